@@ -1,0 +1,52 @@
+# Helpers every room's tests use.
+#
+# korrix_gtest(NAME SOURCES ... LIBS ...)   GoogleTest unit test, discovered per case.
+# korrix_qtest(NAME SOURCES ... LIBS ...)   Qt Test GUI test, run on the offscreen platform.
+# korrix_e2e(NAME SCREEN WxHxD COMMAND ...) end-to-end test run under its own Xvfb.
+set(KORRIX_TEST_ENV
+  "QT_QPA_PLATFORM=offscreen"
+  "QTWEBENGINE_DISABLE_SANDBOX=1"
+  "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --no-sandbox"
+  "KORRIX_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
+  "KORRIX_DEMO_DIR=${KORRIX_DEMO_DIR}"
+  "KORRIX_TOOLS_DIR=${KORRIX_TOOLS_DIR}")
+
+function(korrix_gtest name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} korrix_testhelpers GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "${KORRIX_TEST_ENV}" TIMEOUT 300)
+endfunction()
+
+function(korrix_qtest name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} korrix_testhelpers Qt6::Test)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${KORRIX_TEST_ENV}" LABELS gui TIMEOUT 300)
+endfunction()
+
+function(korrix_e2e name)
+  cmake_parse_arguments(A "" "SCREEN" "COMMAND" ${ARGN})
+  if(NOT A_SCREEN)
+    set(A_SCREEN 1024x768x24)
+  endif()
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/e2e/with-xvfb ${A_SCREEN} ${A_COMMAND})
+  set(env ${KORRIX_TEST_ENV})
+  list(FILTER env EXCLUDE REGEX "^QT_QPA_PLATFORM=")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env};QT_QPA_PLATFORM=xcb" LABELS e2e TIMEOUT 600 RUN_SERIAL TRUE)
+endfunction()
+
+# korrix_room(NAME): the static library of one room of src/, made of every source file in
+# the calling folder (a room without sources yet gets an empty library).
+function(korrix_room name)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(NOT sources)
+    set(sources ${CMAKE_BINARY_DIR}/korrix_empty_room.cpp)
+    file(WRITE ${sources} "// A room whose sources have not been written yet.\n")
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+endfunction()

@@ -1,0 +1,190 @@
+#include "platform/ini.h"
+
+#include "platform/errors.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <vector>
+
+namespace platform {
+namespace {
+
+struct Line {
+    size_t begin;  // first byte of the line
+    size_t end;    // one past the last byte before the line break
+    size_t next;   // first byte of the following line
+};
+
+std::vector<Line> SplitLines(std::string_view s) {
+    std::vector<Line> lines;
+    size_t pos = 0;
+    while (pos < s.size()) {
+        size_t nl = s.find('\n', pos);
+        size_t next = nl == std::string_view::npos ? s.size() : nl + 1;
+        size_t end = nl == std::string_view::npos ? s.size() : nl;
+        if (end > pos && s[end - 1] == '\r') --end;
+        lines.push_back({pos, end, next});
+        pos = next;
+    }
+    return lines;
+}
+
+std::string_view Trim(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
+    return s.substr(b, e - b);
+}
+
+unsigned char Fold(unsigned char c) {
+    // Case-blind as the profile functions compare: ASCII letters and the Latin-1
+    // accented capitals of Windows-1252 (except the multiplication sign).
+    if (c >= 'A' && c <= 'Z') return c + 32;
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
+    if (c == 0x8A || c == 0x8C || c == 0x8E) return c + 16;
+    if (c == 0x9F) return 0xFF;
+    return c;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Fold((unsigned char)a[i]) != Fold((unsigned char)b[i])) return false;
+    return true;
+}
+
+// The name of a section header line, or nothing when the line is not one.
+std::optional<std::string_view> SectionName(std::string_view line) {
+    std::string_view t = Trim(line);
+    if (t.empty() || t[0] != '[') return std::nullopt;
+    size_t close = t.find(']');
+    std::string_view name = close == std::string_view::npos ? t.substr(1) : t.substr(1, close - 1);
+    return Trim(name);
+}
+
+struct KeyLine {
+    std::string_view key;
+    std::string_view value;
+};
+
+std::optional<KeyLine> ParseKey(std::string_view line) {
+    size_t eq = line.find('=');
+    if (eq == std::string_view::npos) return std::nullopt;
+    return KeyLine{Trim(line.substr(0, eq)), Trim(line.substr(eq + 1))};
+}
+
+struct Located {
+    bool sectionFound = false;
+    size_t sectionLine = 0;       // index of the header line
+    size_t lastValueLine = 0;     // last non-blank line of the section (the header when none)
+    std::optional<size_t> keyLine;
+};
+
+Located Locate(const std::vector<Line>& lines, std::string_view s, std::string_view section, std::string_view key) {
+    Located loc;
+    const std::string_view wantSection = Trim(section);
+    const std::string_view wantKey = Trim(key);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string_view text = s.substr(lines[i].begin, lines[i].end - lines[i].begin);
+        auto name = SectionName(text);
+        if (!loc.sectionFound) {
+            if (name && SameName(*name, wantSection)) {
+                loc.sectionFound = true;
+                loc.sectionLine = i;
+                loc.lastValueLine = i;
+            }
+            continue;
+        }
+        if (name) break; // the next section ends ours
+        if (!Trim(text).empty()) loc.lastValueLine = i;
+        if (!loc.keyLine) {
+            auto kv = ParseKey(text);
+            if (kv && SameName(kv->key, wantKey)) loc.keyLine = i;
+        }
+    }
+    return loc;
+}
+
+std::string Unquote(std::string_view v) {
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.substr(1, v.size() - 2);
+    if (v.size() > kIniValueMax) v = v.substr(0, kIniValueMax);
+    return std::string(v);
+}
+
+} // namespace
+
+std::optional<std::string> IniReadBytes(std::string_view content, std::string_view section, std::string_view key) {
+    const auto lines = SplitLines(content);
+    const Located loc = Locate(lines, content, section, key);
+    if (!loc.keyLine) return std::nullopt;
+    const Line& l = lines[*loc.keyLine];
+    auto kv = ParseKey(content.substr(l.begin, l.end - l.begin));
+    return Unquote(kv->value);
+}
+
+std::string IniWriteBytes(std::string_view content, std::string_view section, std::string_view key, std::string_view value) {
+    std::string v(value);
+    for (char& c : v)
+        if (c == '\r' || c == '\n') c = ' ';
+    const std::string keyLine = std::string(Trim(key)) + "=" + v + "\r\n";
+    const auto lines = SplitLines(content);
+    const Located loc = Locate(lines, content, section, key);
+    std::string out;
+    out.reserve(content.size() + keyLine.size() + section.size() + 8);
+    if (loc.keyLine) {
+        const Line& l = lines[*loc.keyLine];
+        out.append(content.substr(0, l.begin));
+        out.append(keyLine);
+        out.append(content.substr(l.next));
+        return out;
+    }
+    if (loc.sectionFound) {
+        const Line& l = lines[loc.lastValueLine];
+        out.append(content.substr(0, l.end));
+        if (l.next == l.end) {
+            // The section's last line is the file's last line and has no line break.
+            out.append("\r\n");
+            out.append(keyLine);
+        } else {
+            out.append(content.substr(l.end, l.next - l.end));
+            out.append(keyLine);
+            out.append(content.substr(l.next));
+        }
+        return out;
+    }
+    out.append(content);
+    if (!out.empty() && out.back() != '\n') out.append("\r\n");
+    out.append("[").append(Trim(section)).append("]\r\n");
+    out.append(keyLine);
+    return out;
+}
+
+std::optional<std::string> IniRead(const QString& file, std::string_view section, std::string_view key) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray bytes = f.readAll();
+    return IniReadBytes(std::string_view(bytes.constData(), size_t(bytes.size())), section, key);
+}
+
+void IniWrite(const QString& file, std::string_view section, std::string_view key, std::string_view value) {
+    QByteArray old;
+    {
+        QFile f(file);
+        if (f.exists()) {
+            if (!f.open(QIODevice::ReadOnly))
+                throw IniError("Cannot read " + file.toStdString());
+            old = f.readAll();
+        }
+    }
+    if (QFile::exists(file) && !(QFile::permissions(file) & QFileDevice::WriteOwner))
+        throw IniError("Cannot write " + file.toStdString() + ": the file is read-only");
+    const std::string updated = IniWriteBytes(std::string_view(old.constData(), size_t(old.size())), section, key, value);
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        throw IniError("Cannot write " + file.toStdString() + ": " + out.errorString().toStdString());
+    if (out.write(updated.data(), qint64(updated.size())) != qint64(updated.size()) || !out.commit())
+        throw IniError("Cannot write " + file.toStdString() + ": " + out.errorString().toStdString());
+}
+
+} // namespace platform

@@ -1,0 +1,35 @@
+#pragma once
+// Paths of the design were backslash joins on a file system that ignored letter case.
+// Here they are '/' joins, and every lookup by name goes through ResolveCaseBlind.
+// Names that come from outside (cabinets, update lists, dialogs) are checked with
+// IsPlainName / IsInside before they reach the file system.
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+// Resolves each component of path in turn: the exact name when it exists, else the
+// first case-blind match in that folder (sorted by name, so the choice is stable).
+// Components that match nothing are kept as given, so the result can name a file to create.
+QString ResolveCaseBlind(const QString& path);
+
+// Joins a folder and a name with exactly one '/'.
+QString JoinPath(const QString& folder, const QString& name);
+
+// The folder of the running program (korrix or tessaro); tests may put another in place.
+QString ProgramDir();
+void SetProgramDirForTests(const QString& dir); // empty restores the real one
+
+// The files of folder whose names end in suffix, compared case-blind (".dbr" finds
+// "Azul.DBR"), sorted by name; names only, no folders.
+QStringList ListFilesWithSuffix(const QString& folder, const QString& suffix);
+
+// A plain file name: not empty, not "." or "..", no '/' or '\\', no NUL or other control
+// character, no drive letter ("C:"), at most 255 bytes in UTF-8.
+bool IsPlainName(const QString& name);
+
+// True when path, taken relative to base unless absolute, stays inside base after "."
+// and ".." components are folded; decided on whole components, without following links.
+bool IsInside(const QString& base, const QString& path);
+
+} // namespace platform

@@ -1,0 +1,127 @@
+#include "platform/ini.h"
+#include "platform/errors.h"
+#include "TempDir.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using platform::IniReadBytes;
+using platform::IniWriteBytes;
+using testing_helpers::ReadFile;
+using testing_helpers::TempDir;
+using testing_helpers::WriteFile;
+
+namespace {
+
+struct ReadCase {
+    const char* name;
+    const char* content;
+    const char* section;
+    const char* key;
+    std::optional<std::string> expected;
+};
+
+class IniReadTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(IniReadTest, ReadsByTheProfileRules) {
+    const ReadCase& c = GetParam();
+    EXPECT_EQ(IniReadBytes(c.content, c.section, c.key), c.expected) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniReadTest,
+    ::testing::Values(
+        ReadCase{"plain", "[Korrix]\r\nPath=/opt/k\r\n", "Korrix", "Path", "/opt/k"},
+        ReadCase{"lf only", "[Korrix]\nPath=/opt/k\n", "Korrix", "Path", "/opt/k"},
+        ReadCase{"no trailing newline", "[Korrix]\r\nPath=/opt/k", "Korrix", "Path", "/opt/k"},
+        ReadCase{"section case-blind", "[KORRIX]\r\nPath=x\r\n", "korrix", "Path", "x"},
+        ReadCase{"key case-blind", "[Korrix]\r\nskin=azul\r\n", "Korrix", "Skin", "azul"},
+        ReadCase{"spaces trimmed", "[ Korrix ]\r\n  Path  =   a b  \r\n", "Korrix", "Path", "a b"},
+        ReadCase{"empty value is not absent", "[Korrix]\r\nPath=\r\n", "Korrix", "Path", ""},
+        ReadCase{"absent key", "[Korrix]\r\nSkin=a\r\n", "Korrix", "Path", std::nullopt},
+        ReadCase{"absent section", "[Otra]\r\nPath=a\r\n", "Korrix", "Path", std::nullopt},
+        ReadCase{"key of another section", "[Otra]\r\nPath=a\r\n[Korrix]\r\nSkin=b\r\n", "Korrix", "Path",
+                 std::nullopt},
+        ReadCase{"double quotes", "[K]\r\nv=\"  q  \"\r\n", "K", "v", "  q  "},
+        ReadCase{"single quotes", "[K]\r\nv='q'\r\n", "K", "v", "q"},
+        ReadCase{"unmatched quote kept", "[K]\r\nv=\"q\r\n", "K", "v", "\"q"},
+        ReadCase{"first key wins", "[K]\r\nv=1\r\nv=2\r\n", "K", "v", "1"},
+        ReadCase{"first section wins", "[K]\r\na=1\r\n[K]\r\nv=2\r\n", "K", "v", std::nullopt},
+        ReadCase{"equals in value", "[K]\r\nu=http://x/?a=b\r\n", "K", "u", "http://x/?a=b"},
+        ReadCase{"line without equals skipped", "[K]\r\nnothing\r\nv=1\r\n", "K", "v", "1"},
+        ReadCase{"accented key case-blind", "[K]\r\n\xC1rbol=1\r\n", "K", "\xE1rbol", "1"}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        for (char& ch : n)
+            if (!isalnum((unsigned char)ch)) ch = '_';
+        return n;
+    });
+
+TEST(IniRead, ValuesAreCutTo1023Characters) {
+    const std::string longValue(1500, 'x');
+    auto v = IniReadBytes("[K]\r\nv=" + longValue + "\r\n", "K", "v");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->size(), 1023u);
+}
+
+struct WriteCase {
+    const char* name;
+    const char* before;
+    const char* section;
+    const char* key;
+    const char* value;
+    const char* after;
+};
+
+class IniWriteTest : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(IniWriteTest, LeavesEveryOtherByte) {
+    const WriteCase& c = GetParam();
+    EXPECT_EQ(IniWriteBytes(c.before, c.section, c.key, c.value), c.after) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniWriteTest,
+    ::testing::Values(
+        WriteCase{"empty file", "", "Korrix", "Path", "/x", "[Korrix]\r\nPath=/x\r\n"},
+        WriteCase{"replace in place", "; c\r\n[Korrix]\r\nPath=a\r\nSkin=b\r\n", "Korrix", "path", "z",
+                  "; c\r\n[Korrix]\r\npath=z\r\nSkin=b\r\n"},
+        WriteCase{"new key after last value line", "[Korrix]\r\nPath=a\r\n\r\n[Otra]\r\nx=1\r\n", "Korrix",
+                  "Skin", "b", "[Korrix]\r\nPath=a\r\nSkin=b\r\n\r\n[Otra]\r\nx=1\r\n"},
+        WriteCase{"new section appended", "[Otra]\nx=1\n", "Korrix", "Skin", "b",
+                  "[Otra]\nx=1\n[Korrix]\r\nSkin=b\r\n"},
+        WriteCase{"no final newline", "[Korrix]\r\nPath=a", "Korrix", "Skin", "b",
+                  "[Korrix]\r\nPath=a\r\nSkin=b\r\n"},
+        WriteCase{"lf file keeps lf elsewhere", "[K]\nv=1\nw=2\n", "K", "v", "3", "[K]\nv=3\r\nw=2\n"},
+        WriteCase{"line breaks in value flattened", "", "K", "v", "a\r\nb=c", "[K]\r\nv=a  b=c\r\n"}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        for (char& ch : n)
+            if (!isalnum((unsigned char)ch)) ch = '_';
+        return n;
+    });
+
+TEST(IniFile, AbsentFileReadsAsAbsentAndWriteCreatesIt) {
+    TempDir dir;
+    const QString f = dir.file("Prefs.ini");
+    EXPECT_FALSE(platform::IniRead(f, "Korrix", "Path"));
+    platform::IniWrite(f, "Korrix", "Path", "/home/u/k");
+    EXPECT_EQ(ReadFile(f), QByteArray("[Korrix]\r\nPath=/home/u/k\r\n"));
+    EXPECT_EQ(platform::IniRead(f, "korrix", "PATH"), std::optional<std::string>("/home/u/k"));
+}
+
+TEST(IniFile, RefusedWriteRaisesAndKeepsTheFile) {
+    TempDir dir;
+    const QString f = dir.file("Prefs.ini");
+    WriteFile(f, "[Korrix]\r\nPath=a\r\n");
+    QFile::setPermissions(f, QFileDevice::ReadOwner);
+    EXPECT_THROW(platform::IniWrite(f, "Korrix", "Skin", "b"), platform::IniError);
+    EXPECT_EQ(ReadFile(f), QByteArray("[Korrix]\r\nPath=a\r\n"));
+}
+
+TEST(IniFile, WriteIntoMissingFolderRaises) {
+    TempDir dir;
+    EXPECT_THROW(platform::IniWrite(dir.file("no/such/Prefs.ini"), "K", "v", "1"), platform::IniError);
+}
+
+} // namespace
