@@ -17,4 +17,17 @@ public:
     using KorrixError::KorrixError;
 };
 
+// A registry operation that could not be done (a value of the wrong type, a store that
+// cannot be written, a key or value name the store cannot hold).
+class RegistryError : public KorrixError {
+public:
+    using KorrixError::KorrixError;
+};
+
+// A file that could not be opened, created, read or written in full.
+class FileError : public KorrixError {
+public:
+    using KorrixError::KorrixError;
+};
+
 } // namespace platform
