@@ -1,0 +1,102 @@
+#pragma once
+// File plumbing of the bookmark store (not for use outside src/bookmarks): checked POSIX
+// file access, the case-blind lookup of folder files, and the two-file commit with its
+// recovery described in BookmarkFolders.h.
+#include <QString>
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+
+namespace bookmarks::files {
+
+// Raises BookmarkFileError "<what>: <path>: <system text>".
+[[noreturn]] void Fail(const char* what, const QString& path, int err);
+
+// A file descriptor that is closed with the object; every operation is checked.
+class File {
+public:
+    File() = default;
+    File(int fd, QString path) : fd_(fd), path_(std::move(path)) {}
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File();
+
+    // Opens path with open(2) flags; throws BookmarkFileError on failure.
+    static File Open(const QString& path, int flags, mode_t mode = 0666);
+    // As Open, but answers an invalid File and sets *error instead of throwing.
+    static File TryOpen(const QString& path, int flags, int* error, mode_t mode = 0666);
+
+    bool IsOpen() const { return fd_ >= 0; }
+    int Fd() const { return fd_; }
+    const QString& Path() const { return path_; }
+
+    int64_t Size() const;
+    mode_t Mode() const;
+    // Reads up to n bytes at offset; fewer only at the end of the file.
+    size_t ReadAt(char* buffer, size_t n, int64_t offset) const;
+    // Reads exactly n bytes at offset or throws.
+    void ReadExactAt(char* buffer, size_t n, int64_t offset) const;
+    void WriteAt(const char* data, size_t n, int64_t offset);
+    void Truncate(int64_t size);
+    void SyncData();
+    // Closes and reports a failing close; a closed File is a no-op.
+    void Close();
+
+private:
+    int fd_ = -1;
+    QString path_;
+};
+
+// Sequential writer with a large buffer, for the work files.
+class Appender {
+public:
+    explicit Appender(File& file, size_t bufferSize = 1 << 20);
+    int64_t Position() const { return written_ + int64_t(used_); }
+    void Append(const char* data, size_t n);
+    // Copies up to length bytes of from at offset; answers how many could be read.
+    int64_t CopyFrom(const File& from, int64_t offset, int64_t length);
+    void Flush();
+
+private:
+    File& file_;
+    std::string buffer_;
+    size_t used_ = 0;
+    int64_t written_ = 0;
+};
+
+// The file named name in dir, found with the folder-name rule (the exact name first,
+// else the first entry in name order equal to it when only A-Z fold): its full path, or
+// an empty string when there is none.
+QString FindFileAZ(const QString& dir, const QString& name);
+
+// True when two file or folder names are equal once A-Z are turned into a-z.
+bool SameNameAZ(const QString& a, const QString& b);
+
+bool Exists(const QString& path);
+void RemoveIfExists(const QString& path);
+void RenameFile(const QString& from, const QString& to);
+// Makes renames in dir durable; failures are ignored (not every file system can).
+void SyncDir(const QString& dir);
+
+// The files of one folder. stem is the folder's name as its files spell it on disk.
+struct FolderPaths {
+    QString dir, stem;
+    QString dbb, mbb; // the folder (existing files when found case-blind)
+    QString db2, mb2; // new files being written by a compaction or a copy
+    QString dbn;      // the new record file once the new pair is complete: the commit
+    QString dbt;      // a record file being rewritten by a placement or a removal
+};
+
+// The paths of folder name in dir (name must already be checked).
+FolderPaths ResolveFolder(const QString& dir, const QString& name);
+
+// Finishes a committed replacement (name.dbn present) or discards an unfinished one, and
+// removes a leftover rewrite of the record file. Cheap when nothing is pending.
+void RecoverFolder(const FolderPaths& p);
+
+// Puts the complete, synced db2 and mb2 in place of the folder's files.
+void CommitFolder(const FolderPaths& p);
+
+} // namespace bookmarks::files

@@ -1,0 +1,104 @@
+#pragma once
+// The open bookmark folder: a record file name.dbb (530-byte records, see
+// TBookmarkRecord.h) and a blob file name.mbb in the bookmarks directory.
+//
+// Blob file layout: plain bytes without header. Records point into it with an offset
+// and a size (int32, little-endian in the record): the notes text (lines each ended by
+// CR LF, Windows-1252) and the thumbnail (a complete JPEG). Runs are only appended at
+// the end or overwritten in place; bytes no record points at stay until compaction.
+//
+// Records are kept in description order (CompareDescriptions). Every operation works on
+// the files directly, with no cache. Operations that move records (PutRecord,
+// RemoveRecord) write the new record file beside the old one (name.dbt) and rename it
+// into place, so a process killed at any moment leaves the folder as it was before or
+// after the operation. Errors are BookmarkError (BookmarkErrors.h).
+#include "bookmarks/BookmarkErrors.h"
+#include "bookmarks/TBookmarkRecord.h"
+
+#include <QString>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bookmarks {
+
+enum class TBlobKind { Notes, Picture };
+
+// The address longer than which FindAddress cuts the sought address.
+inline constexpr size_t kFindAddressMax = 100;
+
+class TBookmarkFolder {
+public:
+    // A closed folder of the bookmarks directory bookmarksDir.
+    explicit TBookmarkFolder(QString bookmarksDir);
+    ~TBookmarkFolder();
+    TBookmarkFolder(const TBookmarkFolder&) = delete;
+    TBookmarkFolder& operator=(const TBookmarkFolder&) = delete;
+
+    const QString& BookmarksDir() const { return dir_; }
+
+    // Closes any open folder, then opens the pair of name (found with the A-Z-blind rule).
+    // Both files are created empty only when there is no record file; a record file
+    // without blob file keeps its records and gets an empty blob file. Files that cannot
+    // be written are opened for reading (writes then throw). A replacement interrupted by
+    // a crash is finished or discarded first. Throws FolderNameError for a name that is
+    // not a plain file name, BookmarkFileError when the files cannot be opened or made.
+    void OpenFolder(const QString& name);
+
+    // Closes both files when a folder is open; does nothing otherwise.
+    void CloseFolder();
+
+    bool IsOpen() const;
+    // The name OpenFolder was given ("" when closed).
+    QString Name() const;
+    // True when the open folder's files could only be opened for reading.
+    bool IsReadOnly() const;
+
+    // The number of whole records in the record file.
+    int Count() const;
+
+    // Record i (0 <= i < Count()), Deleted ones included.
+    TBookmarkRecord ReadRecord(int i) const;
+
+    // Overwrites record i in place; i == Count() appends. Texts are cut to 255 bytes.
+    void WriteRecord(int i, const TBookmarkRecord& record);
+
+    // The index of the first record not flagged Deleted whose Address equals address cut
+    // to its first 100 bytes, case included; -1 when there is none.
+    int FindAddress(std::string_view address) const;
+
+    // Places record in description order and answers its index. With i < Count() it
+    // replaces record i, otherwise it is a new record; a record goes after those whose
+    // description equals its own.
+    int PutRecord(const TBookmarkRecord& record, int i);
+
+    // Removes record i and closes the gap; its blob runs stay as dead bytes.
+    void RemoveRecord(int i);
+
+    // Writes bytes as the run of kind and sets record's offset and size for it (the
+    // caller then writes the record). Overwrites the existing run in place when the
+    // record has one that lies inside the blob file and is not shorter; else appends.
+    void StoreBlob(TBlobKind kind, std::string_view bytes, TBookmarkRecord& record);
+
+    // Up to size bytes of the blob file from offset: fewer (or none) at its end, none for
+    // a size <= 0. Throws for a negative offset.
+    std::string ReadBlob(int32_t offset, int32_t size) const;
+
+private:
+    struct Open;
+    // A stretch of the new record file: old records [From, To), or the placed record
+    // when From is -1.
+    struct Piece {
+        int From, To;
+    };
+    const Open& Files() const;
+    Open& Files();
+    void ReplaceRecordFile(const std::vector<Piece>& pieces, const TRecordBytes& placed);
+    int FirstGreater(std::string_view description) const;
+
+    QString dir_;
+    std::unique_ptr<Open> open_;
+};
+
+} // namespace bookmarks
