@@ -1,0 +1,215 @@
+#include "cab/TCABFile.h"
+
+#include "platform/application.h"
+#include "platform/cabinet.h"
+#include "platform/messagebox.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+
+namespace cab {
+namespace {
+
+std::atomic<TCABFile*> g_currentCABFile{nullptr};
+std::atomic<bool> g_restoreFileDates{false};
+
+QDateTime DosDateTime(uint16_t dosDate, uint16_t dosTime) {
+    const QDate date(1980 + (dosDate >> 9), (dosDate >> 5) & 0x0F, dosDate & 0x1F);
+    const QTime time(dosTime >> 11, (dosTime >> 5) & 0x3F, (dosTime & 0x1F) * 2);
+    if (!date.isValid() || !time.isValid()) return {};
+    return QDateTime(date, time, Qt::UTC);
+}
+
+bool IsSeparator(QChar c) { return c == '\\' || c == '/'; }
+
+void Skipped(const std::string& name, const char* why) {
+    if (platform::DebugOutput())
+        std::fprintf(stderr, "korrix: cabinet entry \"%s\" skipped: %s\n", name.c_str(), why);
+}
+
+} // namespace
+
+TCABFile* CurrentCABFile() { return g_currentCABFile.load(); }
+bool RestoreFileDates() { return g_restoreFileDates.load(); }
+
+QString EntryNameText(const std::string& name, uint16_t attributes) {
+    return (attributes & platform::kCabNameIsUtf8) ? QString::fromUtf8(name.data(), qsizetype(name.size()))
+                                                   : platform::FromAnsi(name);
+}
+
+std::optional<QStringList> EntryPath(const std::string& name, uint16_t attributes) {
+    const QString text = EntryNameText(name, attributes);
+    if (text.isEmpty() || IsSeparator(text.front()) || IsSeparator(text.back())) return std::nullopt;
+    if (text.size() >= 2 && text[1] == ':' && text[0].isLetter()) return std::nullopt;
+    QStringList parts;
+    QString part;
+    const auto flush = [&]() -> bool {
+        if (part.isEmpty() || part == ".") {
+        } else if (part == "..") {
+            if (parts.isEmpty()) return false;
+            parts.removeLast();
+        } else {
+            if (!platform::IsPlainName(part)) return false;
+            parts << part;
+        }
+        part.clear();
+        return true;
+    };
+    for (QChar c : text) {
+        if (IsSeparator(c)) {
+            if (!flush()) return std::nullopt;
+        } else {
+            part += c;
+        }
+    }
+    // The last part is the file itself: "." or ".." there names a folder, not a file.
+    if (part == "." || part == ".." || !flush() || parts.isEmpty()) return std::nullopt;
+    return parts;
+}
+
+void ShowLastErrorBox(int error) {
+    if (error == 0) return;
+    const QString text = platform::SystemErrorText(error);
+    const auto show = [text] {
+        platform::ShowMessage(nullptr, QStringLiteral("Error"), text, platform::MbButtons::Ok,
+                              platform::MbIcon::Warning);
+    };
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread())
+        QMetaObject::invokeMethod(app, show, Qt::BlockingQueuedConnection);
+    else
+        show();
+}
+
+TCABFile::TCABFile(QObject* Owner) : QObject(Owner) { setObjectName(QStringLiteral("CABFile")); }
+
+TCABFile::~TCABFile() {
+    // Nobody may reach a destroyed component through the program-wide pointer.
+    TCABFile* self = this;
+    g_currentCABFile.compare_exchange_strong(self, nullptr);
+}
+
+bool TCABFile::ExtractAll() {
+    ExtractMode = modeAll;
+    return RunCabinet() == 0;
+}
+
+void TCABFile::WriteProgress(int count) {
+    currentWritten_ += count;
+    if (OnDecompressProgress) OnDecompressProgress(this, currentName_, currentWritten_, currentSize_);
+}
+
+int TCABFile::RunCabinet() {
+    platform::CabinetReader reader;
+    if (reader.Open(CABFile) != platform::CabOpenResult::Ok) return -1;
+    g_restoreFileDates = true;
+
+    // "dir" and "dir\" (or "dir/") name the same folder.
+    QString root = TargetPath;
+    while (root.size() > 1 && IsSeparator(root.back())) root.chop(1);
+
+    const auto afterBlock = [](int count) {
+        if (TCABFile* current = g_currentCABFile.load()) current->WriteProgress(count);
+    };
+
+    const std::vector<platform::CabFileInfo>& files = reader.Files();
+    for (size_t i = 0; i < files.size(); ++i) {
+        const platform::CabFileInfo& f = files[i];
+        if (ExtractMode == modeList)
+            CABFileContents.push_back({f.name, int32_t(f.size), DosDateTime(f.dosDate, f.dosTime), false, {}});
+
+        bool wanted = false;
+        switch (ExtractMode) {
+        case modeAll: wanted = true; break;
+        case modeSingle: wanted = platform::SameTextAZ(f.name, SingleFile); break;
+        case modeSelected:
+            for (const TCABFileEntry& e : CABFileContents) {
+                if (platform::SameTextAZ(e.Name, f.name)) {
+                    wanted = e.Selected;
+                    break;
+                }
+            }
+            break;
+        default: break;
+        }
+        if (!wanted) continue;
+
+        std::optional<QStringList> parts = EntryPath(f.name, f.attributes);
+        if (!parts) {
+            Skipped(f.name, "the name leaves the target folder or is no usable name");
+            continue;
+        }
+        const QString fileName = parts->takeLast();
+
+        // The folder: the target itself (created when missing), or its sub-folders, of
+        // which only the last may be created.
+        int err = 0;
+        std::unique_ptr<platform::ExtractFolder> dir = platform::ExtractFolder::Open(root, parts->isEmpty(), &err);
+        for (qsizetype k = 0; dir && k < parts->size(); ++k)
+            dir = dir->Sub(parts->at(k), k == parts->size() - 1, &err);
+        if (!dir && err == ELOOP) {
+            Skipped(f.name, "a symbolic link stands in its folder path");
+            continue;
+        }
+        if (!dir) {
+            ShowLastErrorBox(err);
+            return -1;
+        }
+
+        QString existing;
+        const platform::EntryKind kind = dir->Find(fileName, &existing);
+        bool Allow = true;
+        if (kind != platform::EntryKind::None && OnOverWriteFile)
+            OnOverWriteFile(this, platform::JoinPath(dir->Path(), existing), Allow);
+
+        currentName_ = EntryNameText(f.name, f.attributes);
+        currentSize_ = int32_t(f.size);
+        currentWritten_ = 0;
+        g_currentCABFile = this;
+
+        if (!Allow) continue;
+        if (kind == platform::EntryKind::Folder || kind == platform::EntryKind::Other) {
+            // Only files and links are replaced; a folder of that name makes the copy fail.
+            ShowLastErrorBox(EISDIR);
+            return -1;
+        }
+
+        QString temp;
+        const int fd = dir->CreateTemp(&temp, &err);
+        if (fd < 0) {
+            ShowLastErrorBox(err);
+            return -1;
+        }
+        const platform::CabinetReader::ExtractResult result = reader.Extract(i, fd, afterBlock);
+        if (!result.ok) {
+            platform::CloseHandle(fd);
+            dir->Discard(temp);
+            ShowLastErrorBox(result.sysError);
+            return -1;
+        }
+        if (g_restoreFileDates) {
+            const QDateTime stamp = DosDateTime(f.dosDate, f.dosTime);
+            // A date the cabinet cannot express leaves the time of writing.
+            if (stamp.isValid()) platform::SetLastWriteTime(fd, stamp.toSecsSinceEpoch());
+        }
+        if (const int closeError = platform::CloseHandle(fd)) {
+            dir->Discard(temp);
+            ShowLastErrorBox(closeError);
+            return -1;
+        }
+        const QString replaced = kind == platform::EntryKind::None ? QString() : existing;
+        if (!dir->Commit(temp, fileName, replaced, &err)) {
+            dir->Discard(temp);
+            ShowLastErrorBox(err);
+            return -1;
+        }
+    }
+    return 0;
+}
+
+} // namespace cab

@@ -1,0 +1,101 @@
+#pragma once
+// TCABFile: the cabinet extraction component of both programs. It lists a cabinet or
+// extracts all, one or the selected files of it into TargetPath, asks before replacing a
+// file, reports progress after every block written and gives each file its stored date.
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cab {
+
+enum TCompressionType { typNone, typMSZIP, typLZX };
+enum TLZXMemory { lzxLowest, lzxLower, lzxLow, lzxMedium, lzxHigh, lzxHigher, lzxHighest };
+
+// One file of the cabinet as the listing mode found it.
+struct TCABFileEntry {
+    std::string Name;    // the file's path inside the cabinet, bytes as stored ("\" separators)
+    int32_t Size = 0;    // uncompressed size
+    QDateTime Date;      // the stored DOS date and time, as UTC; invalid when the cabinet's is
+    bool Selected = false;
+    std::string RelPath; // stored only
+};
+using TCABFileContents = std::vector<TCABFileEntry>;
+
+class TCABFile;
+using TCompressProgress = std::function<void(TCABFile* Sender, int pos, int tot)>;
+using TDeCompressProgress = std::function<void(TCABFile* Sender, const QString& FileName, int pos, int tot)>;
+using TOverWriteFile = std::function<void(TCABFile* Sender, const QString& FileName, bool& Allow)>;
+
+class TCABFile : public QObject {
+    Q_OBJECT
+public:
+    // The values of ExtractMode.
+    static constexpr uint8_t modeList = 0, modeAll = 1, modeSingle = 2, modeSelected = 3;
+
+    explicit TCABFile(QObject* Owner = nullptr);
+    ~TCABFile() override;
+
+    QString CABFile;    // the cabinet to read
+    QString TargetPath; // the folder to extract into; empty: the current directory
+    TCABFileContents CABFileContents;
+    TCompressionType CompressionType = typMSZIP; // stored only
+    TLZXMemory LZXMemory = lzxLowest;             // stored only
+
+    TCompressProgress OnCompressProgress; // never fired
+    // After every block written: the file's name in the cabinet, its bytes so far, its size.
+    TDeCompressProgress OnDecompressProgress;
+    // Before an existing file is replaced: its path; leave Allow true to replace it.
+    TOverWriteFile OnOverWriteFile;
+
+    uint8_t ExtractMode = modeList; // the mode RunCabinet works in
+    std::string SingleFile;         // the name the single mode extracts (A-Z case-blind)
+
+    // Extracts every file of CABFile into TargetPath: true on success.
+    bool ExtractAll();
+
+    // One pass over CABFile in ExtractMode: the list mode appends every file to
+    // CABFileContents; the others extract. 0 on success, -1 on failure (a missing or
+    // unreadable cabinet, a file that is not a cabinet, a copy that could not be completed).
+    int RunCabinet();
+
+    // The file being extracted: its name in the cabinet, size, and bytes written so far.
+    QString CurrentName() const { return currentName_; }
+    int32_t CurrentSize() const { return currentSize_; }
+    int32_t CurrentWritten() const { return currentWritten_; }
+
+private:
+    void WriteProgress(int count);
+
+    QString currentName_;
+    int32_t currentSize_ = 0;
+    int32_t currentWritten_ = 0;
+};
+
+// The component whose output file is being written, of all components of the program
+// (null before the first file and after that component is destroyed).
+TCABFile* CurrentCABFile();
+
+// True once any cabinet copy has started in this program.
+bool RestoreFileDates();
+
+// The folder parts and the file name that a cabinet entry name stands for, with "\" and "/"
+// as separators, "." dropped and ".." folded; nullopt when the name would leave the target
+// folder (a leading separator, a drive letter, ".." above the top) or is no usable name
+// (empty, ending in a separator, a control character, a part over 255 bytes).
+// attributes: the cabinet's, whose 0x80 bit says the name is UTF-8 (else Windows-1252).
+std::optional<QStringList> EntryPath(const std::string& name, uint16_t attributes);
+
+// The text of the cabinet name (UTF-8 when attributes say so, else Windows-1252).
+QString EntryNameText(const std::string& name, uint16_t attributes);
+
+// The system's text for error in a warning box captioned "Error"; nothing when error is 0.
+// From another thread the box is shown by the application's thread, which waits for it.
+void ShowLastErrorBox(int error);
+
+} // namespace cab

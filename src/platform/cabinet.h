@@ -1,0 +1,123 @@
+#pragma once
+// The cabinet seam: Microsoft Cabinet files read with libmspack through our own
+// mspack_system of plain file handles, so every decompressed block passes through our
+// write callback; and the folder side of an extraction, which creates and replaces files
+// inside one folder through directory handles and never follows a symbolic link.
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// One file of a cabinet as its CFFILE entry holds it.
+struct CabFileInfo {
+    std::string name;        // name bytes as stored ("\" separates folders), no NUL
+    uint32_t size = 0;       // uncompressed size
+    uint16_t dosDate = 0;    // MS-DOS date: bits 15-9 year-1980, 8-5 month, 4-0 day
+    uint16_t dosTime = 0;    // MS-DOS time: bits 15-11 hour, 10-5 minute, 4-0 seconds/2
+    uint16_t attributes = 0; // 0x01 read-only ... 0x80 name is UTF-8 (else Windows-1252)
+};
+
+// The attribute bit that says a cabinet name is UTF-8.
+constexpr uint16_t kCabNameIsUtf8 = 0x80;
+
+enum class CabOpenResult { Ok, Unreadable, NotCabinet };
+
+// A cabinet open for reading. Not copyable; one thread at a time.
+class CabinetReader {
+public:
+    CabinetReader();
+    ~CabinetReader();
+    CabinetReader(const CabinetReader&) = delete;
+    CabinetReader& operator=(const CabinetReader&) = delete;
+
+    // Opens path (a regular file; FIFOs and devices count as unreadable) and reads its file
+    // list. Unreadable: missing or not readable; NotCabinet: readable but not a cabinet.
+    CabOpenResult Open(const QString& path);
+
+    // The files in cabinet order (empty before a successful Open).
+    const std::vector<CabFileInfo>& Files() const;
+
+    // Outcome of one Extract: ok, or the errno of the failed system call (0 when the
+    // cabinet's data was at fault or the decompression budget ran out).
+    struct ExtractResult {
+        bool ok = false;
+        int sysError = 0;
+    };
+
+    // Decompresses file `index` into the open, writable handle fd, calling afterBlock with
+    // the byte count after every block written. A cabinet whose files overlap so that
+    // extracting them would decompress more than twice the cabinet's content stops with
+    // !ok. The handle stays open; its position is wherever the last write left it.
+    ExtractResult Extract(size_t index, int fd, const std::function<void(int count)>& afterBlock);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// True when path is a regular, readable file that libmspack accepts as a cabinet.
+bool IsCabinet(const QString& path);
+
+// What a name inside an ExtractFolder refers to (the entry itself, links not followed).
+enum class EntryKind { None, File, Folder, Link, Other };
+
+// A folder that extracted files go into, held by its directory handle: names are looked up
+// case-blind (the exact name first), sub-folders are entered without following symbolic
+// links, and files are written under a temporary name and renamed when complete.
+class ExtractFolder {
+public:
+    ~ExtractFolder();
+    ExtractFolder(const ExtractFolder&) = delete;
+    ExtractFolder& operator=(const ExtractFolder&) = delete;
+
+    // Opens path (empty: the current directory), following links as the caller chose it;
+    // when it is missing and createIfMissing, creates it (that one level only). Null on
+    // failure with the errno in *error.
+    static std::unique_ptr<ExtractFolder> Open(const QString& path, bool createIfMissing, int* error);
+
+    // The entry of this folder named name: exact match first, else the first case-blind
+    // match in name order; its name on disk in *actual (name itself when nothing matches).
+    EntryKind Find(const QString& name, QString* actual) const;
+
+    // Enters the sub-folder name (found case-blind); a link, a file or a missing folder
+    // fails unless createIfMissing and nothing of that name exists. Null with *error set;
+    // *error is ELOOP when a symbolic link stood in the way.
+    std::unique_ptr<ExtractFolder> Sub(const QString& name, bool createIfMissing, int* error) const;
+
+    // Creates a new empty file under a temporary name, for writing: its handle, or -1 with
+    // *error set. The name goes to *tempName.
+    int CreateTemp(QString* tempName, int* error) const;
+
+    // Moves the temporary file onto name, replacing what is there (a link is replaced, never
+    // followed); then removes replaced when it differs from name (an older spelling of the
+    // name in another letter case). False with *error set.
+    bool Commit(const QString& tempName, const QString& name, const QString& replaced, int* error) const;
+
+    // Removes a temporary file left by a failed extraction.
+    void Discard(const QString& tempName) const;
+
+    // The path this folder was opened by, and its sub-folders joined with '/'.
+    QString Path() const { return path_; }
+
+private:
+    ExtractFolder(int fd, QString path) : fd_(fd), path_(std::move(path)) {}
+    int fd_;
+    QString path_;
+};
+
+// Sets the last-write time of the open file fd to secondsUtc (access time untouched).
+// Returns 0 or the errno.
+int SetLastWriteTime(int fd, int64_t secondsUtc);
+
+// Closes a handle from CreateTemp. Returns 0 or the errno (data may not have been written).
+int CloseHandle(int fd);
+
+// The system's text for an errno value.
+QString SystemErrorText(int error);
+
+} // namespace platform
