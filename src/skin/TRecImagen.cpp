@@ -1,0 +1,78 @@
+#include "skin/TRecImagen.h"
+
+#include "platform/jpeg.h"
+
+namespace skin {
+
+TRecImagen::TRecImagen(QWidget* parent) : TRecControl(parent) {}
+
+TRecImagen::~TRecImagen() = default;
+
+void TRecImagen::SetRecFile(TRecFile* file) {
+    recFile_ = file;
+    for (TStatus s : {sNormal, sLight, sDown, sDisabled}) LoadPicture(s, names_[s]);
+    Redraw();
+}
+
+void TRecImagen::SetStatus(TStatus status) {
+    if (status < sNormal || status > sDisabled) return;
+    status_ = status;
+    enabled_ = status != sDisabled;
+    Redraw();
+}
+
+void TRecImagen::LoadPicture(TStatus state, const std::string& name) {
+    names_[state] = name;
+    QByteArray stream;
+    std::string info;
+    TRecFile* file = recFile_.data();
+    if (file && file->Active() && !name.empty()) file->LoadEntry(name, kPictureKind, stream, info);
+    // Only the normal picture places the control.
+    if (state == sNormal) PlaceFromInfo(info);
+    if (!stream.isEmpty()) {
+        pictures_[state].reset();
+        pictures_[state] = platform::DecodeJpeg(stream, platform::JpegDecode::Accurate);
+    } else {
+        display_ = QImage();
+        pictures_[state].reset();
+    }
+    Redraw();
+}
+
+void TRecImagen::Redraw() {
+    if (pictures_[status_]) display_ = *pictures_[status_];
+    PrepareDrawingQuietly(display_);
+    update();
+}
+
+void TRecImagen::PointerEntered() {
+    if (status_ != sDisabled) {
+        status_ = sLight;
+        Redraw();
+    }
+    emit OnMouseEnter(this);
+}
+
+void TRecImagen::PointerLeft() {
+    if (status_ != sDisabled) {
+        status_ = sNormal;
+        Redraw();
+    }
+    emit OnMouseLeave(this);
+}
+
+void TRecImagen::LeftPressed(Qt::KeyboardModifiers modifiers, QPoint pos) {
+    if (!enabled_) return;
+    status_ = sDown;
+    Redraw();
+    OrdinaryPress(Qt::LeftButton, modifiers, pos);
+}
+
+void TRecImagen::LeftReleased(Qt::KeyboardModifiers modifiers, QPoint pos) {
+    if (!enabled_) return;
+    status_ = sNormal;
+    Redraw();
+    OrdinaryRelease(Qt::LeftButton, modifiers, pos);
+}
+
+} // namespace skin
