@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <vector>
 
@@ -53,23 +54,28 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The name of a section header line, or nothing when the line is not one.
+// The name of a section header line, or nothing when the line is not one. The profile
+// functions take a line as a header only when it also holds a ']'; the name runs to the
+// last one. A '[' line without ']' is read as a key line.
 std::optional<std::string_view> SectionName(std::string_view line) {
     std::string_view t = Trim(line);
     if (t.empty() || t[0] != '[') return std::nullopt;
-    size_t close = t.find(']');
-    std::string_view name = close == std::string_view::npos ? t.substr(1) : t.substr(1, close - 1);
-    return Trim(name);
+    size_t close = t.rfind(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    return Trim(t.substr(1, close - 1));
 }
 
 struct KeyLine {
     std::string_view key;
-    std::string_view value;
+    std::optional<std::string_view> value; // nothing for a line without '='
 };
 
+// Every non-blank line of a section names a key; a line without '=' names a key without
+// a value, which reads as absent but still hides later lines of the same name.
 std::optional<KeyLine> ParseKey(std::string_view line) {
+    if (Trim(line).empty()) return std::nullopt;
     size_t eq = line.find('=');
-    if (eq == std::string_view::npos) return std::nullopt;
+    if (eq == std::string_view::npos) return KeyLine{Trim(line), std::nullopt};
     return KeyLine{Trim(line.substr(0, eq)), Trim(line.substr(eq + 1))};
 }
 
@@ -115,12 +121,15 @@ std::string Unquote(std::string_view v) {
 } // namespace
 
 std::optional<std::string> IniReadBytes(std::string_view content, std::string_view section, std::string_view key) {
+    // The profile functions give nothing for an empty key name.
+    if (Trim(key).empty()) return std::nullopt;
     const auto lines = SplitLines(content);
     const Located loc = Locate(lines, content, section, key);
     if (!loc.keyLine) return std::nullopt;
     const Line& l = lines[*loc.keyLine];
     auto kv = ParseKey(content.substr(l.begin, l.end - l.begin));
-    return Unquote(kv->value);
+    if (!kv->value) return std::nullopt;
+    return Unquote(*kv->value);
 }
 
 std::string IniWriteBytes(std::string_view content, std::string_view section, std::string_view key, std::string_view value) {
@@ -133,9 +142,11 @@ std::string IniWriteBytes(std::string_view content, std::string_view section, st
     std::string out;
     out.reserve(content.size() + keyLine.size() + section.size() + 8);
     if (loc.keyLine) {
+        // The key keeps the spelling it has in the file; only its value changes.
         const Line& l = lines[*loc.keyLine];
+        auto kv = ParseKey(content.substr(l.begin, l.end - l.begin));
         out.append(content.substr(0, l.begin));
-        out.append(keyLine);
+        out.append(kv->key).append("=").append(v).append("\r\n");
         out.append(content.substr(l.next));
         return out;
     }
@@ -177,10 +188,15 @@ void IniWrite(const QString& file, std::string_view section, std::string_view ke
             old = f.readAll();
         }
     }
-    if (QFile::exists(file) && !(QFile::permissions(file) & QFileDevice::WriteOwner))
+    // A file without its owner's write bit is read-only even for root, as on the design's
+    // file system where the read-only attribute stopped every writer.
+    if (QFile::exists(file) && (!(QFile::permissions(file) & QFileDevice::WriteOwner) || !QFileInfo(file).isWritable()))
         throw IniError("Cannot write " + file.toStdString() + ": the file is read-only");
     const std::string updated = IniWriteBytes(std::string_view(old.constData(), size_t(old.size())), section, key, value);
     QSaveFile out(file);
+    // A writable settings file in a folder the user may not create files in is still
+    // written, in place.
+    out.setDirectWriteFallback(true);
     if (!out.open(QIODevice::WriteOnly))
         throw IniError("Cannot write " + file.toStdString() + ": " + out.errorString().toStdString());
     if (out.write(updated.data(), qint64(updated.size())) != qint64(updated.size()) || !out.commit())

@@ -5,11 +5,12 @@
 // Reading: section and key names match case-blind; spaces and tabs around names and
 // values are trimmed; a value wrapped in matching quotes ("..." or '...') is unquoted;
 // the first matching section and the first matching key in it win; a value comes back
-// cut to 1023 characters. Lines end in LF or CRLF.
+// cut to 1023 characters. A section header is a line "[name]"; a key line without '='
+// (and an empty key name) reads as absent. Lines end in LF or CRLF.
 // Writing: creates the file, the section (appended at the end) and the key (after the
 // last value line of the section) as needed, replaces the first matching key line in
-// place, writes CRLF, and leaves every other byte of the file as it was. The file is
-// replaced atomically.
+// place keeping the key's spelling, writes CRLF, and leaves every other byte of the file
+// as it was. The file is replaced atomically (in place when its folder refuses new files).
 #include <QString>
 #include <optional>
 #include <string>

@@ -14,7 +14,6 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,12 +69,15 @@ public:
     // The .reg text of the whole registry (UTF-8, CRLF): the header, then every key that
     // exists, parents before children, sub-keys sorted case-blind, values in stored order.
     std::string Serialize() const;
+    // The same for one key and everything below it; nothing when the key does not exist.
+    std::optional<std::string> SerializeKey(RegRoot root, std::string_view path) const;
 
     bool KeyExists(RegRoot root, std::string_view path) const;
-    const RegValue* FindValue(RegRoot root, std::string_view path, std::string_view name) const;
+    std::optional<RegValue> FindValue(RegRoot root, std::string_view path, std::string_view name) const;
 
     // Creates the key and its missing parents. Throws RegistryError for a path with an
-    // empty level or a name with control characters.
+    // empty level, a name with control characters or longer than 255 characters, or a
+    // key deeper than 512 levels.
     void CreateKey(RegRoot root, std::string_view path);
     // Creates the key as needed and sets the value (replacing one of the same name, which
     // keeps its spelling). Throws RegistryError as CreateKey, and for a value name with

@@ -49,7 +49,24 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"first section wins", "[K]\r\na=1\r\n[K]\r\nv=2\r\n", "K", "v", std::nullopt},
         ReadCase{"equals in value", "[K]\r\nu=http://x/?a=b\r\n", "K", "u", "http://x/?a=b"},
         ReadCase{"line without equals skipped", "[K]\r\nnothing\r\nv=1\r\n", "K", "v", "1"},
-        ReadCase{"accented key case-blind", "[K]\r\n\xC1rbol=1\r\n", "K", "\xE1rbol", "1"}),
+        ReadCase{"accented key case-blind", "[K]\r\n\xC1rbol=1\r\n", "K", "\xE1rbol", "1"},
+        ReadCase{"tabs trimmed", "\t[K]\t\r\n\tv\t=\tq\t\r\n", "K", "v", "q"},
+        ReadCase{"asked names trimmed", "[K]\r\nv=1\r\n", " K ", " v ", "1"},
+        ReadCase{"spaces inside quotes kept", "[K]\r\nv= ' a ' \r\n", "K", "v", " a "},
+        ReadCase{"empty quotes", "[K]\r\nv=\"\"\r\n", "K", "v", ""},
+        ReadCase{"lone quote kept", "[K]\r\nv=\"\r\n", "K", "v", "\""},
+        ReadCase{"mixed quotes kept", "[K]\r\nv=\"q'\r\n", "K", "v", "\"q'"},
+        ReadCase{"text after header ignored", "[K] ; comment\r\nv=1\r\n", "K", "v", "1"},
+        ReadCase{"header name runs to last bracket", "[a]b]\r\nv=1\r\n", "a]b", "v", "1"},
+        ReadCase{"bracket line without close is a key", "[K]\r\n[x=1\r\nv=2\r\n", "K", "v", "2"},
+        ReadCase{"bracket line without close keeps section", "[K]\r\n[oops\r\nv=2\r\n", "K", "v", "2"},
+        ReadCase{"key without equals is absent", "[K]\r\nv\r\n", "K", "v", std::nullopt},
+        ReadCase{"key without equals hides later one", "[K]\r\nv\r\nv=1\r\n", "K", "v", std::nullopt},
+        ReadCase{"empty key name is absent", "[K]\r\n=1\r\n", "K", "", std::nullopt},
+        ReadCase{"key before any section ignored", "v=1\r\n[K]\r\nw=2\r\n", "K", "v", std::nullopt},
+        ReadCase{"semicolon is no comment marker", "[K]\r\n;v=1\r\n", "K", ";v", "1"},
+        ReadCase{"blank lines inside section", "[K]\r\n\r\n   \r\nv=1\r\n", "K", "v", "1"},
+        ReadCase{"high bytes kept", "[K]\r\nv=\xE9\x80\xFF\r\n", "K", "v", "\xE9\x80\xFF"}),
     [](const auto& info) {
         std::string n = info.param.name;
         for (char& ch : n)
@@ -62,6 +79,10 @@ TEST(IniRead, ValuesAreCutTo1023Characters) {
     auto v = IniReadBytes("[K]\r\nv=" + longValue + "\r\n", "K", "v");
     ASSERT_TRUE(v);
     EXPECT_EQ(v->size(), 1023u);
+    const std::string exact(1023, 'y');
+    EXPECT_EQ(IniReadBytes("[K]\r\nv=" + exact + "\r\n", "K", "v"), exact);
+    // Quotes come off before the cut.
+    EXPECT_EQ(IniReadBytes("[K]\r\nv=\"" + exact + "\"\r\n", "K", "v"), exact);
 }
 
 struct WriteCase {
@@ -84,8 +105,21 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, IniWriteTest,
     ::testing::Values(
         WriteCase{"empty file", "", "Korrix", "Path", "/x", "[Korrix]\r\nPath=/x\r\n"},
-        WriteCase{"replace in place", "; c\r\n[Korrix]\r\nPath=a\r\nSkin=b\r\n", "Korrix", "path", "z",
-                  "; c\r\n[Korrix]\r\npath=z\r\nSkin=b\r\n"},
+        WriteCase{"replace in place keeps key spelling", "; c\r\n[Korrix]\r\nPath=a\r\nSkin=b\r\n", "Korrix",
+                  "path", "z", "; c\r\n[Korrix]\r\nPath=z\r\nSkin=b\r\n"},
+        WriteCase{"indented key line rewritten", "[K]\r\n  v = 1 \r\nw=2\r\n", "K", "v", "3",
+                  "[K]\r\nv=3\r\nw=2\r\n"},
+        WriteCase{"section found case-blind", "[KORRIX]\r\nPath=a\r\n", "korrix", "Skin", "b",
+                  "[KORRIX]\r\nPath=a\r\nSkin=b\r\n"},
+        WriteCase{"first of two sections written", "[K]\r\na=1\r\n[K]\r\nv=2\r\n", "K", "v", "3",
+                  "[K]\r\na=1\r\nv=3\r\n[K]\r\nv=2\r\n"},
+        WriteCase{"key without equals gets a value", "[K]\r\nv\r\nw=2\r\n", "K", "v", "1",
+                  "[K]\r\nv=1\r\nw=2\r\n"},
+        WriteCase{"empty section gets its first key", "[K]\r\n[L]\r\nx=1\r\n", "K", "v", "1",
+                  "[K]\r\nv=1\r\n[L]\r\nx=1\r\n"},
+        WriteCase{"empty value written", "[K]\r\nv=1\r\n", "K", "v", "", "[K]\r\nv=\r\n"},
+        WriteCase{"bytes outside the line kept", "\xEF\xBB\xBF;x\r\n[K]\r\nv=1\r\n\x1A", "K", "v", "\xE9",
+                  "\xEF\xBB\xBF;x\r\n[K]\r\nv=\xE9\r\n\x1A"},
         WriteCase{"new key after last value line", "[Korrix]\r\nPath=a\r\n\r\n[Otra]\r\nx=1\r\n", "Korrix",
                   "Skin", "b", "[Korrix]\r\nPath=a\r\nSkin=b\r\n\r\n[Otra]\r\nx=1\r\n"},
         WriteCase{"new section appended", "[Otra]\nx=1\n", "Korrix", "Skin", "b",
