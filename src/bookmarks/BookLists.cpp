@@ -1,0 +1,72 @@
+#include "bookmarks/BookLists.h"
+
+#include <QDragEnterEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+
+namespace bookmarks {
+
+bool TFolderItem::operator<(const QTreeWidgetItem& other) const {
+    const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+    const int c = QString::localeAwareCompare(text(column), other.text(column));
+    // Names the locale takes as equal still need one stable order.
+    return c != 0 ? c < 0 : text(column) < other.text(column);
+}
+
+TFolderList::TFolderList(QWidget* parent) : QTreeWidget(parent) {
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DropOnly);
+}
+
+void TFolderList::dragEnterEvent(QDragEnterEvent* event) {
+    // Entering is accepted for any bookmark line; each move then decides by its point.
+    if (event->mimeData() && event->mimeData()->hasFormat(kBookmarkLineMime)) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void TFolderList::dragMoveEvent(QDragMoveEvent* event) {
+    const QPoint p = event->position().toPoint();
+    if (CanDrop && CanDrop(event->mimeData(), p)) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void TFolderList::dropEvent(QDropEvent* event) {
+    const QPoint p = event->position().toPoint();
+    if (CanDrop && CanDrop(event->mimeData(), p)) {
+        event->acceptProposedAction();
+        if (Dropped) Dropped(event->mimeData(), p);
+    } else {
+        event->ignore();
+    }
+}
+
+TCheckList::TCheckList(QWidget* parent) : QListWidget(parent) {
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setDefaultDropAction(Qt::CopyAction);
+}
+
+QStringList TCheckList::mimeTypes() const { return {QString::fromLatin1(kBookmarkLineMime)}; }
+
+QMimeData* TCheckList::mimeData(const QList<QListWidgetItem*>& items) const {
+    if (items.isEmpty() || !DragData) return nullptr;
+    return DragData(row(items.first()));
+}
+
+void TCheckList::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        emit EnterPressed();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+} // namespace bookmarks

@@ -1,0 +1,59 @@
+#pragma once
+// The two lists of the bookmarks window: the folder list `Lista` (a drop target for
+// bookmark lines, kept in locale order) and the bookmark check list `Browse` (a drag
+// source). Both leave every decision to the window through the hooks below.
+#include <QListWidget>
+#include <QTreeWidget>
+#include <functional>
+
+class QMimeData;
+
+namespace bookmarks {
+
+// The drag format of a bookmark line: the dragging window's identity and the line.
+inline constexpr char kBookmarkLineMime[] = "application/x-korrix-bookmark-line";
+
+// One line of the folder list; lines sort with the platform's locale-aware comparison
+// of their first column, the letter case taking part.
+class TFolderItem : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem& other) const override;
+};
+
+// The folder list: accepts a drag only where CanDrop says so and hands drops to Dropped.
+class TFolderList : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit TFolderList(QWidget* parent = nullptr);
+
+    // data: the drag's data; point: in the viewport's coordinates.
+    std::function<bool(const QMimeData* data, QPoint point)> CanDrop;
+    std::function<void(const QMimeData* data, QPoint point)> Dropped;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+};
+
+// The bookmark list: a check list whose lines can be dragged (DragData makes the data of
+// a line) and which reports Enter.
+class TCheckList : public QListWidget {
+    Q_OBJECT
+public:
+    explicit TCheckList(QWidget* parent = nullptr);
+
+    std::function<QMimeData*(int line)> DragData;
+
+signals:
+    // Enter or Return pressed on the list.
+    void EnterPressed();
+
+protected:
+    QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override;
+    QStringList mimeTypes() const override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+} // namespace bookmarks

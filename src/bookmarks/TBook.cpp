@@ -1,0 +1,1208 @@
+#include "bookmarks/TBook.h"
+
+#include "bookmarks/BookLists.h"
+#include "bookmarks/BookPictures.h"
+#include "bookmarks/BookmarkFolders.h"
+#include "bookmarks/TVCMas.h"
+#include "bookmarks/TVCMod.h"
+#include "bookmarks/TVCModLink.h"
+#include "platform/application.h"
+#include "platform/ini.h"
+#include "platform/jpeg.h"
+#include "platform/messagebox.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "skin/TRecFile.h"
+#include "skin/TRecImagen.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStyle>
+#include <QToolButton>
+#include <algorithm>
+
+namespace bookmarks {
+
+namespace {
+
+// The section of Prefs.ini the program uses.
+constexpr char kProgramSection[] = "Korrix";
+
+const QString kDeleteBookmarkCaption = QStringLiteral("Eliminar Bookmark");
+const QString kDeleteFolderCaption = QStringLiteral("Eliminar carpeta");
+const QString kInfoCaption = QStringLiteral("Información");
+
+// The screen lock of the host, released on every way out.
+class ScreenLock {
+public:
+    explicit ScreenLock(TBookHost* host) : host_(host) { host_->LockScreen(true); }
+    ~ScreenLock() { host_->LockScreen(false); }
+    ScreenLock(const ScreenLock&) = delete;
+    ScreenLock& operator=(const ScreenLock&) = delete;
+
+private:
+    TBookHost* host_;
+};
+
+// The hourglass for the length of a command.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// Detaches the folder-change handling and attaches it again as it was.
+class Detach {
+public:
+    explicit Detach(bool& attached) : attached_(attached), was_(attached) { attached_ = false; }
+    ~Detach() { attached_ = was_; }
+    Detach(const Detach&) = delete;
+    Detach& operator=(const Detach&) = delete;
+
+private:
+    bool& attached_;
+    bool was_;
+};
+
+bool ParseDragData(const QMimeData* data, quintptr& window, int& line) {
+    if (!data || !data->hasFormat(QString::fromLatin1(kBookmarkLineMime))) return false;
+    const QList<QByteArray> parts = data->data(QString::fromLatin1(kBookmarkLineMime)).split(' ');
+    if (parts.size() != 2) return false;
+    bool ok1 = false, ok2 = false;
+    window = parts[0].toULongLong(&ok1);
+    line = parts[1].toInt(&ok2);
+    return ok1 && ok2;
+}
+
+} // namespace
+
+std::vector<TBookSearchHit> SearchBookmarks(const QString& bookmarksDir, const QStringList& folders,
+                                            const QString& text) {
+    std::vector<TBookSearchHit> hits;
+    if (text.isEmpty()) return hits;
+    for (const QString& folder : folders) {
+        std::vector<TBookmarkRecord> records;
+        try {
+            records = ReadFolderRecords(bookmarksDir, folder);
+        } catch (const std::exception& e) {
+            // A folder that cannot be read has nothing to offer the search.
+            platform::DropError("SearchBookmarks", &e);
+            continue;
+        }
+        for (size_t i = 0; i < records.size(); ++i) {
+            const TBookmarkRecord& r = records[i];
+            if (r.IsDeleted()) continue;
+            if (platform::FromAnsi(r.Description).contains(text, Qt::CaseInsensitive) ||
+                platform::FromAnsi(r.Address).contains(text, Qt::CaseInsensitive)) {
+                hits.push_back({folder, int(i), r.Description, r.Address});
+            }
+        }
+    }
+    return hits;
+}
+
+std::string NotesFromText(const QString& text) {
+    std::string notes;
+    if (text.isEmpty()) return notes;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        notes += platform::ToAnsi(line);
+        notes += "\r\n";
+    }
+    return notes;
+}
+
+QString TextFromNotes(std::string_view notes) {
+    QString text = platform::FromAnsi(notes);
+    if (text.endsWith(QLatin1String("\r\n"))) {
+        text.chop(2);
+    } else if (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'))) {
+        text.chop(1);
+    }
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+template <typename F>
+void TBook::Guarded(const char* where, F&& body) {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        // A failed command ends here; the window stays as it is and nothing is shown.
+        platform::DropError(where, &e);
+    }
+}
+
+TBook::TBook(TBookHost* host, skin::TRecFile* recursos, QWidget* parent)
+    : QDialog(parent), Folder(host->BookmarksDir()), host_(host), recursos_(recursos) {
+    CreateForm();
+    Guarded("TBook::FormCreate", [&] {
+        RefreshFolders();
+        if (Lista->topLevelItemCount() > 0) {
+            QTreeWidgetItem* first = Lista->topLevelItem(0);
+            SetLine(first);
+            CurrentFolder = first->text(0);
+        }
+    });
+}
+
+TBook::~TBook() {
+    listaChangeAttached_ = false;
+}
+
+skin::TRecImagen* TBook::MakeButton(const char* name, int x, int y, int w, int h, const char* hint,
+                                    const char* normal, const char* light, const char* down,
+                                    const char* disabled) {
+    auto* b = new skin::TRecImagen(this);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setGeometry(x, y, w, h);
+    b->SetHint(QString::fromUtf8(hint));
+    b->SetShowHint(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->SetRecFile(recursos_);
+    b->SetAutosize(true);
+    for (auto [setter, picture] :
+         {std::pair{&skin::TRecImagen::SetINormalGraphic, normal}, std::pair{&skin::TRecImagen::SetILightGraphic, light},
+          std::pair{&skin::TRecImagen::SetIDownGraphic, down}, std::pair{&skin::TRecImagen::SetIDisabledGraphic, disabled}}) {
+        try {
+            (b->*setter)(picture);
+        } catch (const std::exception& e) {
+            // A bad picture leaves the button without it; the window is made all the same.
+            platform::DropError("TBook::FormCreate", &e);
+        }
+    }
+    return b;
+}
+
+void TBook::CreateForm() {
+    setObjectName(QStringLiteral("Book"));
+    setWindowTitle(QStringLiteral("Graphic Bookmarks"));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    resize(kBookWidth, kBookHeight);
+
+    Fondo = new skin::TRecImagen(this);
+    Fondo->setObjectName(QStringLiteral("Fondo"));
+    Fondo->setGeometry(-1, 0, 502, 350);
+    Fondo->SetRecFile(recursos_);
+    Fondo->SetStatus(skin::sDisabled);
+    Fondo->SetAutosize(true);
+    try {
+        Fondo->SetIDisabledGraphic("VBOOKMARK");
+    } catch (const std::exception& e) {
+        // Without its background the window keeps its form size.
+        platform::DropError("TBook::FormCreate", &e);
+    }
+
+    DBClose = MakeButton("DBClose", 207, 72, 21, 21, "Cerrar Graphic Bookmarks", "BOOKSALIR_N", "BOOKSALIR_I",
+                         "BOOKSALIR_P", "BOOKSALIR_D");
+    Bgrabar = MakeButton("Bgrabar", 201, 165, 31, 28, "Grabar Anotaciones", "BGNOTAS_N", "BGNOTAS_I", "BGNOTAS_P",
+                         "NOEXISTE");
+    BAnadirG = MakeButton("BAnadirG", 377, 166, 40, 31, "Añadir Graphic Bookmark", "BOOKMAS_N", "BOOKMAS_I",
+                          "BOOKMAS_P", "BOOKMAS_D");
+    BEliminarG = MakeButton("BEliminarG", 418, 167, 35, 29, "Eliminar Graphic Bookmark", "BOOKMENOS_N",
+                            "BOOKMENOS_I", "BOOKMENOS_P", "NOEXISTE");
+    BModificarG = MakeButton("BModificarG", 456, 168, 35, 28, "Modificar Graphic Bookmark", "BOOKMOD_N", "BOOKMOD_I",
+                             "BOOKMOD_P", "NOEXISTE");
+    BAnadirC = MakeButton("BAnadirC", 6, 171, 31, 26, "Añadir Carpeta", "BOOKCARPMAS_N", "BOOKCARPMAS_I",
+                          "BOOKCARPMAS_P", "NOEXISTE");
+    BEliminarC = MakeButton("BEliminarC", 42, 169, 30, 29, "Eliminar Carpeta", "BOOKCARPMENOS_N", "BOOKCARPMENOS_I",
+                            "BOOKCARPMENOS_P", "NOEXISTE");
+    BModificarC = MakeButton("BModificarC", 77, 170, 30, 28, "Modificar Carpeta", "BOOKCARPMOD_N", "BOOKCARPMOD_I",
+                             "BOOKCARPMOD_P", "NOEXISTE");
+    connect(DBClose, &skin::TRecImagen::OnClick, this, [this] { DBCloseClick(); });
+    connect(Bgrabar, &skin::TRecImagen::OnClick, this, [this] { BgrabarClick(); });
+    connect(BAnadirG, &skin::TRecImagen::OnClick, this, [this] { BAnadirGClick(); });
+    connect(BEliminarG, &skin::TRecImagen::OnClick, this, [this] { BEliminarGClick(); });
+    connect(BModificarG, &skin::TRecImagen::OnClick, this, [this] { BModificarGClick(); });
+    connect(BAnadirC, &skin::TRecImagen::OnClick, this, [this] { BAnadirCClick(); });
+    connect(BEliminarC, &skin::TRecImagen::OnClick, this, [this] { BEliminarCClick(); });
+    connect(BModificarC, &skin::TRecImagen::OnClick, this, [this] { BModificarCClick(); });
+
+    Image1 = new QWidget(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(17, 45, 180, 24);
+    Image1->setToolTip(host_->MakerHomePage());
+    Image1->setCursor(Qt::PointingHandCursor);
+    Image1->installEventFilter(this);
+
+    Memo = new QPlainTextEdit(this);
+    Memo->setObjectName(QStringLiteral("Memo"));
+    Memo->setGeometry(9, 97, 215, 67);
+    Memo->setFocusPolicy(Qt::ClickFocus);
+    {
+        QPalette p = Memo->palette();
+        p.setColor(QPalette::Base, Qt::white);
+        p.setColor(QPalette::Text, Qt::black);
+        Memo->setPalette(p);
+        QFont f(QStringLiteral("MS Sans Serif"));
+        f.setPixelSize(12);
+        Memo->setFont(f);
+    }
+
+    Panel2 = new QFrame(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setGeometry(232, 5, 260, 158);
+    Panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel2->setLineWidth(1);
+    Imagen = new QLabel(Panel2);
+    Imagen->setObjectName(QStringLiteral("Imagen"));
+    Imagen->setGeometry(1, 1, kThumbnailWidth, kThumbnailHeight);
+    Imagen->setScaledContents(true);
+    Imagen->setAutoFillBackground(true);
+    {
+        QPalette p = Imagen->palette();
+        p.setColor(QPalette::Window, Qt::white);
+        Imagen->setPalette(p);
+    }
+    Imagen->installEventFilter(this);
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(9, 201, 484, 118);
+    auto* layout = new QHBoxLayout(Panel1);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Splitter1 = new QSplitter(Qt::Horizontal, Panel1);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setHandleWidth(3);
+    Splitter1->setChildrenCollapsible(false);
+    layout->addWidget(Splitter1);
+
+    Lista = new TFolderList(Splitter1);
+    Lista->setObjectName(QStringLiteral("Lista"));
+    Lista->clear();
+    Lista->setColumnCount(2);
+    Lista->setHeaderHidden(true);
+    Lista->header()->setStretchLastSection(false);
+    Lista->setRootIsDecorated(false);
+    Lista->setUniformRowHeights(true);
+    Lista->setIconSize(QSize(16, 16));
+    Lista->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Lista->setSelectionMode(QAbstractItemView::SingleSelection);
+    Lista->setSortingEnabled(true);
+    Lista->sortByColumn(0, Qt::AscendingOrder);
+    Lista->setContextMenuPolicy(Qt::CustomContextMenu);
+    Lista->CanDrop = [this](const QMimeData* data, QPoint p) { return ListaCanDrop(data, p); };
+    Lista->Dropped = [this](const QMimeData* data, QPoint p) { ListaDragDrop(data, p); };
+
+    Browse = new TCheckList(Splitter1);
+    Browse->setObjectName(QStringLiteral("Browse"));
+    Browse->setUniformItemSizes(true);
+    Browse->setSelectionMode(QAbstractItemView::SingleSelection);
+    Browse->setContextMenuPolicy(Qt::CustomContextMenu);
+    Browse->DragData = [this](int line) {
+        auto* data = new QMimeData;
+        data->setData(QString::fromLatin1(kBookmarkLineMime),
+                      QByteArray::number(quintptr(this)) + ' ' + QByteArray::number(line));
+        return data;
+    };
+    Splitter1->addWidget(Lista);
+    Splitter1->addWidget(Browse);
+    Splitter1->setSizes({156, 325});
+    // The name column takes the list's width less a vertical scroll bar at first, the
+    // whole client width after every splitter move (see Splitter1Moved).
+    Lista->setColumnWidth(0, 156 - 2 * Lista->frameWidth() - style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    Lista->setColumnWidth(1, 0);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    connect(PopupMenu1->addAction(QStringLiteral("Añadir Carpeta")), &QAction::triggered, this, [this] { BAnadirCClick(); });
+    connect(PopupMenu1->addAction(QStringLiteral("Eliminar Carpeta")), &QAction::triggered, this, [this] { BEliminarCClick(); });
+    connect(PopupMenu1->addAction(QStringLiteral("Cambiar Nombre")), &QAction::triggered, this, [this] { BModificarCClick(); });
+
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    connect(PopupMenu2->addAction(QStringLiteral("Añadir Graphic Bookmark")), &QAction::triggered, this, [this] { BAnadirGClick(); });
+    connect(PopupMenu2->addAction(QStringLiteral("Eliminar Graphic Bookmark")), &QAction::triggered, this, [this] { BEliminarGClick(); });
+    connect(PopupMenu2->addAction(QStringLiteral("Modificar descripción")), &QAction::triggered, this, [this] { BModificarGClick(); });
+    PopupMenu2->addSeparator();
+    connect(PopupMenu2->addAction(QStringLiteral("Abrir")), &QAction::triggered, this, [this] { Abrir(); });
+    connect(PopupMenu2->addAction(QStringLiteral("Abrir en nueva carpeta")), &QAction::triggered, this, [this] { AbrirNueva(); });
+    PopupMenu2->addSeparator();
+    QAction* find = PopupMenu2->addAction(QStringLiteral("Buscar en todas las carpetas"));
+    find->setShortcut(QKeySequence::Find);
+    connect(find, &QAction::triggered, this, [this] { ShowSearch(); });
+
+    PopCopia = new QMenu(this);
+    PopCopia->setObjectName(QStringLiteral("PopCopia"));
+    PopCopiaCopiar = PopCopia->addAction(QStringLiteral("Copiar"));
+    PopCopiaMover = PopCopia->addAction(QStringLiteral("Mover"));
+    PopCopia->addSeparator();
+    PopCopiaCancelar = PopCopia->addAction(QStringLiteral("Cancelar"));
+    PopCopia->setDefaultAction(PopCopiaCopiar);
+    connect(PopCopiaCopiar, &QAction::triggered, this, [this] { MoverBookmark(true); });
+    connect(PopCopiaMover, &QAction::triggered, this, [this] { MoverBookmark(false); });
+
+    connect(Lista, &QWidget::customContextMenuRequested, this,
+            [this](QPoint p) { PopupMenu1->popup(Lista->viewport()->mapToGlobal(p)); });
+    connect(Browse, &QWidget::customContextMenuRequested, this,
+            [this](QPoint p) { PopupMenu2->popup(Browse->viewport()->mapToGlobal(p)); });
+    connect(Lista, &QTreeWidget::currentItemChanged, this, [this] {
+        if (listaChangeAttached_) ListaChange();
+    });
+    connect(Browse, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (Folder.IsOpen() && row >= 0) Guarded("TBook::BrowseClick", [&] { ShowBookmark(row); });
+    });
+    connect(Browse, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { BrowseCheck(Browse->row(item)); });
+    connect(Browse, &QListWidget::itemDoubleClicked, this, [this] { Abrir(); });
+    connect(Browse, &TCheckList::EnterPressed, this, [this] { Abrir(); });
+    connect(Splitter1, &QSplitter::splitterMoved, this, [this] { Splitter1Moved(); });
+
+    // The update row lies at the bottom edge, partly below it, and stays hidden.
+    chkActBook = new QCheckBox(this);
+    chkActBook->setObjectName(QStringLiteral("chkActBook"));
+    chkActBook->setGeometry(12, 340, 16, 16);
+    lblIniciar = new QLabel(QStringLiteral("Actualizar automáticamente al iniciar"), this);
+    lblIniciar->setObjectName(QStringLiteral("lblIniciar"));
+    lblIniciar->setGeometry(30, 340, 200, 16);
+    btnDescargar = new QToolButton(this);
+    btnDescargar->setObjectName(QStringLiteral("btnDescargar"));
+    btnDescargar->setText(QStringLiteral("Descargar"));
+    btnDescargar->setAutoRaise(true);
+    btnDescargar->setGeometry(250, 338, 80, 20);
+    btnActualizar = new QToolButton(this);
+    btnActualizar->setObjectName(QStringLiteral("btnActualizar"));
+    btnActualizar->setText(QStringLiteral("Actualizar"));
+    btnActualizar->setAutoRaise(true);
+    btnActualizar->setGeometry(336, 338, 80, 20);
+    for (QWidget* w : {static_cast<QWidget*>(chkActBook), static_cast<QWidget*>(lblIniciar),
+                       static_cast<QWidget*>(btnDescargar), static_cast<QWidget*>(btnActualizar)}) {
+        w->hide();
+    }
+    connect(chkActBook, &QCheckBox::clicked, this, [this] { chkActBookClick(); });
+    connect(btnDescargar, &QToolButton::clicked, this, [this] { btnDescargarClick(); });
+    connect(btnActualizar, &QToolButton::clicked, this, [this] { btnActualizarClick(); });
+
+    buscar = new QLineEdit(QStringLiteral("buscar"), this);
+    buscar->setObjectName(QStringLiteral("buscar"));
+    buscar->setGeometry(19, 271, 247, 21);
+    buscar->setClearButtonEnabled(true);
+    buscar->hide();
+    buscar->installEventFilter(this);
+    connect(buscar, &QLineEdit::textChanged, this, [this] { buscarChange(); });
+
+    Resultados = new QListWidget(this);
+    Resultados->setObjectName(QStringLiteral("Resultados"));
+    Resultados->hide();
+    Resultados->installEventFilter(this);
+    connect(Resultados, &QListWidget::currentRowChanged, this, [this](int row) { ChooseResult(row); });
+    connect(Resultados, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { OpenResult(Resultados->row(item)); });
+
+    auto* findKey = new QShortcut(QKeySequence::Find, this);
+    connect(findKey, &QShortcut::activated, this, [this] { ShowSearch(); });
+}
+
+// --- pictures and size --------------------------------------------------------------------
+
+void TBook::FitToBackground() {
+    // Without a background picture the window keeps its form size rather than vanish.
+    if (Fondo->width() > 0 && Fondo->height() > 0) {
+        resize(Fondo->width(), Fondo->height());
+    } else {
+        resize(kBookWidth, kBookHeight);
+    }
+}
+
+void TBook::ApplySkinPictures() {
+    Fondo->SetIDisabledGraphic("VBOOKMARK");
+    FitToBackground();
+    const struct {
+        skin::TRecImagen* button;
+        const char* stem;
+    } table[] = {{DBClose, "BOOKSALIR"},   {BAnadirC, "BOOKCARPMAS"}, {BEliminarC, "BOOKCARPMENOS"},
+                 {BModificarC, "BOOKCARPMOD"}, {Bgrabar, "BGNOTAS"},    {BAnadirG, "BOOKMAS"},
+                 {BEliminarG, "BOOKMENOS"}, {BModificarG, "BOOKMOD"}};
+    for (const auto& row : table) {
+        const std::string stem = row.stem;
+        row.button->SetINormalGraphic(stem + "_N");
+        row.button->SetILightGraphic(stem + "_I");
+        row.button->SetIDownGraphic(stem + "_P");
+    }
+    FitToBackground();
+}
+
+// --- showing and closing ------------------------------------------------------------------
+
+int TBook::ShowModal(const QByteArray& thumbnail) {
+    PageThumbnail = thumbnail;
+    return exec();
+}
+
+void TBook::OpenModeless(const QByteArray& thumbnail) {
+    PageThumbnail = thumbnail;
+    setWindowModality(Qt::ApplicationModal);
+    show();
+}
+
+void TBook::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) FormShow();
+}
+
+void TBook::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    if (!event->spontaneous()) FormClose();
+}
+
+void TBook::FormShow() {
+    Guarded("TBook::FormShow", [&] {
+        FitToBackground();
+        QPalette p = lblIniciar->palette();
+        p.setColor(QPalette::WindowText, host_->StatusTextColor());
+        lblIniciar->setPalette(p);
+        chkActBook->setPalette(p);
+        const auto update = platform::IniRead(platform::ResolveCaseBlind(host_->PrefsPath()), kProgramSection,
+                                              kAutoUpdateKey);
+        chkActBook->setChecked(update && *update == "SI");
+    });
+    Guarded("TBook::FormShow", [&] {
+        host_->LockScreen(false);
+        RefreshFolders();
+        if (Lista->topLevelItemCount() == 0) {
+            CurrentFolder.clear();
+            ClearBookmark();
+            return;
+        }
+        const QString remembered = CurrentFolder;
+        const std::string address = platform::ToAnsi(host_->PageAddress(host_->CurrentLocation()));
+        if (!address.empty()) {
+            for (int i = 0; i < Lista->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* item = Lista->topLevelItem(i);
+                int found = -1;
+                try {
+                    CurrentFolder = item->text(0);
+                    Folder.OpenFolder(CurrentFolder);
+                    found = Folder.FindAddress(address);
+                } catch (const BookmarkError& e) {
+                    // A folder that cannot be opened holds nothing to find.
+                    platform::DropError("TBook::FormShow", &e);
+                    continue;
+                }
+                if (found >= 0) {
+                    SetLine(item);
+                    FillBookmarks(found);
+                    return;
+                }
+            }
+        }
+        // The folder shown last, unless it has gone meanwhile.
+        QTreeWidgetItem* item = FolderItem(remembered);
+        if (!item) item = Lista->topLevelItem(0);
+        CurrentFolder = item->text(0);
+        Folder.OpenFolder(CurrentFolder);
+        SetLine(item);
+        FillBookmarks(0);
+    });
+    listaChangeAttached_ = true;
+    Browse->setFocus();
+}
+
+void TBook::FormClose() {
+    listaChangeAttached_ = false;
+    PageThumbnail = QByteArray();
+    HideSearch();
+    Folder.CloseFolder();
+}
+
+void TBook::CloseFolder() { Folder.CloseFolder(); }
+
+// --- folders ------------------------------------------------------------------------------
+
+QTreeWidgetItem* TBook::AddFolderLine(const QString& name, int image) {
+    static const QList<QIcon> small = FolderImages();
+    auto* item = new TFolderItem;
+    item->setText(0, name);
+    item->setIcon(0, small.value(image));
+    item->setData(0, Qt::UserRole, image);
+    Lista->addTopLevelItem(item);
+    Lista->sortItems(0, Qt::AscendingOrder);
+    return item;
+}
+
+void TBook::SetLine(QTreeWidgetItem* item) {
+    if (!item) return;
+    Lista->setCurrentItem(item);
+    item->setSelected(true);
+    Lista->scrollToItem(item);
+    Lista->setFocus();
+}
+
+QTreeWidgetItem* TBook::FolderItem(const QString& name) const {
+    if (name.isEmpty()) return nullptr;
+    for (int i = 0; i < Lista->topLevelItemCount(); ++i) {
+        if (Lista->topLevelItem(i)->text(0) == name) return Lista->topLevelItem(i);
+    }
+    return nullptr;
+}
+
+QStringList TBook::FolderNames() const {
+    QStringList names;
+    for (int i = 0; i < Lista->topLevelItemCount(); ++i) names << Lista->topLevelItem(i)->text(0);
+    return names;
+}
+
+QStringList TBook::BookmarkLines() const {
+    QStringList lines;
+    for (int i = 0; i < Browse->count(); ++i) lines << Browse->item(i)->text();
+    return lines;
+}
+
+void TBook::RefreshFolders() {
+    Detach detach(listaChangeAttached_);
+    // Listing may compact every folder, which needs them all closed.
+    Folder.CloseFolder();
+    Lista->clear();
+    Lista->setFocus();
+    const std::vector<TFolderEntry> entries = ListFolders(host_->BookmarksDir(), host_->PrefsPath());
+    for (const TFolderEntry& e : entries) AddFolderLine(e.Name, e.RecentlyChanged ? kRecentFolderImage : kFolderImage);
+}
+
+void TBook::SelectFolder(const QString& name) {
+    Detach detach(listaChangeAttached_);
+    ClearBookmark();
+    CurrentFolder = name;
+    SetLine(FolderItem(name));
+    Folder.OpenFolder(name);
+}
+
+void TBook::FoldersReplaced() {
+    Guarded("TBook::FoldersReplaced", [&] {
+        RefreshFolders();
+        if (Lista->topLevelItemCount() == 0) {
+            CurrentFolder.clear();
+            ClearBookmark();
+            return;
+        }
+        const QString name = FolderItem(CurrentFolder) ? CurrentFolder : Lista->topLevelItem(0)->text(0);
+        SelectFolder(name);
+        FillBookmarks(0);
+    });
+}
+
+void TBook::EnsureCurrentOpen() {
+    if (CurrentFolder.isEmpty()) throw FolderNotOpenError("No bookmark folder is shown");
+    if (Folder.IsOpen() && Folder.Name() == CurrentFolder) return;
+    // The folder was closed under the window (an update replaced folder files): its
+    // lines are read again before a command acts on one of them.
+    const int line = SelectedLine();
+    Folder.OpenFolder(CurrentFolder);
+    FillBookmarksAtLine(std::max(line, 0));
+}
+
+void TBook::ListaChange() {
+    Guarded("TBook::ListaChange", [&] {
+        QTreeWidgetItem* item = Lista->currentItem();
+        if (!item) return;
+        const QString name = item->text(0);
+        if (name.isEmpty() || name == CurrentFolder) return;
+        ClearBookmark();
+        CurrentFolder = name;
+        Folder.OpenFolder(name);
+        FillBookmarks(0);
+        setToolTip(name);
+        Lista->setFocus();
+    });
+}
+
+void TBook::Splitter1Moved() { Lista->setColumnWidth(0, Lista->viewport()->width()); }
+
+// --- the bookmark list --------------------------------------------------------------------
+
+int TBook::RecordOfLine(int line) const {
+    return line >= 0 && line < int(lines_.size()) ? lines_[size_t(line)] : -1;
+}
+
+int TBook::LineOfRecord(int record) const {
+    const auto it = std::find(lines_.begin(), lines_.end(), record);
+    return it == lines_.end() ? -1 : int(it - lines_.begin());
+}
+
+int TBook::SelectedLine() const {
+    const int row = Browse->currentRow();
+    return row >= 0 && row < int(lines_.size()) ? row : -1;
+}
+
+int TBook::SelectedRecord() const { return RecordOfLine(SelectedLine()); }
+
+void TBook::ClearBookmark() {
+    {
+        QSignalBlocker block(Browse);
+        Browse->clear();
+    }
+    lines_.clear();
+    Memo->clear();
+    Imagen->clear();
+}
+
+void TBook::FillBookmarks(int record) {
+    if (Folder.Count() == 0) {
+        ClearBookmark();
+        return;
+    }
+    ScreenLock lock(host_);
+    {
+        QSignalBlocker block(Browse);
+        Browse->clear();
+        lines_.clear();
+        const int n = Folder.Count();
+        for (int i = 0; i < n; ++i) {
+            TBookmarkRecord r;
+            try {
+                r = Folder.ReadRecord(i);
+            } catch (const BookmarkError&) {
+                platform::ShowMessage(this, QString::fromLatin1(kAppTitle), QStringLiteral("Error reading data"));
+                break;
+            }
+            if (r.IsDeleted()) continue;
+            auto* item = new QListWidgetItem(platform::FromAnsi(r.Description));
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(r.IsChecked() ? Qt::Checked : Qt::Unchecked);
+            item->setSizeHint(QSize(0, 15));
+            Browse->addItem(item);
+            lines_.push_back(i);
+        }
+    }
+    if (lines_.empty()) {
+        ClearBookmark();
+        return;
+    }
+    // The line of record, or of the next live record after it, else the last line.
+    const auto it = std::lower_bound(lines_.begin(), lines_.end(), record);
+    const int line = it == lines_.end() ? int(lines_.size()) - 1 : int(it - lines_.begin());
+    {
+        QSignalBlocker block(Browse);
+        Browse->setCurrentRow(line);
+    }
+    ShowBookmark(line);
+    if (isVisible()) Browse->setFocus();
+}
+
+void TBook::FillBookmarksAtLine(int line) {
+    if (Folder.Count() == 0) {
+        ClearBookmark();
+        return;
+    }
+    FillBookmarks(0);
+    if (lines_.empty()) return;
+    line = std::clamp(line, 0, int(lines_.size()) - 1);
+    {
+        QSignalBlocker block(Browse);
+        Browse->setCurrentRow(line);
+    }
+    ShowBookmark(line);
+}
+
+void TBook::ShowBookmark(int line) {
+    const int record = RecordOfLine(line);
+    if (record < 0) {
+        Memo->clear();
+        Imagen->clear();
+        return;
+    }
+    const TBookmarkRecord r = Folder.ReadRecord(record);
+    if (r.HasNotes()) {
+        Memo->setPlainText(TextFromNotes(Folder.ReadBlob(r.NotesOffset, r.NotesSize)));
+    } else {
+        Memo->clear();
+    }
+    Imagen->clear();
+    if (r.HasPicture()) {
+        const std::string bytes = Folder.ReadBlob(r.PictureOffset, r.PictureSize);
+        try {
+            const QImage picture = platform::DecodeJpeg(QByteArray(bytes.data(), qsizetype(bytes.size())),
+                                                        platform::JpegDecode::Fast);
+            Imagen->setPixmap(QPixmap::fromImage(picture));
+        } catch (const platform::JpegError& e) {
+            // A damaged thumbnail shows as none; notes and address are still shown.
+            platform::DropError("TBook::ShowBookmark", &e);
+        }
+    }
+    if (!r.Address.empty()) Browse->setToolTip(platform::FromAnsi(r.Address));
+}
+
+// --- bookmark commands --------------------------------------------------------------------
+
+void TBook::BAnadirGClick() {
+    Guarded("TBook::BAnadirGClick", [&] {
+        const QString location = host_->CurrentLocation();
+        if (location.isEmpty() || platform::LowerAZ(platform::ToAnsi(location)).find("about:") != std::string::npos) return;
+        if (CurrentFolder.isEmpty()) return;
+        WaitCursor wait;
+        host_->LockScreen(false);
+        struct Unlock {
+            TBookHost* host;
+            ~Unlock() { host->LockScreen(false); }
+        } unlock{host_};
+        EnsureCurrentOpen();
+        const std::string address = platform::ToAnsi(host_->PageAddress(location));
+        const std::string_view thumbnail(PageThumbnail.constData(), size_t(PageThumbnail.size()));
+        const int found = Folder.FindAddress(address);
+        TBookmarkRecord r;
+        int target;
+        if (found < 0) {
+            r = BlankRecord();
+            r.Address = CutText(address);
+            r.Description = CutText(platform::ToAnsi(host_->CurrentCaption()));
+            if (!thumbnail.empty()) Folder.StoreBlob(TBlobKind::Picture, thumbnail, r);
+            target = Folder.Count();
+        } else {
+            r = Folder.ReadRecord(found);
+            if (!thumbnail.empty()) Folder.StoreBlob(TBlobKind::Picture, thumbnail, r);
+            target = found;
+        }
+        const int placed = Folder.PutRecord(r, target);
+        FillBookmarks(placed);
+        AddToChangeCounter(host_->PrefsPath());
+    });
+}
+
+void TBook::BEliminarGClick() {
+    Guarded("TBook::BEliminarGClick", [&] {
+        if (CurrentFolder.isEmpty()) return;
+        EnsureCurrentOpen();
+        if (Folder.Count() == 0) return;
+        const int line = SelectedLine();
+        if (line < 0) return;
+        const QString text = QStringLiteral("Ha elegido eliminar el graphic bookmark con la descripción:\n\n") +
+                             Browse->item(line)->text() + QStringLiteral("\n\n¿Está seguro de continuar?");
+        if (platform::ShowMessage(this, kDeleteBookmarkCaption, text, platform::MbButtons::YesNo,
+                                  platform::MbIcon::Question) != platform::MbAnswer::Yes) {
+            return;
+        }
+        Folder.RemoveRecord(RecordOfLine(line));
+        FillBookmarksAtLine(line);
+        AddToChangeCounter(host_->PrefsPath());
+    });
+}
+
+TVCMas* TBook::VCMas() {
+    if (!vcMas_) {
+        vcMas_ = new TVCMas(this);
+        vcMas_->ExistingNames = [this] { return FolderNames(); };
+    }
+    return vcMas_;
+}
+
+TVCMod* TBook::VCMod() {
+    if (!vcMod_) {
+        vcMod_ = new TVCMod(this);
+        vcMod_->ExistingNames = [this] { return FolderNames(); };
+    }
+    return vcMod_;
+}
+
+TVCModLink* TBook::VCModLink() {
+    if (!vcModLink_) {
+        vcModLink_ = new TVCModLink(this);
+        vcModLink_->ExistingNames = [this] { return BookmarkLines(); };
+    }
+    return vcModLink_;
+}
+
+void TBook::BModificarGClick() {
+    Guarded("TBook::BModificarGClick", [&] {
+        if (CurrentFolder.isEmpty()) return;
+        EnsureCurrentOpen();
+        const int line = SelectedLine();
+        if (line < 0) return;
+        const int record = RecordOfLine(line);
+        Lista->setFocus();
+        TVCModLink* dialog = VCModLink();
+        dialog->Prepare(Browse->item(line)->text());
+        if (dialog->exec() != QDialog::Accepted) return;
+        TBookmarkRecord r = Folder.ReadRecord(record);
+        r.Description = CutText(platform::ToAnsi(dialog->Nomcarpeta->text()));
+        const int placed = Folder.PutRecord(r, record);
+        FillBookmarks(placed);
+        Browse->setFocus();
+    });
+}
+
+void TBook::BgrabarClick() {
+    Guarded("TBook::BgrabarClick", [&] {
+        if (CurrentFolder.isEmpty()) return;
+        EnsureCurrentOpen();
+        const int record = SelectedRecord();
+        if (record < 0) return;
+        TBookmarkRecord r = Folder.ReadRecord(record);
+        const QString text = Memo->toPlainText();
+        if (!r.HasNotes()) {
+            if (!text.isEmpty()) Folder.StoreBlob(TBlobKind::Notes, NotesFromText(text), r);
+        } else if (text.isEmpty()) {
+            r.NotesOffset = -1;
+            r.NotesSize = -1;
+        } else {
+            Folder.StoreBlob(TBlobKind::Notes, NotesFromText(text), r);
+        }
+        Folder.WriteRecord(record, r);
+    });
+}
+
+void TBook::BrowseCheck(int line) {
+    Guarded("TBook::BrowseCheck", [&] {
+        if (line < 0 || line >= Browse->count() || CurrentFolder.isEmpty()) return;
+        const bool box = Browse->item(line)->checkState() == Qt::Checked;
+        EnsureCurrentOpen();
+        const int record = RecordOfLine(line);
+        if (record < 0) return;
+        if (Browse->currentRow() != line) Browse->setCurrentRow(line);
+        TBookmarkRecord r = Folder.ReadRecord(record);
+        if (r.IsChecked() != box) {
+            r.Checked = box ? 1 : 0;
+            Folder.WriteRecord(record, r);
+        }
+    });
+}
+
+void TBook::Abrir() {
+    Guarded("TBook::Abrir", [&] {
+        if (CurrentFolder.isEmpty()) return;
+        EnsureCurrentOpen();
+        const int record = SelectedRecord();
+        if (record < 0) return;
+        const TBookmarkRecord r = Folder.ReadRecord(record);
+        host_->NavigateCurrent(platform::FromAnsi(r.Address));
+        done(QDialog::Accepted);
+    });
+}
+
+void TBook::AbrirNueva() {
+    Guarded("TBook::AbrirNueva", [&] {
+        if (CurrentFolder.isEmpty()) return;
+        EnsureCurrentOpen();
+        const int record = SelectedRecord();
+        if (record < 0) return;
+        const TBookmarkRecord r = Folder.ReadRecord(record);
+        host_->NewTab();
+        host_->NavigateNewest(platform::FromAnsi(r.Address));
+        done(QDialog::Accepted);
+    });
+}
+
+void TBook::DBCloseClick() { done(QDialog::Rejected); }
+
+void TBook::Image1Click() {
+    Guarded("TBook::Image1Click", [&] {
+        host_->NavigateCurrent(host_->MakerHomePage());
+        done(QDialog::Accepted);
+    });
+}
+
+void TBook::chkActBookClick() {
+    Guarded("TBook::chkActBookClick", [&] {
+        platform::IniWrite(platform::ResolveCaseBlind(host_->PrefsPath()), kProgramSection, kAutoUpdateKey,
+                           chkActBook->isChecked() ? "SI" : "NO");
+    });
+}
+
+void TBook::btnDescargarClick() {
+    Guarded("TBook::btnDescargarClick", [&] {
+        host_->NavigateCurrent(QString::fromLatin1(kMakerBookPage));
+        done(QDialog::Accepted);
+    });
+}
+
+void TBook::btnActualizarClick() {
+    Guarded("TBook::btnActualizarClick", [&] { host_->StartBookmarkUpdate(); });
+}
+
+// --- folder commands ----------------------------------------------------------------------
+
+void TBook::BAnadirCClick() {
+    Guarded("TBook::BAnadirCClick", [&] {
+        Lista->setFocus();
+        TVCMas* dialog = VCMas();
+        if (dialog->exec() != QDialog::Accepted) return;
+        const QString name = dialog->Nomcarpeta->text();
+        Detach detach(listaChangeAttached_);
+        ClearBookmark();
+        // A new folder's files are written now, so it is marked as recently changed.
+        QTreeWidgetItem* item = AddFolderLine(name, kRecentFolderImage);
+        CurrentFolder = name;
+        SetLine(item);
+        Folder.OpenFolder(name);
+        FillBookmarks(0);
+    });
+}
+
+void TBook::BEliminarCClick() {
+    Guarded("TBook::BEliminarCClick", [&] {
+        if (Lista->topLevelItemCount() == 0 || CurrentFolder.isEmpty()) return;
+        if (IsProtectedFolder(CurrentFolder)) {
+            platform::ShowMessage(this, kInfoCaption, QStringLiteral("Esta carpeta no se puede borrar"),
+                                  platform::MbButtons::Ok, platform::MbIcon::Information);
+            return;
+        }
+        const QString question =
+            QStringLiteral("Si elimina la carpeta eliminará los bookmarks que contiene.\n¿Está seguro?");
+        if (platform::ShowMessage(this, kDeleteFolderCaption, question, platform::MbButtons::YesNo,
+                                  platform::MbIcon::Question) != platform::MbAnswer::Yes) {
+            return;
+        }
+        ScreenLock lock(host_);
+        Detach detach(listaChangeAttached_);
+        QTreeWidgetItem* line = FolderItem(CurrentFolder);
+        const int k = line ? Lista->indexOfTopLevelItem(line) : 0;
+        Folder.CloseFolder();
+        ClearBookmark();
+        DeleteFolder(host_->BookmarksDir(), CurrentFolder);
+        RefreshFolders();
+        const int count = Lista->topLevelItemCount();
+        if (count == 0) {
+            CurrentFolder.clear();
+            setToolTip(QString());
+            return;
+        }
+        QTreeWidgetItem* next = Lista->topLevelItem(std::clamp(k - 1, 0, count - 1));
+        CurrentFolder = next->text(0);
+        SetLine(next);
+        Folder.OpenFolder(CurrentFolder);
+        FillBookmarks(0);
+    });
+}
+
+void TBook::BModificarCClick() {
+    Guarded("TBook::BModificarCClick", [&] {
+        if (Lista->topLevelItemCount() == 0 || CurrentFolder.isEmpty()) return;
+        if (IsProtectedFolder(CurrentFolder)) {
+            platform::ShowMessage(this, kInfoCaption, QStringLiteral("Esta carpeta no se puede renombrar"),
+                                  platform::MbButtons::Ok, platform::MbIcon::Information);
+            return;
+        }
+        Lista->setFocus();
+        TVCMod* dialog = VCMod();
+        dialog->Prepare(CurrentFolder);
+        if (dialog->exec() != QDialog::Accepted) return;
+        const QString name = dialog->Nomcarpeta->text();
+        const bool copy = dialog->chkCopiar->isChecked();
+        Lista->setFocus();
+        Detach detach(listaChangeAttached_);
+        Folder.CloseFolder();
+        QTreeWidgetItem* item = nullptr;
+        if (!copy) {
+            RenameFolder(host_->BookmarksDir(), CurrentFolder, name);
+            item = FolderItem(CurrentFolder);
+            if (item) {
+                item->setText(0, name);
+                Lista->sortItems(0, Qt::AscendingOrder);
+            } else {
+                item = AddFolderLine(name, kFolderImage);
+            }
+        } else {
+            CopyFolder(host_->BookmarksDir(), CurrentFolder, name);
+            item = AddFolderLine(name, kRecentFolderImage);
+        }
+        ClearBookmark();
+        CurrentFolder = name;
+        SetLine(item);
+        Folder.OpenFolder(name);
+        FillBookmarks(0);
+    });
+}
+
+// --- drag and drop ------------------------------------------------------------------------
+
+bool TBook::ListaCanDrop(const QMimeData* data, QPoint point) const {
+    quintptr window = 0;
+    int line = -1;
+    if (!ParseDragData(data, window, line) || window != quintptr(this)) return false;
+    const QTreeWidgetItem* item = Lista->itemAt(point);
+    return item && !item->text(0).isEmpty() && item->text(0) != CurrentFolder;
+}
+
+void TBook::ListaDragDrop(const QMimeData* data, QPoint point) {
+    quintptr window = 0;
+    int line = -1;
+    DropFromBrowse = ParseDragData(data, window, line) && window == quintptr(this);
+    DropLine = DropFromBrowse ? line : -1;
+    DropPoint = point;
+    if (!DropFromBrowse) return;
+    const QPoint at(Lista->mapToGlobal(QPoint(0, 0)).x(), Lista->viewport()->mapToGlobal(point).y());
+    PopCopia->popup(at, PopCopiaCopiar);
+}
+
+void TBook::MoverBookmark(bool copy) {
+    Guarded("TBook::MoverBookmark", [&] {
+        if (!DropFromBrowse || CurrentFolder.isEmpty()) return;
+        const QTreeWidgetItem* item = Lista->itemAt(DropPoint);
+        if (!item) return;
+        const QString target = item->text(0);
+        if (target.isEmpty() || target == CurrentFolder) return;
+        EnsureCurrentOpen();
+        const int line = RecordOfLine(DropLine) >= 0 ? DropLine : SelectedLine();
+        const int record = RecordOfLine(line);
+        if (record < 0) return;
+        const TBookmarkRecord r = Folder.ReadRecord(record);
+
+        // Whatever happens below, the window's own folder is the open one afterwards.
+        struct Reopen {
+            TBook* book;
+            ~Reopen() {
+                if (book->Folder.Name() == book->CurrentFolder && book->Folder.IsOpen()) return;
+                try {
+                    book->Folder.OpenFolder(book->CurrentFolder);
+                } catch (const std::exception& e) {
+                    // The next command opens it again.
+                    platform::DropError("TBook::MoverBookmark", &e);
+                }
+            }
+        } reopen{this};
+
+        Folder.OpenFolder(target);
+        const bool held = Folder.FindAddress(r.Address) >= 0;
+        Folder.OpenFolder(CurrentFolder);
+        if (held) {
+            platform::ShowMessage(this, QString::fromLatin1(kAppTitle),
+                                  QStringLiteral("Ya hay un bookmark con la direccion :\n\n") +
+                                      platform::FromAnsi(r.Address) + QStringLiteral("\n\nen la carpeta:\n\n") + target);
+            return;
+        }
+        const std::string notes = r.HasNotes() ? Folder.ReadBlob(r.NotesOffset, r.NotesSize) : std::string();
+        const std::string picture = r.HasPicture() ? Folder.ReadBlob(r.PictureOffset, r.PictureSize) : std::string();
+
+        // The copy is complete in the target before the source loses the bookmark, so a
+        // failure on the way never leaves it in neither folder.
+        Folder.OpenFolder(target);
+        TBookmarkRecord placed = BlankRecord();
+        placed.Description = r.Description;
+        placed.Address = r.Address;
+        placed.Checked = r.Checked;
+        if (r.HasNotes()) Folder.StoreBlob(TBlobKind::Notes, notes, placed);
+        if (r.HasPicture()) Folder.StoreBlob(TBlobKind::Picture, picture, placed);
+        Folder.PutRecord(placed, Folder.Count());
+
+        Folder.OpenFolder(CurrentFolder);
+        if (!copy) Folder.RemoveRecord(record);
+        FillBookmarksAtLine(std::max(line - 1, 0));
+    });
+}
+
+// --- search -------------------------------------------------------------------------------
+
+void TBook::ShowSearch() {
+    const QRect lists = Panel1->geometry();
+    buscar->setGeometry(lists.x(), lists.y(), lists.width(), 21);
+    Resultados->setGeometry(lists.x(), lists.y() + 22, lists.width(), lists.height() - 22);
+    buscar->show();
+    Resultados->show();
+    buscar->raise();
+    Resultados->raise();
+    buscar->setFocus();
+    buscar->selectAll();
+}
+
+void TBook::HideSearch() {
+    const bool shown = buscar->isVisible();
+    buscar->hide();
+    Resultados->hide();
+    if (shown && isVisible()) Browse->setFocus();
+}
+
+void TBook::buscarChange() {
+    Guarded("TBook::buscarChange", [&] {
+        const QString text = buscar->text();
+        {
+            QSignalBlocker block(Resultados);
+            Resultados->clear();
+        }
+        hits_.clear();
+        if (text.isEmpty()) {
+            if (Browse->count() > 0) Browse->setCurrentRow(0);
+            return;
+        }
+        hits_ = SearchBookmarks(host_->BookmarksDir(), FolderNames(), text);
+        QSignalBlocker block(Resultados);
+        for (const TBookSearchHit& hit : hits_) {
+            auto* item = new QListWidgetItem(platform::FromAnsi(hit.Description) + QStringLiteral("  (") + hit.Folder +
+                                             QStringLiteral(")"));
+            item->setToolTip(platform::FromAnsi(hit.Address));
+            Resultados->addItem(item);
+        }
+    });
+}
+
+void TBook::ChooseResult(int row) {
+    Guarded("TBook::ChooseResult", [&] {
+        if (row < 0 || row >= int(hits_.size())) return;
+        const TBookSearchHit hit = hits_[size_t(row)];
+        if (!FolderItem(hit.Folder)) return;
+        if (hit.Folder != CurrentFolder || !Folder.IsOpen()) SelectFolder(hit.Folder);
+        // The hit's record, or the same bookmark where a change since the search put it.
+        int record = -1;
+        const int n = Folder.Count();
+        auto same = [&](int i) {
+            const TBookmarkRecord r = Folder.ReadRecord(i);
+            return !r.IsDeleted() && r.Description == hit.Description && r.Address == hit.Address;
+        };
+        if (hit.Record >= 0 && hit.Record < n && same(hit.Record)) {
+            record = hit.Record;
+        } else {
+            for (int i = 0; i < n && record < 0; ++i) {
+                if (same(i)) record = i;
+            }
+        }
+        FillBookmarks(std::max(record, 0));
+        if (Resultados->isVisible()) Resultados->setFocus();
+    });
+}
+
+void TBook::OpenResult(int row) {
+    if (row < 0 || row >= int(hits_.size())) return;
+    ChooseResult(row);
+    const TBookSearchHit& hit = hits_[size_t(row)];
+    const int record = SelectedRecord();
+    if (record < 0 || hit.Folder != CurrentFolder) return;
+    Guarded("TBook::OpenResult", [&] {
+        const TBookmarkRecord r = Folder.ReadRecord(record);
+        if (r.Address != hit.Address) return;
+        host_->NavigateCurrent(platform::FromAnsi(r.Address));
+        done(QDialog::Accepted);
+    });
+}
+
+bool TBook::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Image1 && event->type() == QEvent::MouseButtonRelease) {
+        if (Image1->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) Image1Click();
+        return true;
+    }
+    if (watched == Imagen && event->type() == QEvent::MouseButtonDblClick) {
+        Abrir();
+        return true;
+    }
+    if ((watched == buscar || watched == Resultados) && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape) {
+            HideSearch();
+            return true;
+        }
+        if (watched == buscar && key->key() == Qt::Key_Down && Resultados->count() > 0) {
+            Resultados->setFocus();
+            Resultados->setCurrentRow(0);
+            return true;
+        }
+        if (watched == Resultados && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            OpenResult(Resultados->currentRow());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace bookmarks

@@ -1,0 +1,58 @@
+#pragma once
+// TVSMS: the quick-list popup of the toolbar buttons BSMS and BBuscador. A small
+// borderless window kept on top, listing the descriptions of the folder "sms" or
+// "buscadores"; choosing a line opens its address in the active tab and hides the popup.
+#include <QPushButton>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+class QListWidget;
+
+namespace bookmarks {
+
+class TBookHost;
+
+// Which list the popup shows: mobile text-message services (BSMS) or search engines
+// (BBuscador).
+enum class QuickListKind { Sms, SearchEngines };
+
+// The folder a list comes from: "sms" or "buscadores".
+QString QuickListFolder(QuickListKind kind);
+
+class TVSMS : public QWidget {
+    Q_OBJECT
+public:
+    // Hidden until ShowList. host is not owned and must outlive the popup.
+    explicit TVSMS(TBookHost* host, QWidget* parent = nullptr);
+
+    QListWidget* Lista = nullptr;
+    QPushButton* Button1 = nullptr;
+    QuickListKind Kind = QuickListKind::Sms;
+
+    // Shows the list of kind next to button: the popup's top-left corner is the
+    // button's top-left corner on the screen plus (10, 10). Also when already shown.
+    void ShowList(QuickListKind kind, const QWidget* button);
+    // As ShowList, with the popup's top-left corner given in screen coordinates.
+    void ShowListAt(QuickListKind kind, QPoint topLeft);
+
+    // Reloads the lines from the folder's record file: the descriptions of the records
+    // not flagged Deleted, in file order. A missing or unreadable file gives no lines.
+    void Fill();
+
+    // Opens the address of line in the active tab and hides the popup; an address that
+    // cannot be opened leaves the popup shown.
+    void Choose(int line);
+
+    // Button1: hides the popup and gives the focus back to its list.
+    void Button1Click();
+
+    // The address each line opens.
+    const std::vector<std::string>& LineAddresses() const { return addresses_; }
+
+private:
+    TBookHost* host_;
+    std::vector<std::string> addresses_;
+};
+
+} // namespace bookmarks
