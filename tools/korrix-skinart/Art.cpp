@@ -326,7 +326,8 @@ QImage Painter::PaintButton(const QImage& under, const QString& base, const QStr
             p.setPen(QPen(Alpha(C("Glow"), 0.9), 1.3));
             p.drawEllipse(c.adjusted(1.2, 1.2, -1.2, -1.2));
         }
-        const qreal side = d * 0.6;
+        // small bubbles get relatively larger glyphs, or their badges vanish
+        const qreal side = d * (d < 30 ? 0.7 : 0.62);
         glyphBox = QRectF(c.center().x() - side / 2, c.center().y() - side / 2 + 0.3, side, side);
     }
     if (s == State::Down) glyphBox.translate(1, 1);
@@ -356,9 +357,9 @@ QImage Painter::PaintAnim(const QImage& top, const QRect& r) const {
             const qreal a = qDegreesToRadians(-90.0 + 360.0 * i / dots);
             const QPointF at(c.x() + d * 0.39 * std::cos(a), c.y() + d * 0.39 * std::sin(a));
             const qreal strength = std::max(0.18, 1.0 - behind * 0.22);
-            const qreal rad = d * (behind == 0 ? 0.075 : 0.055);
+            const qreal rad = d * (behind == 0 ? 0.085 : 0.065);
             p.setPen(Qt::NoPen);
-            p.setBrush(Alpha(Mix(C("Disabled"), C("Accent"), strength), std::max(0.35, strength)));
+            p.setBrush(Alpha(Mix(C("AnimTrail"), C("Accent"), strength), std::max(0.45, strength)));
             p.drawEllipse(at, rad, rad);
         }
     }
@@ -425,7 +426,7 @@ QImage Painter::PaintBook() const {
     Text(p, "Graphic Bookmarks", 44, 21, 12, C("Text"), Alpha(Qt::black, 0.6));
     const QRectF logo = win(17, 45, 180, 24);
     Emblem(p, QPointF(logo.left() + 11, logo.center().y()), 20);
-    Text(p, t_.title, logo.left() + 27, logo.center().y(), 9.5, C("Accent"), Alpha(Qt::black, 0.5));
+    Text(p, t_.title, logo.left() + 27, logo.center().y(), 9.5, C("Brand"), Alpha(Qt::black, 0.35));
 
     const QColor well = C("AddressWell");
     const QColor light = Alpha(Qt::white, 0.15);
