@@ -1,7 +1,4 @@
-// korrix: the start-up sequence is not built yet; say so instead of pretending.
-#include <cstdio>
+// korrix: the browser.
+#include "startup/KorrixMain.h"
 
-int main() {
-    std::fprintf(stderr, "korrix: el navegador aún no está construido en esta versión\n");
-    return 1;
-}
+int main(int argc, char** argv) { return RunKorrix(argc, argv); }

@@ -1,0 +1,98 @@
+#include "browser/TTabControl.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScopedValueRollback>
+#include <algorithm>
+
+TTabControl::TTabControl(QWidget* parent) : QTabWidget(parent) {
+    setTabBar(new TTabStrip(this));
+    setDocumentMode(true);
+    connect(this, &QTabWidget::currentChanged, this, [this] {
+        if (!byCode_) emit Change();
+    });
+}
+
+void TTabControl::SetActivePageIndex(int index) {
+    QScopedValueRollback<bool> guard(byCode_, true);
+    setCurrentIndex(index);
+}
+
+void TTabControl::AddPage(TTabSheet* page) {
+    QScopedValueRollback<bool> guard(byCode_, true);
+    addTab(page, page->Caption());
+}
+
+void TTabControl::RemovePage(int index) {
+    QScopedValueRollback<bool> guard(byCode_, true);
+    removeTab(index);
+}
+
+void TTabControl::SetPageCaption(int index, const QString& caption) {
+    TTabSheet* page = Page(index);
+    if (!page) return;
+    page->SetCaption(caption);
+    // The strip sizes its headers from the tab text; the window draws the caption itself.
+    setTabText(index, caption);
+    tabBar()->update();
+}
+
+void TTabControl::SetPageImageIndex(int index, int imageIndex) {
+    TTabSheet* page = Page(index);
+    if (!page) return;
+    page->SetImageIndex(imageIndex);
+    tabBar()->update(tabBar()->tabRect(index));
+}
+
+TTabStrip::TTabStrip(TTabControl* owner) : QTabBar(owner), owner_(owner) {
+    setObjectName("ControlStrip");
+    setElideMode(Qt::ElideNone);
+    setUsesScrollButtons(true);
+    setExpanding(false);
+    setDrawBase(false);
+    // Hot tracking: headers redraw as the pointer moves over them.
+    setAttribute(Qt::WA_Hover);
+}
+
+QSize TTabStrip::tabSizeHint(int index) const {
+    const QFontMetrics fm(font());
+    const int width = 32 + fm.horizontalAdvance(tabText(index)) + 10;
+    const int height = std::max(20, fm.height() + 8);
+    return QSize(std::min(width, kMaxTabWidth), height);
+}
+
+void TTabStrip::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    for (int i = 0; i < count(); ++i) {
+        const QRect r = tabRect(i);
+        if (!r.isValid() || !owner_->OnDrawTab) continue;
+        painter.save();
+        painter.setClipRect(r);
+        owner_->OnDrawTab(painter, i, r);
+        painter.restore();
+    }
+}
+
+void TTabStrip::mousePressEvent(QMouseEvent* event) {
+    const int target = tabAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && target >= 0 && target != currentIndex())
+        emit owner_->Changing();
+    QTabBar::mousePressEvent(event);
+    emit owner_->MouseDown();
+}
+
+void TTabStrip::wheelEvent(QWheelEvent* event) {
+    const int before = currentIndex();
+    emit owner_->Changing();
+    QTabBar::wheelEvent(event);
+    // A turn that switched nothing must not leave the tabs locked.
+    if (currentIndex() == before) emit owner_->Change();
+}
+
+void TTabStrip::keyPressEvent(QKeyEvent* event) {
+    const int before = currentIndex();
+    emit owner_->Changing();
+    QTabBar::keyPressEvent(event);
+    if (currentIndex() == before) emit owner_->Change();
+}

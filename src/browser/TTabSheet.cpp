@@ -1,0 +1,55 @@
+#include "browser/TTabSheet.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+TTabSheet::TTabSheet(QWidget* parent) : QWidget(parent) {
+    notice_ = new QFrame(this);
+    notice_->setObjectName("AvisoPagina");
+    notice_->setFrameShape(QFrame::StyledPanel);
+    notice_->setAutoFillBackground(true);
+    auto* layout = new QHBoxLayout(notice_);
+    layout->setContentsMargins(8, 4, 8, 4);
+    noticeText_ = new QLabel(QStringLiteral("La página ha dejado de funcionar."), notice_);
+    reloadButton_ = new QPushButton(QStringLiteral("Volver a cargar"), notice_);
+    reloadButton_->setObjectName("BRecargar");
+    layout->addWidget(noticeText_, 1);
+    layout->addWidget(reloadButton_);
+    notice_->hide();
+    connect(reloadButton_, &QPushButton::clicked, this, [this] {
+        HideCrashNotice();
+        emit ReloadRequested(this);
+    });
+}
+
+void TTabSheet::SetContent(QWidget* content) {
+    content_ = content;
+    if (content) {
+        content->setParent(this);
+        FitContent();
+        content->show();
+    }
+}
+
+void TTabSheet::FitContent() {
+    const int top = notice_->isVisibleTo(this) ? notice_->sizeHint().height() : 0;
+    notice_->setGeometry(0, 0, width(), top);
+    if (content_) content_->setGeometry(0, top, width(), height() - top);
+}
+
+void TTabSheet::ShowCrashNotice() {
+    notice_->show();
+    notice_->raise();
+    FitContent();
+}
+
+void TTabSheet::HideCrashNotice() {
+    notice_->hide();
+    FitContent();
+}
+
+bool TTabSheet::CrashNoticeShown() const { return notice_->isVisibleTo(this); }
+
+void TTabSheet::resizeEvent(QResizeEvent*) { FitContent(); }

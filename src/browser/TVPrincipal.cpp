@@ -1,0 +1,847 @@
+#include "browser/TVPrincipal.h"
+
+#include "bookmarks/BookmarkFolders.h"
+#include "browser/addresses.h"
+#include "browser/globals.h"
+#include "browser/guarded.h"
+#include "cab/TCABFile.h"
+#include "platform/WebEngineBrowserControl.h"
+#include "platform/application.h"
+#include "platform/display.h"
+#include "platform/errors.h"
+#include "platform/messagebox.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "startup/prefs.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScreen>
+#include <QShortcut>
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+void ProcessPendingMessages() { QCoreApplication::processEvents(); }
+
+// Writes text with its top-left corner at at, as the old canvas's text output did.
+void TextOut(QPainter& painter, const QPoint& at, const QString& text) {
+    painter.drawText(QRect(at, QSize(4096, 256)), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+}
+
+} // namespace
+
+QString CutTitle(const QString& title) {
+    if (title.size() <= kTitleMax) return title;
+    return title.left(kTitleMax) + QStringLiteral("...");
+}
+
+int32_t ProgressPercent(int progress, int maximum) {
+    if (progress <= 0 || maximum <= 0) return 0;
+    // 64 bits: progress * 100 must not overflow for large byte counts.
+    const int64_t percent = int64_t(progress) * 100 / maximum;
+    return static_cast<int32_t>(std::min<int64_t>(percent, std::numeric_limits<int32_t>::max()));
+}
+
+TabHeaderLayout LayoutTabHeader(const QRect& r, const QString& address) {
+    TabHeaderLayout l;
+    l.icon = QPoint(r.left() + 4, r.top() + 3);
+    if (address.contains(QStringLiteral("https://"))) {
+        l.padlock = true;
+        l.padlockAt = QPoint(r.left() + 16, r.top() + 2);
+        l.shadowAt = QPoint(r.left() + 33, r.top() + 5);
+        l.textAt = QPoint(r.left() + 32, r.top() + 4);
+    } else {
+        l.shadowAt = QPoint(r.left() + 26, r.top() + 5);
+        l.textAt = QPoint(r.left() + 25, r.top() + 4);
+    }
+    return l;
+}
+
+bool IsInternetShortcut(const QString& argument) {
+    const QString name = QFileInfo(argument).fileName();
+    const int dot = name.lastIndexOf('.');
+    return dot >= 0 && name.mid(dot).toLower() == QStringLiteral(".url");
+}
+
+QString ReadInternetShortcut(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw platform::FileError("Cannot open file \"" + path.toStdString() + "\"");
+    const QByteArray bytes = file.readAll();
+    QList<QByteArray> lines = bytes.split('\n');
+    // A last line without its line break still counts; the empty piece after a final
+    // break does not.
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    if (lines.size() < 2) throw platform::KorrixError("List index out of bounds (1)");
+    QByteArray line = lines[1];
+    if (line.endsWith('\r')) line.chop(1);
+    const int eq = line.indexOf('=');
+    const QByteArray address = eq >= 0 ? line.mid(eq + 1) : line;
+    return platform::FromAnsi(std::string_view(address.constData(), size_t(address.size())));
+}
+
+TVPrincipal::TVPrincipal(const QStringList& arguments, BrowserFactory factory, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), factory_(std::move(factory)), arguments_(arguments) {
+    if (!factory_)
+        factory_ = [](QWidget* owner) -> platform::BrowserControl* { return new platform::WebEngineBrowserControl(owner); };
+    CreateForm();
+    FormCreate();
+    if (creationRefused_) return;
+    show();
+    FormShow();
+}
+
+TVPrincipal::~TVPrincipal() {
+    qApp->removeEventFilter(this);
+    UnlockDrawing();
+}
+
+skin::TRecImagen* TVPrincipal::MakeButton(const char* name, const char* hint) {
+    auto* b = new skin::TRecImagen(Parriba);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setCursor(Qt::PointingHandCursor);
+    b->SetHint(QString::fromUtf8(hint));
+    b->SetShowHint(true);
+    b->SetAutosize(true);
+    // Sizes and places come from the skin; a width above 0 tells it the control is shown.
+    b->setGeometry(0, 0, 1, 1);
+    b->SetRecFile(Recursos);
+    return b;
+}
+
+skin::TRecImagen* TVPrincipal::MakeFramePiece(QWidget* parent, const char* name) {
+    auto* f = new skin::TRecImagen(parent);
+    f->setObjectName(QString::fromLatin1(name));
+    f->SetStatus(skin::sDisabled);
+    f->SetAutosize(true);
+    f->setGeometry(0, 0, 1, 1);
+    f->SetRecFile(Recursos);
+    return f;
+}
+
+void TVPrincipal::CreateForm() {
+    setObjectName("VPrincipal");
+    setWindowTitle(QStringLiteral("Korrix"));
+    if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->geometry());
+
+    Recursos = new skin::TRecFile(this);
+    Recursos->setObjectName("Recursos");
+    CABFile = new cab::TCABFile(this);
+    CABFile->setObjectName("CABFile");
+    tabimg = TImageList::TabIcons();
+
+    // Children of Parriba in the order the skin walks them.
+    Parriba = new QWidget(this);
+    Parriba->setObjectName("Parriba");
+    FArriba = MakeFramePiece(Parriba, "FArriba");
+    BSysCerrar = MakeButton("BSysCerrar", "Cerrar");
+    Bminimizar = MakeButton("Bminimizar", "Minimizar");
+    BZoom = MakeButton("BZoom", "Zoom de Texto");
+    BEliminar = MakeButton("BEliminar", "Eliminar Carpeta");
+    Banadir = MakeButton("Banadir", "Nueva Carpeta");
+    BAtras = MakeButton("BAtras", "Atrás");
+    BAdelante = MakeButton("BAdelante", "Adelante");
+    Bparar = MakeButton("Bparar", "Stop");
+    BInicio = MakeButton("BInicio", "Inicio");
+    Bactualizar = MakeButton("Bactualizar", "Actualizar");
+    BBookmarks = MakeButton("BBookmarks", "Graphic Bookmarks");
+    BImprimir = MakeButton("BImprimir", "Imprimir");
+    Bmail = MakeButton("Bmail", "Correo Electrónico");
+    BPropiedades = MakeButton("BPropiedades", "Opciones de Internet");
+    Boton5 = MakeButton("Boton5", "");
+    Boton6 = MakeButton("Boton6", "");
+    Bayuda = MakeButton("Bayuda", "Ayuda");
+    Babrir = MakeButton("Babrir", "Abrir documento");
+    Bsave = MakeButton("Bsave", "Guardar documento");
+    Boton7 = MakeButton("Boton7", "");
+    Boton8 = MakeButton("Boton8", "");
+    BSMS = MakeButton("BSMS", "Mensaje a movil");
+    BBuscador = MakeButton("BBuscador", "Buscadores");
+    BFind = MakeButton("BFind", "Buscar texto en página");
+    BSkins = MakeButton("BSkins", "Tessaro");
+    Boton1 = MakeButton("Boton1", "Members Section");
+    Boton2 = MakeButton("Boton2", "Forum");
+    Boton3 = MakeButton("Boton3", "Gift Center");
+    animacion = new skin::TRecSimpleAnima(Parriba);
+    animacion->setObjectName("animacion");
+    animacion->SetNumframes(5);
+    animacion->SetIntervalo(100);
+    animacion->SetAutosize(true);
+    animacion->setGeometry(0, 0, 1, 1);
+    animacion->SetRecFile(Recursos);
+    Boton4 = MakeButton("Boton4", "Links & News");
+    UrlCombo = new TUrlCombo(Parriba);
+    UrlCombo->setObjectName("UrlCombo");
+
+    // The unused custom buttons stay out of sight.
+    for (auto* b : {Boton5, Boton6, Boton7, Boton8}) b->setGeometry(0, 0, 0, 0);
+    for (auto* b : {BAtras, BAdelante, BSkins}) b->SetStatus(skin::sDisabled);
+
+    PIzquierda = new QWidget(this);
+    PIzquierda->setObjectName("PIzquierda");
+    FIzquierda = MakeFramePiece(PIzquierda, "FIzquierda");
+    PDerecha = new QWidget(this);
+    PDerecha->setObjectName("PDerecha");
+    Fderecha = MakeFramePiece(PDerecha, "Fderecha");
+
+    PAbajo = new QWidget(this);
+    PAbajo->setObjectName("PAbajo");
+    FAbajo = MakeFramePiece(PAbajo, "FAbajo");
+    Progreso = new TGauge(PAbajo);
+    Progreso->setObjectName("Progreso");
+    PEstado = new QWidget(PAbajo);
+    PEstado->setObjectName("PEstado");
+    PEstado->setAutoFillBackground(true);
+    LEstado = new QLabel(PEstado);
+    LEstado->setObjectName("LEstado");
+    LEstado->setAutoFillBackground(true);
+
+    Control = new TTabControl(this);
+    Control->setObjectName("Control");
+    Control->OnDrawTab = [this](QPainter& p, int index, const QRect& r) { ControlDrawTab(p, index, r); };
+    connect(Control, &TTabControl::Changing, this, &TVPrincipal::ControlChanging);
+    connect(Control, &TTabControl::Change, this, &TVPrincipal::ControlChange);
+    connect(Control, &TTabControl::MouseDown, this, &TVPrincipal::ControlMouseDown);
+
+    auto onClick = [this](skin::TRecImagen* button, void (TVPrincipal::*command)()) {
+        connect(button, &skin::TRecControl::OnClick, this, [this, command] { (this->*command)(); });
+    };
+    onClick(BAtras, &TVPrincipal::BAtrasClick);
+    onClick(BAdelante, &TVPrincipal::BAdelanteClick);
+    onClick(Bparar, &TVPrincipal::BpararClick);
+    onClick(BInicio, &TVPrincipal::BInicioClick);
+    onClick(Bactualizar, &TVPrincipal::BactualizarClick);
+    onClick(BImprimir, &TVPrincipal::BImprimirClick);
+    onClick(Bsave, &TVPrincipal::BsaveClick);
+    onClick(BZoom, &TVPrincipal::BZoomClick);
+    onClick(BFind, &TVPrincipal::BFindClick);
+    onClick(Bmail, &TVPrincipal::BmailClick);
+    onClick(BPropiedades, &TVPrincipal::BPropiedadesClick);
+    onClick(Babrir, &TVPrincipal::BabrirClick);
+    onClick(BBookmarks, &TVPrincipal::BBookmarksClick);
+    onClick(BSMS, &TVPrincipal::BSMSClick);
+    onClick(BBuscador, &TVPrincipal::BBuscadorClick);
+    onClick(BSkins, &TVPrincipal::BSkinsClick);
+    onClick(Banadir, &TVPrincipal::BanadirClick);
+    onClick(BEliminar, &TVPrincipal::BEliminarClick);
+    onClick(Bminimizar, &TVPrincipal::BminimizarClick);
+    onClick(BSysCerrar, &TVPrincipal::BSysCerrarClick);
+    connect(Bayuda, &skin::TRecControl::OnMouseUp, this, &TVPrincipal::BayudaMouseUp);
+
+    connect(UrlCombo, &TUrlCombo::DropDown, this, &TVPrincipal::UrlComboDropDown);
+    connect(UrlCombo, &TUrlCombo::Change, this, &TVPrincipal::UrlComboChange);
+    connect(UrlCombo, &TUrlCombo::KeyPress, this, &TVPrincipal::UrlComboKeyPress);
+
+    CreateShortcuts();
+    PlaceFormLayout();
+}
+
+void TVPrincipal::CreateShortcuts() {
+    auto add = [this](const QKeySequence& keys, skin::TRecImagen* button, auto command) {
+        auto* s = new QShortcut(keys, this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, [this, button, command] {
+            // A key runs its button's command only when the button could be pressed.
+            if (!button || button->Enabled()) command();
+        });
+    };
+    add(QKeySequence(Qt::CTRL | Qt::Key_T), Banadir, [this] { BanadirClick(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_W), BEliminar, [this] { BEliminarClick(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_L), nullptr, [this] { FocusAddressBox(); });
+    add(QKeySequence(Qt::Key_F6), nullptr, [this] { FocusAddressBox(); });
+    add(QKeySequence(Qt::ALT | Qt::Key_D), nullptr, [this] { FocusAddressBox(); });
+    add(QKeySequence(Qt::Key_F5), Bactualizar, [this] { BactualizarClick(); });
+    add(QKeySequence(Qt::ALT | Qt::Key_Left), BAtras, [this] { BAtrasClick(); });
+    add(QKeySequence(Qt::ALT | Qt::Key_Right), BAdelante, [this] { BAdelanteClick(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_Tab), nullptr, [this] { NextTab(1); });
+    // Shift+Tab arrives as Backtab.
+    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), nullptr, [this] { NextTab(-1); });
+    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), nullptr, [this] { NextTab(-1); });
+}
+
+void TVPrincipal::PlaceFormLayout() {
+    const int w = width(), h = height();
+    const int top = 36, bottom = 22;
+    Parriba->setGeometry(0, 0, w, top);
+    UrlCombo->setGeometry(8, 6, std::max(0, w - 16), 24);
+    PIzquierda->setGeometry(0, top, 0, std::max(0, h - top - bottom));
+    PDerecha->setGeometry(w, top, 0, std::max(0, h - top - bottom));
+    PAbajo->setGeometry(0, h - bottom, w, bottom);
+    PEstado->setGeometry(0, 0, std::max(0, w - 130), bottom);
+    LEstado->setGeometry(4, 0, std::max(0, w - 134), bottom);
+    Progreso->setGeometry(std::max(0, w - 124), 5, 116, 12);
+    Control->setGeometry(0, top, w, std::max(0, h - top - bottom));
+}
+
+// --- creation and show -------------------------------------------------------------------
+
+void TVPrincipal::FormCreate() {
+    // The program-wide error policy lives in KorrixApplication::notify: nothing to install.
+    FirstSkinApply = true;
+    // The registration runs before the guarded block of the design; a failure there (no
+    // rights to the registry) must not keep the settings and the skin from being read.
+    Guarded("TVPrincipal::RegisterPackageFileTypes", [&] { RegisterPackageFileTypes(); });
+    Guarded("TVPrincipal::FormCreate", [&] {
+        ProgramSection = "Korrix";
+        TypedAddress = false;
+        PrefsPath = platform::JoinPath(platform::ProgramDir(), QStringLiteral("Prefs.ini"));
+        if (platform::CurrentDisplay().width < 800) {
+            platform::ShowMessage(this, QString::fromLatin1(kMessageCaption),
+                                  QStringLiteral("Esta aplicación necesita una resolución de 800x600"));
+            creationRefused_ = true;
+            return;
+        }
+        LockDrawing(this);
+        const std::string caption = platform::ToAnsi(windowTitle());
+        if (ReadPref(PrefsPath, "Titulo") != caption) WritePref(PrefsPath, "Titulo", caption);
+        Browsers.clear();
+        TabStates.clear();
+        TabCount = 0;
+        qApp->installEventFilter(this);
+        InstallPath = platform::FromAnsi(ReadPref(PrefsPath, "Path"));
+        SkinsDir = platform::JoinPath(InstallPath, QStringLiteral("skins"));
+        BookmarksDir = platform::JoinPath(InstallPath, QStringLiteral("bookmarks"));
+        HelpDir = platform::JoinPath(InstallPath, QStringLiteral("ayuda"));
+        // Until the user picks another, the engine's home page is the start page.
+        platform::BrowserSettings::SetDefaultHomePage(StartPageAddress());
+        const std::string skinName = ReadIniValue(PrefsPath, ProgramSection, "Skin");
+        ApplySkin(SkinsDir + '/' + platform::FromAnsi(skinName) + QStringLiteral(".dbr"));
+    });
+}
+
+namespace {
+
+// Opens the start-up bookmarks of every folder: records with Checked set and Deleted
+// clear, folder by folder in file-name order, in record order. A folder file that cannot
+// be read ends the walk with the store's error.
+template <class Open>
+void OpenStartupBookmarks(const QString& bookmarksDir, Open&& open) {
+    for (const bookmarks::TFolderEntry& folder : bookmarks::ListFolderEntries(bookmarksDir))
+        for (const bookmarks::TBookmarkRecord& r : bookmarks::ReadFolderRecords(bookmarksDir, folder.Name))
+            if (r.IsChecked() && !r.IsDeleted()) open(platform::FromAnsi(r.Address));
+}
+
+} // namespace
+
+void TVPrincipal::FormShow() {
+    if (shown_) return;
+    shown_ = true;
+    Guarded("TVPrincipal::FormShow", [&] {
+        NewTab();
+        Control->SetActivePageIndex(0);
+        if (Browsers.isEmpty() || !Browsers.first()) throw platform::KorrixError("List index out of bounds (0)");
+        CurrentBrowser = Browsers.first();
+        const QString argument = arguments_.value(1);
+        ProcessPendingMessages();
+        Guarded("TVPrincipal::FormShow", [&] {
+            if (argument.isEmpty())
+                NavigateCurrent(StartPageAddress());
+            else if (IsInternetShortcut(argument))
+                NavigateCurrent(ReadInternetShortcut(argument));
+            else
+                NavigateCurrent(argument);
+            OpenStartupBookmarks(BookmarksDir, [this](const QString& address) {
+                NewTab();
+                NavigateNewest(address);
+            });
+            UnlockDrawing();
+            QStringList history;
+            LoadTypedHistory(PrefsPath, history);
+            UrlCombo->SetItemsKeepingText(history);
+            while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+            unsetCursor();
+        });
+    });
+}
+
+// --- tabs ---------------------------------------------------------------------------------
+
+void TVPrincipal::BindBrowser(platform::BrowserControl* b) {
+    using BC = platform::BrowserControl;
+    // Direct connections: NewWindow2 hands its answer back through its argument.
+    const auto direct = Qt::DirectConnection;
+    connect(b, &BC::BeforeNavigate2, this, &TVPrincipal::WebBrowserBeforeNavigate2, direct);
+    connect(b, &BC::CommandStateChange, this, &TVPrincipal::WebBrowserCommandStateChange, direct);
+    connect(b, &BC::DocumentComplete, this, &TVPrincipal::WebBrowserDocumentComplete, direct);
+    connect(b, &BC::NavigateComplete2, this, &TVPrincipal::WebBrowserNavigateComplete2, direct);
+    connect(b, &BC::StatusTextChange, this, &TVPrincipal::WebBrowserStatusTextChange, direct);
+    connect(b, &BC::ProgressChange, this, &TVPrincipal::WebBrowserProgressChange, direct);
+    connect(b, &BC::DownloadComplete, this, &TVPrincipal::WebBrowserDownloadComplete, direct);
+    connect(b, &BC::DownloadBegin, this, &TVPrincipal::WebBrowserDownloadBegin, direct);
+    connect(b, &BC::NewWindow2, this, &TVPrincipal::WebBrowserNewWindow2, direct);
+    connect(b, &BC::TitleChange, this, &TVPrincipal::WebBrowserTitleChange, direct);
+    connect(b, &BC::CloseRequest, this, &TVPrincipal::WebBrowserCloseRequest, direct);
+    connect(b, &BC::PageProcessGone, this, &TVPrincipal::WebBrowserPageProcessGone, direct);
+}
+
+void TVPrincipal::NewTab() {
+    if (TabCount >= kMaxTabs) {
+        // The count is 8 bits wide: a 256th tab is refused, and callers that navigate
+        // NewestBrowser afterwards find none instead of replacing an open page.
+        NewestBrowser = nullptr;
+        LEstado->setText(QStringLiteral("  No se pueden abrir más de 255 carpetas."));
+        return;
+    }
+    ++TabCount;
+    platform::BrowserControl* browser = nullptr;
+    TTabSheet* sheet = nullptr;
+    try {
+        browser = factory_(this);
+        if (!browser) throw platform::KorrixError("No browser control");
+        browser->setFocusPolicy(Qt::ClickFocus);
+        browser->SetTheaterMode(true);
+        BindBrowser(browser);
+        browser->SetRegisterAsBrowser(true);
+        const int position = std::clamp<int>(TabCount - 1, 0, Browsers.size());
+        Browsers.insert(position, browser);
+        TabStates.insert(position, TEstadoBotones{});
+        sheet = new TTabSheet(Control);
+        sheet->SetContent(browser);
+        platform::BrowserControl* reloadTarget = browser;
+        connect(sheet, &TTabSheet::ReloadRequested, this, [this, target = QPointer(reloadTarget)] {
+            Guarded("TVPrincipal::ReloadAfterCrash", [&] {
+                if (target) target->Refresh();
+            });
+        });
+        Control->AddPage(sheet);
+        LockDrawing(this);
+        const int active = Control->ActivePageIndex();
+        Control->SetActivePageIndex(Control->PageCount() - 1);
+        Control->SetActivePageIndex(active);
+        NewestBrowser = Browsers.value(Control->PageCount() - 1);
+        UnlockDrawing();
+    } catch (const std::exception& e) {
+        // Undo what was done so the lists keep matching the pages.
+        platform::DropError("TVPrincipal::NewTab", &e);
+        const int at = Browsers.indexOf(browser);
+        if (browser && at >= 0) {
+            Browsers.removeAt(at);
+            TabStates.removeAt(at);
+        }
+        if (sheet) {
+            const int page = Control->indexOf(sheet);
+            if (page >= 0) Control->RemovePage(page);
+            delete sheet;
+        } else {
+            delete browser;
+        }
+        TabCount = static_cast<uint8_t>(Control->PageCount());
+        UnlockDrawing();
+    }
+}
+
+int TVPrincipal::IndexOfBrowser(const platform::BrowserControl* browser) const {
+    if (!browser) return -1;
+    for (int i = 0; i < Browsers.size(); ++i)
+        if (Browsers[i].data() == browser) return i;
+    return -1;
+}
+
+bool TVPrincipal::IsCurrent(const platform::BrowserControl* browser) const {
+    return browser && CurrentBrowser.data() == browser;
+}
+
+TTabSheet* TVPrincipal::SheetOf(const platform::BrowserControl* browser) const {
+    const int i = IndexOfBrowser(browser);
+    return i >= 0 ? Control->Page(i) : nullptr;
+}
+
+void TVPrincipal::SetTabIcon(platform::BrowserControl* browser, int imageIndex) {
+    const int i = IndexOfBrowser(browser);
+    if (i < 0 || !Control->Page(i)) throw platform::KorrixError("List index out of bounds (-1)");
+    Control->SetPageImageIndex(i, imageIndex);
+}
+
+void TVPrincipal::DestroyBrowser(platform::BrowserControl* browser) {
+    if (!browser) return;
+    browser->disconnect(this);
+    if (NewestBrowser == browser) NewestBrowser = nullptr;
+    if (CurrentBrowser == browser) CurrentBrowser = nullptr;
+    browser->hide();
+    // Deferred: the control may be in the middle of raising the event that closes it.
+    browser->deleteLater();
+}
+
+void TVPrincipal::BanadirClick() {
+    Guarded("TVPrincipal::BanadirClick", [&] {
+        NewTab();
+        Control->SetActivePageIndex(Control->PageCount() - 1);
+        ControlChange();
+        UrlCombo->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void TVPrincipal::BEliminarClick() {
+    Guarded("TVPrincipal::BEliminarClick", [&] { CloseTab(Control->ActivePageIndex()); });
+}
+
+void TVPrincipal::CloseTab(int i) {
+    if (Control->PageCount() <= 1) return;
+    if (i < 0 || i >= Control->PageCount()) return;
+    const int active = Control->ActivePageIndex();
+    --TabCount;
+    if (i < Browsers.size()) {
+        DestroyBrowser(Browsers[i]);
+        Browsers.removeAt(i);
+        TabStates.removeAt(i);
+    }
+    if (i == active) Control->SetActivePageIndex(i == 0 ? 1 : i - 1);
+    try {
+        LockDrawing(this);
+        TTabSheet* page = Control->Page(i);
+        Control->RemovePage(i);
+        if (page) page->deleteLater();
+        UnlockDrawing();
+    } catch (const std::exception& e) {
+        UnlockDrawing();
+        platform::ShowMessage(this, QString::fromLatin1(kMessageCaption),
+                              QStringLiteral("Error:\n") + QString::fromLocal8Bit(e.what()));
+    }
+    ControlChange();
+}
+
+void TVPrincipal::ControlChanging() { LockDrawing(Control); }
+
+void TVPrincipal::ControlChange() {
+    try {
+        UnlockDrawing();
+        const int i = Control->ActivePageIndex();
+        if (i < 0 || i >= Browsers.size() || i >= TabStates.size() || !Browsers[i])
+            throw platform::KorrixError("List index out of bounds (" + std::to_string(i) + ")");
+        CurrentBrowser = Browsers[i];
+        UrlCombo->setEditText(CurrentBrowser->LocationURL());
+        setWindowTitle(QString::fromLatin1(kWindowCaptionPrefix) + Control->Page(i)->Caption());
+        const bool busy = CurrentBrowser->Busy();
+        SetButtonState(Bparar, busy);
+        if (busy)
+            StartAnimation();
+        else
+            StopAnimation();
+        const TEstadoBotones& state = TabStates[i];
+        SetButtonState(BAdelante, state.ForwardEnabled);
+        SetButtonState(BAtras, state.BackEnabled);
+        if (busy) {
+            Progreso->SetPosition(state.Progress);
+        } else {
+            Progreso->SetPosition(0);
+            TabStates[i].Progress = 0;
+        }
+    } catch (const std::exception& e) {
+        platform::DropError("TVPrincipal::ControlChange", &e);
+        BEliminarClick();
+    }
+}
+
+void TVPrincipal::ControlMouseDown() {
+    Guarded("TVPrincipal::ControlMouseDown", [&] {
+        if (CurrentBrowser) UrlCombo->setEditText(CurrentBrowser->LocationURL());
+    });
+}
+
+void TVPrincipal::ControlDrawTab(QPainter& painter, int index, const QRect& r) {
+    Guarded("TVPrincipal::ControlDrawTab", [&] {
+        if (!TabBackground.isNull())
+            painter.drawImage(r.topLeft(), TabBackground, QRect(0, 0, r.width(), r.height()));
+        else
+            painter.fillRect(r, palette().button());
+        TTabSheet* page = Control->Page(index);
+        if (!page) return;
+        const platform::BrowserControl* browser = Browsers.value(index);
+        const TabHeaderLayout l = LayoutTabHeader(r, browser ? browser->LocationURL() : QString());
+        tabimg.Draw(painter, l.icon.x(), l.icon.y(), page->ImageIndex());
+        if (l.padlock) tabimg.Draw(painter, l.padlockAt.x(), l.padlockAt.y(), 4);
+        painter.setPen(StatusBackColor);
+        TextOut(painter, l.shadowAt, page->Caption());
+        painter.setPen(StatusTextColor);
+        TextOut(painter, l.textAt, page->Caption());
+    });
+}
+
+void TVPrincipal::NextTab(int step) {
+    Guarded("TVPrincipal::NextTab", [&] {
+        const int n = Control->PageCount();
+        if (n < 2) return;
+        ControlChanging();
+        Control->SetActivePageIndex(((Control->ActivePageIndex() + step) % n + n) % n);
+        ControlChange();
+    });
+}
+
+void TVPrincipal::FocusAddressBox() {
+    UrlCombo->setFocus(Qt::ShortcutFocusReason);
+    UrlCombo->lineEdit()->selectAll();
+}
+
+// --- window events ------------------------------------------------------------------------
+
+void TVPrincipal::ApplicationHint(const QString& hint) { LEstado->setText(QStringLiteral("  ") + hint); }
+
+QString TVPrincipal::HintOf(QWidget* widget) {
+    // As the old hint lookup: the control's own hint, else its parent's, up to the window.
+    for (QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        const auto* rec = qobject_cast<const skin::TRecControl*>(w);
+        const QString hint = rec ? rec->Hint() : w->toolTip();
+        if (!hint.isEmpty()) return hint;
+    }
+    return QString();
+}
+
+bool TVPrincipal::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Enter || event->type() == QEvent::KeyPress) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == this) {
+            if (event->type() == QEvent::Enter) {
+                const QString hint = HintOf(widget);
+                if (hint != lastHint_) {
+                    lastHint_ = hint;
+                    Guarded("TVPrincipal::ApplicationHint", [&] { ApplicationHint(hint); });
+                }
+            } else {
+                // Esc stops a loading page and still reaches the page or the box. A key
+                // the focus widget ignores travels on to its parents: act on its first stop.
+                auto* key = static_cast<QKeyEvent*>(event);
+                QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : this;
+                if (widget == first && key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && !key->isAutoRepeat() &&
+                    CurrentBrowser && CurrentBrowser->Busy() && Bparar->Enabled())
+                    BpararClick();
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TVPrincipal::FormActivate() { RewritePackageInstallCommand(); }
+
+bool TVPrincipal::FormCloseQuery() {
+    for (const auto& browser : Browsers) DestroyBrowser(browser);
+    return true;
+}
+
+void TVPrincipal::FormClose() { QCoreApplication::quit(); }
+
+void TVPrincipal::showEvent(QShowEvent* event) { QWidget::showEvent(event); }
+
+void TVPrincipal::closeEvent(QCloseEvent* event) {
+    bool allowed = true;
+    Guarded("TVPrincipal::FormCloseQuery", [&] { allowed = FormCloseQuery(); });
+    if (!allowed) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    Guarded("TVPrincipal::FormClose", [&] { FormClose(); });
+}
+
+void TVPrincipal::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        Guarded("TVPrincipal::FormActivate", [&] { FormActivate(); });
+}
+
+void TVPrincipal::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!SkinLaidOut) PlaceFormLayout();
+}
+
+// --- browser events -----------------------------------------------------------------------
+
+void TVPrincipal::SetButtonState(skin::TRecImagen* button, bool enabled) {
+    button->SetEnabled(enabled);
+    button->SetStatus(enabled ? skin::sNormal : skin::sDisabled);
+}
+
+void TVPrincipal::StartAnimation() {
+    if (!animacion->Active()) animacion->SetActive(true);
+}
+
+void TVPrincipal::StopAnimation() {
+    if (animacion->Active()) animacion->SetActive(false);
+}
+
+void TVPrincipal::NavigateCurrent(const QString& address) {
+    if (!CurrentBrowser) throw platform::KorrixError("There is no current browser");
+    CurrentBrowser->Navigate(address);
+}
+
+void TVPrincipal::NavigateNewest(const QString& address) {
+    if (!NewestBrowser) throw platform::KorrixError("There is no newest browser");
+    NewestBrowser->Navigate(address);
+}
+
+void TVPrincipal::WebBrowserBeforeNavigate2(platform::BrowserControl* sender, const QString& address) {
+    Guarded("TVPrincipal::BeforeNavigate2", [&] {
+        if (TTabSheet* sheet = SheetOf(sender)) sheet->HideCrashNotice();
+        // The animation describes the active tab only: a background tab's navigation
+        // must not leave it running over an idle page.
+        if (IsCurrent(sender)) StartAnimation();
+        LockDrawing(this);
+        if (QWidget* page = Control->currentWidget()) page->update();
+        UnlockDrawing();
+        repaint();
+        if (IsCurrent(sender)) {
+            SetButtonState(Bparar, true);
+            if (!address.contains(QStringLiteral("mailto:"))) UrlCombo->setEditText(address);
+            UrlCombo->lineEdit()->selectAll();
+            ProcessPendingMessages();
+        }
+    });
+}
+
+void TVPrincipal::WebBrowserNavigateComplete2(platform::BrowserControl* sender, const QString& address) {
+    Guarded("TVPrincipal::NavigateComplete2", [&] {
+        if (address.contains(QStringLiteral("about:")) || address.contains(QStringLiteral("res:")))
+            TypedAddress = false;
+        if (TypedAddress) {
+            // Lowered before recording: a failed save must not record the next page too.
+            TypedAddress = false;
+            RecordTypedAddress(address);
+        }
+        TypedAddress = false;
+        SetTabIcon(sender, 1);
+        UrlCombo->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void TVPrincipal::RecordTypedAddress(const QString& address) {
+    QStringList list = UrlCombo->Items();
+    if (!AddTypedAddress(list, address)) return;
+    UrlCombo->SetItemsKeepingText(list);
+    SaveTypedHistory(PrefsPath, ProgramSection, list);
+}
+
+void TVPrincipal::WebBrowserDocumentComplete(platform::BrowserControl* sender) {
+    Guarded("TVPrincipal::DocumentComplete", [&] { SetTabIcon(sender, 2); });
+}
+
+void TVPrincipal::WebBrowserDownloadBegin(platform::BrowserControl* sender) {
+    Guarded("TVPrincipal::DownloadBegin", [&] {
+        SetTabIcon(sender, 0);
+        TTabSheet* sheet = SheetOf(sender);
+        if (sheet && sheet->width() != sender->width()) sheet->FitContent();
+        if (IsCurrent(sender)) {
+            StartAnimation();
+            SetButtonState(Bparar, true);
+            ProcessPendingMessages();
+        }
+    });
+}
+
+void TVPrincipal::WebBrowserDownloadComplete(platform::BrowserControl* sender) {
+    Guarded("TVPrincipal::DownloadComplete", [&] {
+        SetTabIcon(sender, 1);
+        if (IsCurrent(sender)) {
+            SetButtonState(Bparar, false);
+            StopAnimation();
+            ProcessPendingMessages();
+            Progreso->SetPosition(0);
+        }
+    });
+}
+
+void TVPrincipal::WebBrowserProgressChange(platform::BrowserControl* sender, int progress, int progressMax) {
+    Guarded("TVPrincipal::ProgressChange", [&] {
+        const int i = IndexOfBrowser(sender);
+        if (i == -1) return;
+        const int32_t percent = ProgressPercent(progress, progressMax);
+        if (IsCurrent(sender)) {
+            if (progress > 0 && progressMax > 0) {
+                Progreso->SetMax(100);
+                Progreso->SetPosition(percent);
+            } else if (progress <= 0) {
+                Progreso->SetPosition(0);
+            }
+        }
+        if (i < TabStates.size()) TabStates[i].Progress = percent;
+    });
+}
+
+void TVPrincipal::WebBrowserStatusTextChange(platform::BrowserControl* sender, const QString& text) {
+    Guarded("TVPrincipal::StatusTextChange", [&] {
+        if (!IsCurrent(sender)) return;
+        LEstado->setText(text);
+        LEstado->repaint();
+    });
+}
+
+void TVPrincipal::WebBrowserTitleChange(platform::BrowserControl* sender, const QString& text) {
+    Guarded("TVPrincipal::TitleChange", [&] {
+        const QString t = CutTitle(text);
+        const int i = IndexOfBrowser(sender);
+        if (i >= 0) Control->SetPageCaption(i, t);
+        if (IsCurrent(sender)) setWindowTitle(QString::fromLatin1(kWindowCaptionPrefix) + t);
+    });
+}
+
+void TVPrincipal::WebBrowserCommandStateChange(platform::BrowserControl* sender, int command, bool enable) {
+    Guarded("TVPrincipal::CommandStateChange", [&] {
+        const int i = IndexOfBrowser(sender);
+        if (i < 0 || i >= TabStates.size()) return;
+        const bool current = IsCurrent(sender);
+        if (command == platform::kCommandForward) {
+            if (current) BAdelante->SetEnabled(enable);
+            TabStates[i].ForwardEnabled = enable;
+        } else if (command == platform::kCommandBack) {
+            if (current) BAtras->SetEnabled(enable);
+            TabStates[i].BackEnabled = enable;
+        }
+        if (current) {
+            BAdelante->SetStatus(BAdelante->Enabled() ? skin::sNormal : skin::sDisabled);
+            BAtras->SetStatus(BAtras->Enabled() ? skin::sNormal : skin::sDisabled);
+        }
+    });
+}
+
+void TVPrincipal::WebBrowserNewWindow2(platform::BrowserControl* sender, platform::BrowserControl** newWindow) {
+    Guarded("TVPrincipal::NewWindow2", [&] {
+        if (newWindow) *newWindow = nullptr;
+        NewTab();
+        if (newWindow) *newWindow = NewestBrowser.data();
+    });
+}
+
+void TVPrincipal::WebBrowserCloseRequest(platform::BrowserControl* sender) {
+    Guarded("TVPrincipal::CloseRequest", [&] {
+        // The tab whose page closed itself goes; another tab (the one the user is looking
+        // at) must not be closed in its place.
+        const int i = IndexOfBrowser(sender);
+        if (i < 0) return;
+        CloseTab(i);
+    });
+}
+
+void TVPrincipal::WebBrowserPageProcessGone(platform::BrowserControl* sender) {
+    Guarded("TVPrincipal::PageProcessGone", [&] {
+        TTabSheet* sheet = SheetOf(sender);
+        if (!sheet) return;
+        sheet->ShowCrashNotice();
+        SetTabIcon(sender, 1);
+    });
+}
+
+// --- address box --------------------------------------------------------------------------
+
+void TVPrincipal::UrlComboDropDown(QObject*) { AddressDropped = true; }
+
+void TVPrincipal::UrlComboChange(QObject*) {
+    Guarded("TVPrincipal::UrlComboChange", [&] {
+        if (!AddressDropped) return;
+        AddressDropped = false;
+        NavigateCurrent(UrlCombo->currentText());
+    });
+}
+
+void TVPrincipal::UrlComboKeyPress(QObject*, char16_t& key) {
+    if (key != 13) return;
+    key = 0;
+    Guarded("TVPrincipal::UrlComboKeyPress", [&] {
+        TypedAddress = true;
+        NavigateCurrent(UrlCombo->currentText());
+    });
+}

@@ -1,0 +1,266 @@
+#pragma once
+// TVPrincipal: the browser's main window. A frameless window whose panels carry the
+// skinned frame, the toolbar buttons and the address box; in its middle the tab control
+// `Control`, each tab ("Carpeta") holding one browser control. The window owns the tab
+// model (Browsers, TabStates, TabCount, CurrentBrowser, NewestBrowser) and reacts to
+// what the browser controls report.
+//
+// Every handler below runs guarded: an error inside it ends that handler and is dropped
+// (platform::DropError), as is every error escaping an event (KorrixApplication::notify).
+#include "browser/TGauge.h"
+#include "browser/TImageList.h"
+#include "browser/TTabControl.h"
+#include "browser/TUrlCombo.h"
+#include "platform/BrowserControl.h"
+#include "skin/TRecFile.h"
+#include "skin/TRecImagen.h"
+#include "skin/TRecSimpleAnima.h"
+
+#include <QLabel>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+
+namespace cab {
+class TCABFile;
+}
+
+// What the toolbar must show when a tab becomes active again.
+struct TEstadoBotones {
+    bool BackEnabled = false;
+    bool ForwardEnabled = false;
+    int32_t Progress = 0;
+};
+
+// Makes the browser control of a new tab (parent: the window).
+using BrowserFactory = std::function<platform::BrowserControl*(QWidget* parent)>;
+
+// The title prefix of the window caption and the caption of its messages.
+inline constexpr char kWindowCaptionPrefix[] = "Belvane Club - ";
+inline constexpr char kMessageCaption[] = "Belvane Club";
+// Page titles longer than this are cut and followed by "...".
+inline constexpr int kTitleMax = 75;
+// The most tabs open at once.
+inline constexpr int kMaxTabs = 255;
+
+// title cut to kTitleMax characters followed by "...", or title itself when not longer.
+QString CutTitle(const QString& title);
+
+// The percentage of a progress report: progress * 100 / maximum rounded toward zero when
+// both are above 0, else 0.
+int32_t ProgressPercent(int progress, int maximum);
+
+// Where a tab header's parts go inside its rectangle r: the load icon, the padlock (only
+// for a secure address), and the caption written twice (shadow, then text).
+struct TabHeaderLayout {
+    QPoint icon;
+    bool padlock = false;
+    QPoint padlockAt;
+    QPoint shadowAt;
+    QPoint textAt;
+};
+// address is the tab's address; it is secure when it contains "https://" anywhere.
+TabHeaderLayout LayoutTabHeader(const QRect& r, const QString& address);
+
+// The address an Internet shortcut file names: its second line after the first "=", or
+// the whole second line without "=". Throws platform::FileError when the file cannot be
+// read and platform::KorrixError when it has fewer than two lines.
+QString ReadInternetShortcut(const QString& path);
+
+// True when a command-line argument names an Internet shortcut (extension ".url", any case).
+bool IsInternetShortcut(const QString& argument);
+
+class TVPrincipal : public QWidget {
+    Q_OBJECT
+public:
+    // Creates the window and runs its creation and show handlers; the window is visible
+    // unless the creation refused (CreationRefused). arguments are the program's
+    // (arguments[1], when present, is the first tab's address or file); factory makes the
+    // browser controls (default: the Qt WebEngine control).
+    explicit TVPrincipal(const QStringList& arguments, BrowserFactory factory = {}, QWidget* parent = nullptr);
+    ~TVPrincipal() override;
+
+    // True when the creation handler refused to set the window up (screen too small); the
+    // window is then not shown and the program should end.
+    bool CreationRefused() const { return creationRefused_; }
+
+    // --- the form ---------------------------------------------------------------------
+    QWidget* Parriba = nullptr;
+    skin::TRecImagen* FArriba = nullptr;
+    skin::TRecImagen* BSysCerrar = nullptr;
+    skin::TRecImagen* Bminimizar = nullptr;
+    skin::TRecImagen* BZoom = nullptr;
+    skin::TRecImagen* BEliminar = nullptr;
+    skin::TRecImagen* Banadir = nullptr;
+    skin::TRecImagen* BAtras = nullptr;
+    skin::TRecImagen* BAdelante = nullptr;
+    skin::TRecImagen* Bparar = nullptr;
+    skin::TRecImagen* BInicio = nullptr;
+    skin::TRecImagen* Bactualizar = nullptr;
+    skin::TRecImagen* BBookmarks = nullptr;
+    skin::TRecImagen* BImprimir = nullptr;
+    skin::TRecImagen* Bmail = nullptr;
+    skin::TRecImagen* BPropiedades = nullptr;
+    skin::TRecImagen* Boton5 = nullptr;
+    skin::TRecImagen* Boton6 = nullptr;
+    skin::TRecImagen* Bayuda = nullptr;
+    skin::TRecImagen* Babrir = nullptr;
+    skin::TRecImagen* Bsave = nullptr;
+    skin::TRecImagen* Boton7 = nullptr;
+    skin::TRecImagen* Boton8 = nullptr;
+    skin::TRecImagen* BSMS = nullptr;
+    skin::TRecImagen* BBuscador = nullptr;
+    skin::TRecImagen* BFind = nullptr;
+    skin::TRecImagen* BSkins = nullptr;
+    skin::TRecImagen* Boton1 = nullptr;
+    skin::TRecImagen* Boton2 = nullptr;
+    skin::TRecImagen* Boton3 = nullptr;
+    skin::TRecSimpleAnima* animacion = nullptr;
+    skin::TRecImagen* Boton4 = nullptr;
+    TUrlCombo* UrlCombo = nullptr;
+
+    QWidget* PIzquierda = nullptr;
+    skin::TRecImagen* FIzquierda = nullptr;
+    QWidget* PDerecha = nullptr;
+    skin::TRecImagen* Fderecha = nullptr;
+
+    QWidget* PAbajo = nullptr;
+    skin::TRecImagen* FAbajo = nullptr;
+    TGauge* Progreso = nullptr;
+    QWidget* PEstado = nullptr;
+    QLabel* LEstado = nullptr;
+
+    TTabControl* Control = nullptr;
+    TImageList tabimg;
+    skin::TRecFile* Recursos = nullptr;
+    cab::TCABFile* CABFile = nullptr;
+
+    // --- fields -----------------------------------------------------------------------
+    QString PrefsPath;
+    QList<QPointer<platform::BrowserControl>> Browsers;
+    QList<TEstadoBotones> TabStates;
+    uint8_t TabCount = 0;
+    QPointer<platform::BrowserControl> CurrentBrowser;
+    QPointer<platform::BrowserControl> NewestBrowser;
+    bool AddressDropped = false;
+
+    // --- operations other windows use -------------------------------------------------
+    // Opens a new tab after the last one; the active tab stays. NewestBrowser becomes the
+    // new tab's control. With kMaxTabs open nothing opens, NewestBrowser becomes nullptr
+    // and the status line says so.
+    void NewTab();
+    // The position of browser in Browsers, or -1.
+    int IndexOfBrowser(const platform::BrowserControl* browser) const;
+    // Navigate the active tab's / the newest tab's control to address. Throw
+    // platform::KorrixError when there is no such control.
+    void NavigateCurrent(const QString& address);
+    void NavigateNewest(const QString& address);
+
+    // The skin step of the creation: applies the skin whose index file is path to the
+    // whole browser. Not built yet: the window keeps its form layout and shows its tabs
+    // without skin pictures.
+    void ApplySkin(const QString& path);
+    // The form's own layout of panels, address box and tabs for the window's size; the
+    // window uses it until a skin lays it out (SkinLaidOut).
+    void PlaceFormLayout();
+    bool SkinLaidOut = false;
+
+    // --- commands (buttons and keys) --------------------------------------------------
+    void BanadirClick();       // new tab
+    void BEliminarClick();     // close the active tab
+    void BAtrasClick();        // back
+    void BAdelanteClick();     // forward
+    void BpararClick();        // stop
+    void BInicioClick();       // home
+    void BactualizarClick();   // reload
+    void BminimizarClick();    // minimise the application
+    void BSysCerrarClick();    // close the window, ending the program
+    // The commands below arrive with the toolbar issue; until then they do nothing.
+    void BImprimirClick();
+    void BsaveClick();
+    void BZoomClick();
+    void BFindClick();
+    void BmailClick();
+    void BPropiedadesClick();
+    void BayudaMouseUp(QWidget* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint pos);
+    void BabrirClick();
+    void BBookmarksClick();
+    void BSMSClick();
+    void BBuscadorClick();
+    void BSkinsClick();
+    void CustomButtonMouseUp(QWidget* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint pos);
+    // Keys beyond the buttons: the address box takes the focus with its text selected;
+    // the next / previous tab becomes active (wrapping round) as a user's switch would.
+    void FocusAddressBox();
+    void NextTab(int step);
+
+    // --- window events ----------------------------------------------------------------
+    void FormCreate();
+    void FormShow();
+    void FormActivate();
+    bool FormCloseQuery();
+    void FormClose();
+    void ControlChanging();
+    void ControlChange();
+    void ControlMouseDown();
+    void ControlDrawTab(QPainter& painter, int index, const QRect& rect);
+    void ApplicationHint(const QString& hint);
+
+    // --- browser events ---------------------------------------------------------------
+    void WebBrowserBeforeNavigate2(platform::BrowserControl* sender, const QString& address);
+    void WebBrowserNavigateComplete2(platform::BrowserControl* sender, const QString& address);
+    void WebBrowserDocumentComplete(platform::BrowserControl* sender);
+    void WebBrowserDownloadBegin(platform::BrowserControl* sender);
+    void WebBrowserDownloadComplete(platform::BrowserControl* sender);
+    void WebBrowserProgressChange(platform::BrowserControl* sender, int progress, int progressMax);
+    void WebBrowserStatusTextChange(platform::BrowserControl* sender, const QString& text);
+    void WebBrowserTitleChange(platform::BrowserControl* sender, const QString& text);
+    void WebBrowserCommandStateChange(platform::BrowserControl* sender, int command, bool enable);
+    void WebBrowserNewWindow2(platform::BrowserControl* sender, platform::BrowserControl** newWindow);
+    void WebBrowserCloseRequest(platform::BrowserControl* sender);
+    void WebBrowserPageProcessGone(platform::BrowserControl* sender);
+
+    // --- address box ------------------------------------------------------------------
+    void UrlComboDropDown(QObject* sender);
+    void UrlComboChange(QObject* sender);
+    void UrlComboKeyPress(QObject* sender, char16_t& key);
+    // Records a completed typed address in the history and saves the history.
+    void RecordTypedAddress(const QString& address);
+
+    // Hooks of the shell integration (the package file types and their install command);
+    // they register nothing until the start-up issue builds the registration.
+    void RegisterPackageFileTypes();
+    void RewritePackageInstallCommand();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateForm();
+    void CreateShortcuts();
+    skin::TRecImagen* MakeButton(const char* name, const char* hint);
+    skin::TRecImagen* MakeFramePiece(QWidget* parent, const char* name);
+    void BindBrowser(platform::BrowserControl* browser);
+    void CloseTab(int index);
+    void DestroyBrowser(platform::BrowserControl* browser);
+    void SetButtonState(skin::TRecImagen* button, bool enabled);
+    void StartAnimation();
+    void StopAnimation();
+    bool IsCurrent(const platform::BrowserControl* browser) const;
+    TTabSheet* SheetOf(const platform::BrowserControl* browser) const;
+    void SetTabIcon(platform::BrowserControl* browser, int imageIndex);
+    static QString HintOf(QWidget* widget);
+
+    BrowserFactory factory_;
+    QStringList arguments_;
+    bool creationRefused_ = false;
+    bool shown_ = false;
+    QString lastHint_;
+};

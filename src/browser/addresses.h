@@ -1,0 +1,47 @@
+#pragma once
+// The address box's typed-address history (kept in Prefs.ini as url1..url20), the
+// rewriting of local-file addresses for the bookmarks window, and the drawing locks.
+#include <QString>
+#include <QStringList>
+#include <string>
+
+class QWidget;
+
+// The most addresses the history keeps.
+inline constexpr int kTypedHistoryMax = 20;
+
+// Appends to list the values of url1, url2, ... of ProgramSection in prefsPath, in that
+// order, stopping at the first missing key or after url20.
+void LoadTypedHistory(const QString& prefsPath, QStringList& list);
+
+// Records a completed address at the top of list: false (list unchanged) when list already
+// holds it exactly, letter case included; otherwise it is inserted at position 0, the
+// entries beyond kTypedHistoryMax are dropped, and true is returned.
+bool AddTypedAddress(QStringList& list, const QString& address);
+
+// Replaces the stored history by list: the old registry key
+// HKEY_CURRENT_USER\Software\Dunmarel\<section>\Typed is deleted (its result ignored),
+// then url1..urlN are written in section of prefsPath. Keys above N are left alone.
+// Throws what WriteIniValue throws; the keys before the failing one stay written.
+void SaveTypedHistory(const QString& prefsPath, const std::string& section, const QStringList& list);
+
+// The registry key SaveTypedHistory deletes for section.
+std::string TypedHistoryRegKey(const std::string& section);
+
+// Rewrites a "file:///" address with a drive letter into the two-slash form:
+// "file:///C:/docs/a.htm" and "file:///C|/docs/a.htm" give "file://C:/docs/a.htm".
+// Every other address (no "file:///" at the start, or no letter followed by ":" or "|"
+// after it, as with "file:///home/...") comes back unchanged.
+QString FileUrlToPath(const QString& address);
+
+// The program's one drawing lock: LockDrawing(window) stops window repainting (a lock
+// another window held is released first); UnlockDrawing() releases it, whichever window
+// holds it. Nothing when nothing is locked.
+void LockDrawing(QWidget* window);
+void UnlockDrawing();
+// The window LockDrawing holds, or nullptr.
+QWidget* DrawingLockHolder();
+
+// With true, stops every top-level window of the program repainting; with false,
+// releases that lock or the one LockDrawing holds.
+void LockScreen(bool on);

@@ -1,0 +1,125 @@
+#pragma once
+// The browser-control seam: what the main window asks of the embedded web browser of one
+// tab, and the events the browser raises back. The window's handlers must work whatever
+// the order of the events; WebEngineBrowserControl is the real one, tests use
+// FakeBrowserControl (tests/helpers).
+//
+// Every event carries its sender first. Addresses are QStrings in their encoded (ASCII)
+// form as far as the engine gives them.
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+namespace platform {
+
+// The two commands CommandStateChange reports.
+inline constexpr int kCommandForward = 1;
+inline constexpr int kCommandBack = 2;
+
+// The text sizes SetTextSize takes: 0 (smallest) .. 4 (largest), 2 the normal size.
+inline constexpr int kTextSizeSmallest = 0;
+inline constexpr int kTextSizeLargest = 4;
+inline constexpr int kTextSizeNormal = 2;
+
+// The zoom factor of a text size (0..4); sizes outside are taken as the nearest end.
+double ZoomFactorForTextSize(int size);
+
+// The address a load that failed completes with: the engine's own error page, which
+// (like any "about:" address) is never recorded as a typed address.
+inline constexpr char kErrorPageAddress[] = "about:neterror";
+
+class BrowserControl : public QWidget {
+    Q_OBJECT
+public:
+    explicit BrowserControl(QWidget* parent = nullptr);
+    ~BrowserControl() override;
+
+    // Starts loading address: a web address, an address without a scheme
+    // ("www.ejemplo.es"), or a local file path. An empty address loads nothing.
+    virtual void Navigate(const QString& address) = 0;
+    // History steps; nothing when there is nowhere to go.
+    virtual void GoBack() = 0;
+    virtual void GoForward() = 0;
+    // Loads the engine layer's home page (BrowserSettings::HomePage).
+    virtual void GoHome() = 0;
+    virtual void Refresh() = 0;
+    virtual void Stop() = 0;
+
+    // True while a page is loading.
+    virtual bool Busy() const = 0;
+    // The address of the page shown (or being loaded); "" before the first navigation.
+    virtual QString LocationURL() const = 0;
+    // True once a page has been loaded into the control.
+    virtual bool HasDocument() const = 0;
+
+    // Print and save as, each asking the user with a dialog; nothing without a document.
+    virtual void PrintWithDialog() = 0;
+    virtual void SaveAsWithDialog() = 0;
+    // The text size range (smallest, largest), the current size and a new one.
+    virtual void TextSizeRange(int& smallest, int& largest) const;
+    virtual int TextSize() const = 0;
+    virtual void SetTextSize(int size) = 0;
+    // Opens the find-in-page dialog; nothing without a document.
+    virtual void ShowFindDialog() = 0;
+    // The pixels of the control's window as they are shown now.
+    virtual QImage Capture() = 0;
+
+    // Accepted and kept; they change nothing on this platform.
+    bool TheaterMode() const { return theaterMode_; }
+    void SetTheaterMode(bool on) { theaterMode_ = on; }
+    bool RegisterAsBrowser() const { return registerAsBrowser_; }
+    void SetRegisterAsBrowser(bool on) { registerAsBrowser_ = on; }
+
+signals:
+    // A navigation to address is about to start (it is never cancelled).
+    void BeforeNavigate2(platform::BrowserControl* sender, const QString& address);
+    // A navigation has completed (for a failed load: with kErrorPageAddress).
+    void NavigateComplete2(platform::BrowserControl* sender, const QString& address);
+    // The document of a navigation has been loaded in full.
+    void DocumentComplete(platform::BrowserControl* sender);
+    // Loading begins / has ended (whatever the outcome).
+    void DownloadBegin(platform::BrowserControl* sender);
+    void DownloadComplete(platform::BrowserControl* sender);
+    // Loading progress: progress of progressMax; progress <= 0 means nothing to show.
+    void ProgressChange(platform::BrowserControl* sender, int progress, int progressMax);
+    // The status text (the address of a hovered link, "" when it is left).
+    void StatusTextChange(platform::BrowserControl* sender, const QString& text);
+    // The page title.
+    void TitleChange(platform::BrowserControl* sender, const QString& text);
+    // kCommandForward / kCommandBack became possible or not; raised after every change
+    // of the history.
+    void CommandStateChange(platform::BrowserControl* sender, int command, bool enable);
+    // A page asks for a new window. The handler (connected directly) stores in *newWindow
+    // the control that takes the new page; left nullptr, the window is not opened.
+    void NewWindow2(platform::BrowserControl* sender, platform::BrowserControl** newWindow);
+    // A page's script closed its window.
+    void CloseRequest(platform::BrowserControl* sender);
+    // The process that rendered the page ended abnormally; the page is gone until the
+    // next Refresh or navigation.
+    void PageProcessGone(platform::BrowserControl* sender);
+
+private:
+    bool theaterMode_ = false;
+    bool registerAsBrowser_ = false;
+};
+
+// The engine layer's own settings, kept across runs in a small INI file of the user's
+// configuration folder.
+class BrowserSettings {
+public:
+    // The page GoHome opens: the stored one, else the default the program set ("about:blank"
+    // when none).
+    static QString HomePage();
+    // Stores address as the home page for this and later runs. Throws IniError when the
+    // settings file cannot be written.
+    static void SetHomePage(const QString& address);
+    // What HomePage gives while nothing is stored.
+    static void SetDefaultHomePage(const QString& address);
+
+    // $XDG_CONFIG_HOME/korrix/motor.ini (else ~/.config/korrix/motor.ini), or the file a
+    // test put in place (empty restores the real one).
+    static QString File();
+    static void SetFileForTests(const QString& file);
+};
+
+} // namespace platform

@@ -1,0 +1,901 @@
+// The main window with fake browser controls: start-up, the tab model, the browser events
+// in any order, the header drawing, the address box and the keys.
+#include "BrowserTestEnv.h"
+
+#include "bookmarks/TBookmarkRecord.h"
+#include "browser/TImageList.h"
+#include "browser/addresses.h"
+#include "browser/globals.h"
+#include "platform/text.h"
+#include "startup/prefs.h"
+
+#include <QAbstractItemView>
+#include <QEnterEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using testing_helpers::BrowserTestEnv;
+using testing_helpers::FakeBrowserControl;
+using testing_helpers::ReadFile;
+using testing_helpers::WriteFile;
+
+namespace {
+
+QByteArray Records(const QList<QPair<QByteArray, QPair<int, int>>>& list) {
+    QByteArray out;
+    for (const auto& [address, flags] : list) {
+        bookmarks::TBookmarkRecord r = bookmarks::BlankRecord();
+        r.Description = "d " + address.toStdString();
+        r.Address = address.toStdString();
+        r.Checked = uint8_t(flags.first);
+        r.Deleted = uint8_t(flags.second);
+        const auto bytes = bookmarks::PackRecord(r);
+        out.append(bytes.data(), bytes.size());
+    }
+    return out;
+}
+
+QString StartPage(const BrowserTestEnv& env) {
+    return QString::fromLatin1(QUrl::fromLocalFile(env.dir.file("ayuda/inicio.html")).toEncoded());
+}
+
+// Runs one scripted event "who:Event args" on the window's fakes: who is "cur" (tab 0,
+// active), "bg" (tab 1) or "stray" (a control in no tab).
+void Fire(BrowserTestEnv& env, FakeBrowserControl* stray, const QString& step) {
+    const QString who = step.section(':', 0, 0);
+    const QString rest = step.section(':', 1);
+    const QString event = rest.section(' ', 0, 0);
+    const QString arg = rest.section(' ', 1);
+    FakeBrowserControl* f = who == "cur" ? env.Tab(0) : who == "bg" ? env.Tab(1) : stray;
+    QVERIFY(f);
+    if (event == "BN") f->FireBeforeNavigate2(arg);
+    else if (event == "NC") f->FireNavigateComplete2(arg);
+    else if (event == "DocC") f->FireDocumentComplete();
+    else if (event == "DB") f->FireDownloadBegin();
+    else if (event == "DC") f->FireDownloadComplete();
+    else if (event == "PC") f->FireProgressChange(arg.section('/', 0, 0).toInt(), arg.section('/', 1, 1).toInt());
+    else if (event == "ST") f->FireStatusTextChange(arg);
+    else if (event == "TC") f->FireTitleChange(arg);
+    else if (event == "CS") f->FireCommandStateChange(arg.section(' ', 0, 0).toInt(), arg.section(' ', 1, 1) == "1");
+    else QFAIL(qPrintable("unknown event " + event));
+}
+
+} // namespace
+
+class TestTVPrincipal : public QObject {
+    Q_OBJECT
+private slots:
+    void startArguments_data();
+    void startArguments();
+    void startupBookmarks_data();
+    void startupBookmarks();
+    void creationWritesTitleAndRefusesSmallScreens();
+    void formControlsInDesignOrder();
+
+    void eventOrders_data();
+    void eventOrders();
+    void progressPercent_data();
+    void progressPercent();
+    void titles_data();
+    void titles();
+    void commandStatesFollowTheirTab();
+
+    void newTabKeepsActiveTab();
+    void newWindowOpensLastTab();
+    void closeTab_data();
+    void closeTab();
+    void tab256IsRefused();
+    void tabChangeErrorClosesTheBrokenTab();
+
+    void headerLayout_data();
+    void headerLayout();
+    void headerDrawing();
+
+    void typedAddresses_data();
+    void typedAddresses();
+    void pickingFromTheListNavigates();
+    void mailtoLeavesTheAddressBox();
+
+    void keys_data();
+    void keys();
+    void escapeStopsOnlyALoadingPage();
+    void hintShowsInTheStatusLine();
+    void crashedPageReloadsOnRequest();
+    void closingEndsTheProgram();
+};
+
+// --- start-up --------------------------------------------------------------------------------
+
+void TestTVPrincipal::startArguments_data() {
+    QTest::addColumn<QString>("fileName");      // a file written in the temp folder, or ""
+    QTest::addColumn<QByteArray>("fileBytes");
+    QTest::addColumn<QString>("argument");      // "<file>" stands for the file's path
+    QTest::addColumn<QStringList>("navigated"); // "<start>" / "<file>" stand for those
+    QTest::addColumn<int>("history");
+
+    const QByteArray shortcut = "[InternetShortcut]\r\nURL=http://ejemplo.example/pagina?a=1\r\n";
+    QTest::newRow("no argument") << "" << QByteArray() << "" << QStringList{"<start>"} << 2;
+    QTest::newRow("shortcut") << "enlace.url" << shortcut << "<file>" << QStringList{"http://ejemplo.example/pagina?a=1"} << 2;
+    QTest::newRow("shortcut in capitals") << "ENLACE.URL" << shortcut << "<file>"
+                                          << QStringList{"http://ejemplo.example/pagina?a=1"} << 2;
+    QTest::newRow("second line without =") << "b.Url" << QByteArray("[x]\nhttp://sin.example/\n") << "<file>"
+                                           << QStringList{"http://sin.example/"} << 2;
+    QTest::newRow("second line without line break") << "c.url" << QByteArray("[x]\nURL=http://fin.example/")
+                                                    << "<file>" << QStringList{"http://fin.example/"} << 2;
+    QTest::newRow("one line: nothing loads") << "d.url" << QByteArray("[InternetShortcut]\r\n") << "<file>"
+                                             << QStringList{} << 0;
+    QTest::newRow("missing shortcut file") << "" << QByteArray() << "/nonexistent/x.url" << QStringList{} << 0;
+    QTest::newRow("local page") << "pagina.html" << QByteArray("<p>hola</p>") << "<file>" << QStringList{"<file>"} << 2;
+    QTest::newRow("address") << "" << QByteArray() << "http://directo.example/" << QStringList{"http://directo.example/"} << 2;
+}
+
+void TestTVPrincipal::startArguments() {
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, fileBytes);
+    QFETCH(QString, argument);
+    QFETCH(QStringList, navigated);
+    QFETCH(int, history);
+
+    BrowserTestEnv env("url1=http://uno.example/\r\nurl2=http://dos.example/\r\n");
+    WriteFile(env.dir.file("bookmarks/inicio.dbb"), Records({{"http://marcado.example/", {1, 0}}}));
+    const QString file = fileName.isEmpty() ? QString() : env.dir.file(fileName);
+    if (!file.isEmpty()) WriteFile(file, fileBytes);
+    if (argument == "<file>") argument = file;
+    for (QString& n : navigated) {
+        if (n == "<start>") n = StartPage(env);
+        if (n == "<file>") n = file;
+    }
+
+    TVPrincipal& w = env.Open(argument.isEmpty() ? QStringList{} : QStringList{argument});
+    QCOMPARE(w.Control->ActivePageIndex(), 0);
+    QCOMPARE(env.Tab(0)->navigated, navigated);
+    QCOMPARE(w.UrlCombo->count(), history);
+    // The start-up bookmark opens only when the first tab's address could be read.
+    QCOMPARE(w.Control->PageCount(), navigated.isEmpty() ? 1 : 2);
+    QCOMPARE(int(w.TabCount), w.Control->PageCount());
+    QCOMPARE(w.CurrentBrowser.data(), w.Browsers.value(0).data());
+}
+
+void TestTVPrincipal::startupBookmarks_data() {
+    QTest::addColumn<QByteArray>("folderA");
+    QTest::addColumn<QByteArray>("folderB");
+    QTest::addColumn<QStringList>("opened");
+
+    QTest::newRow("two checked in record order")
+        << Records({{"http://a1/", {1, 0}}, {"http://a2/", {0, 0}}, {"http://a3/", {7, 0}}}) << QByteArray()
+        << QStringList{"http://a1/", "http://a3/"};
+    QTest::newRow("checked and deleted opens nothing")
+        << Records({{"http://a1/", {1, 1}}, {"http://a2/", {0, 1}}}) << QByteArray() << QStringList{};
+    QTest::newRow("folders in name order") << Records({{"http://a/", {1, 0}}}) << Records({{"http://b/", {1, 0}}})
+                                           << QStringList{"http://a/", "http://b/"};
+    QTest::newRow("empty folder and trailing partial record")
+        << QByteArray() << Records({{"http://b/", {1, 0}}}) + QByteArray(100, 'x') << QStringList{"http://b/"};
+}
+
+void TestTVPrincipal::startupBookmarks() {
+    QFETCH(QByteArray, folderA);
+    QFETCH(QByteArray, folderB);
+    QFETCH(QStringList, opened);
+    BrowserTestEnv env;
+    WriteFile(env.dir.file("bookmarks/A.dbb"), folderA);
+    WriteFile(env.dir.file("bookmarks/b.DBB"), folderB);
+    TVPrincipal& w = env.Open();
+
+    QCOMPARE(w.Control->PageCount(), 1 + opened.size());
+    QCOMPARE(w.Browsers.size(), w.Control->PageCount());
+    QCOMPARE(w.TabStates.size(), w.Control->PageCount());
+    QCOMPARE(w.Control->ActivePageIndex(), 0);
+    QStringList got;
+    for (int i = 1; i < w.Control->PageCount(); ++i) got << env.Tab(i)->navigated;
+    QCOMPARE(got, opened);
+    QCOMPARE(w.NewestBrowser.data(), w.Browsers.last().data());
+}
+
+void TestTVPrincipal::creationWritesTitleAndRefusesSmallScreens() {
+    {
+        BrowserTestEnv env;
+        TVPrincipal& w = env.Open();
+        QVERIFY(!w.CreationRefused());
+        QCOMPARE(ReadPref(env.PrefsPath(), "Titulo"), std::string("Korrix"));
+        QCOMPARE(HelpDir, env.dir.path() + "/ayuda");
+        QCOMPARE(platform::BrowserSettings::HomePage(), StartPage(env));
+        QVERIFY(env.boxes.boxes.empty());
+    }
+    {
+        BrowserTestEnv env;
+        platform::DisplayInfo small;
+        small.width = 640;
+        small.height = 480;
+        small.bitsPerPixel = 24;
+        small.logicalDpi = 96;
+        platform::SetDisplayForTests(small);
+        const QByteArray before = ReadFile(env.PrefsPath());
+        TVPrincipal& w = env.Open();
+        QVERIFY(w.CreationRefused());
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.Control->PageCount(), 0);
+        QCOMPARE(env.boxes.boxes.size(), size_t(1));
+        QCOMPARE(env.boxes.boxes[0].text, QString("Esta aplicación necesita una resolución de 800x600"));
+        QCOMPARE(env.boxes.boxes[0].caption, QString("Belvane Club"));
+        QCOMPARE(ReadFile(env.PrefsPath()), before);
+    }
+}
+
+void TestTVPrincipal::formControlsInDesignOrder() {
+    BrowserTestEnv env;
+    TVPrincipal& w = env.Open();
+    QStringList names;
+    for (QObject* child : w.Parriba->children())
+        if (child->isWidgetType()) names << child->objectName();
+    const QStringList expected = {"FArriba", "BSysCerrar", "Bminimizar", "BZoom", "BEliminar", "Banadir", "BAtras",
+                                  "BAdelante", "Bparar", "BInicio", "Bactualizar", "BBookmarks", "BImprimir", "Bmail",
+                                  "BPropiedades", "Boton5", "Boton6", "Bayuda", "Babrir", "Bsave", "Boton7", "Boton8",
+                                  "BSMS", "BBuscador", "BFind", "BSkins", "Boton1", "Boton2", "Boton3", "animacion",
+                                  "Boton4", "UrlCombo"};
+    QCOMPARE(names, expected);
+    QVERIFY(!w.BAtras->Enabled());
+    QVERIFY(!w.BAdelante->Enabled());
+    QVERIFY(!w.BSkins->Enabled());
+    QVERIFY(w.Bparar->Enabled());
+    QCOMPARE(w.BAtras->Hint(), QString("Atrás"));
+    QCOMPARE(w.Banadir->Hint(), QString("Nueva Carpeta"));
+    QCOMPARE(w.BEliminar->Hint(), QString("Eliminar Carpeta"));
+    QCOMPARE(w.Boton5->size(), QSize(0, 0));
+    QCOMPARE(w.animacion->Numframes(), 5);
+    QCOMPARE(w.animacion->Intervalo(), 100);
+    QCOMPARE(w.windowTitle(), QString("Korrix"));
+}
+
+// --- events ----------------------------------------------------------------------------------
+
+void TestTVPrincipal::eventOrders_data() {
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<int>("curIcon");
+    QTest::addColumn<int>("bgIcon");
+    QTest::addColumn<bool>("stopEnabled");
+    QTest::addColumn<bool>("animating");
+    QTest::addColumn<int>("gauge");
+    QTest::addColumn<int>("curProgress");
+    QTest::addColumn<int>("bgProgress");
+    QTest::addColumn<QString>("status");
+
+    // The window starts with the stop button enabled, the animation stopped and the gauge at 0.
+    QTest::newRow("current page loads")
+        << QStringList{"cur:BN http://a/", "cur:DB", "cur:PC 50/200", "cur:NC http://a/", "cur:DC", "cur:DocC"}
+        << 2 << -1 << false << false << 0 << 25 << 0 << "";
+    QTest::newRow("loading current shows progress")
+        << QStringList{"cur:BN http://a/", "cur:DB", "cur:PC 50/200"} << 0 << -1 << true << true << 25 << 25 << 0 << "";
+    QTest::newRow("background load leaves the toolbar")
+        << QStringList{"cur:DB", "cur:PC 10/100", "bg:BN http://b/", "bg:DB", "bg:PC 60/100", "bg:ST http://b/x",
+                       "bg:NC http://b/", "bg:DC", "bg:DocC"}
+        << 0 << 2 << true << true << 10 << 10 << 60 << "";
+    QTest::newRow("background navigation starts no animation")
+        << QStringList{"bg:BN http://b/", "bg:DB"} << -1 << 0 << true << false << 0 << 0 << 0 << "";
+    QTest::newRow("document before navigation: last event wins")
+        << QStringList{"cur:DocC", "cur:NC http://a/"} << 1 << -1 << true << false << 0 << 0 << 0 << "";
+    QTest::newRow("download complete before begin")
+        << QStringList{"cur:DC", "cur:DB"} << 0 << -1 << true << true << 0 << 0 << 0 << "";
+    QTest::newRow("progress 0 shows 0")
+        << QStringList{"cur:PC 40/100", "cur:PC 0/100"} << -1 << -1 << true << false << 0 << 0 << 0 << "";
+    QTest::newRow("progress without maximum leaves the gauge")
+        << QStringList{"cur:PC 40/100", "cur:PC 30/0"} << -1 << -1 << true << false << 40 << 0 << 0 << "";
+    QTest::newRow("negative progress shows 0")
+        << QStringList{"cur:PC 40/100", "cur:PC -1/100"} << -1 << -1 << true << false << 0 << 0 << 0 << "";
+    QTest::newRow("status text of the current tab")
+        << QStringList{"cur:ST http://enlace/", "bg:ST http://otro/"} << -1 << -1 << true << false << 0 << 0 << 0
+        << "http://enlace/";
+    QTest::newRow("stray control changes nothing")
+        << QStringList{"stray:BN http://s/", "stray:DB", "stray:PC 50/100", "stray:ST x", "stray:NC http://s/",
+                       "stray:DC", "stray:DocC", "stray:TC t", "stray:CS 2 1"}
+        << -1 << -1 << true << false << 0 << 0 << 0 << "";
+}
+
+void TestTVPrincipal::eventOrders() {
+    QFETCH(QStringList, events);
+    QFETCH(int, curIcon);
+    QFETCH(int, bgIcon);
+    QFETCH(bool, stopEnabled);
+    QFETCH(bool, animating);
+    QFETCH(int, gauge);
+    QFETCH(int, curProgress);
+    QFETCH(int, bgProgress);
+    QFETCH(QString, status);
+
+    BrowserTestEnv env;
+    TVPrincipal& w = env.Open();
+    w.NewTab();
+    FakeBrowserControl stray;
+    w.LEstado->clear();
+    const QString caption = w.windowTitle();
+    const QString address = w.UrlCombo->currentText();
+    for (const QString& e : events) Fire(env, &stray, e);
+
+    QCOMPARE(w.Control->Page(0)->ImageIndex(), curIcon);
+    QCOMPARE(w.Control->Page(1)->ImageIndex(), bgIcon);
+    QCOMPARE(w.Bparar->Enabled(), stopEnabled);
+    QCOMPARE(w.Bparar->Status(), stopEnabled ? skin::sNormal : skin::sDisabled);
+    QCOMPARE(w.animacion->Active(), animating);
+    QCOMPARE(w.Progreso->Position(), gauge);
+    QCOMPARE(w.TabStates[0].Progress, curProgress);
+    QCOMPARE(w.TabStates[1].Progress, bgProgress);
+    QCOMPARE(w.LEstado->text(), status);
+    QCOMPARE(w.Control->PageCount(), 2);
+    if (!events.join(' ').contains("cur:BN")) QCOMPARE(w.UrlCombo->currentText(), address);
+    if (!events.join(' ').contains("cur:TC")) QCOMPARE(w.windowTitle(), caption);
+}
+
+void TestTVPrincipal::progressPercent_data() {
+    QTest::addColumn<int>("progress");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("percent");
+    QTest::newRow("50 of 200") << 50 << 200 << 25;
+    QTest::newRow("toward zero") << 199 << 200 << 99;
+    QTest::newRow("a third") << 1 << 3 << 33;
+    QTest::newRow("zero") << 0 << 100 << 0;
+    QTest::newRow("no maximum") << 30 << 0 << 0;
+    QTest::newRow("negative maximum") << 30 << -5 << 0;
+    QTest::newRow("negative progress") << -1 << 100 << 0;
+    QTest::newRow("over the maximum") << 300 << 200 << 150;
+    QTest::newRow("large counts do not overflow") << 2000000000 << 2100000000 << 95;
+    QTest::newRow("huge ratio saturates") << 2147483647 << 1 << 2147483647;
+}
+
+void TestTVPrincipal::progressPercent() {
+    QFETCH(int, progress);
+    QFETCH(int, maximum);
+    QFETCH(int, percent);
+    QCOMPARE(ProgressPercent(progress, maximum), percent);
+}
+
+void TestTVPrincipal::titles_data() {
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("fromCurrent");
+    QTest::addColumn<QString>("tabCaption"); // in terms of the generated title t
+    QTest::newRow("empty") << 0 << true << "";
+    QTest::newRow("75 stays") << 75 << true << "t";
+    QTest::newRow("76 is cut") << 76 << true << "t75...";
+    QTest::newRow("80 is cut") << 80 << true << "t75...";
+    QTest::newRow("background tab: caption only") << 80 << false << "t75...";
+}
+
+void TestTVPrincipal::titles() {
+    QFETCH(int, length);
+    QFETCH(bool, fromCurrent);
+    QFETCH(QString, tabCaption);
+    QString t;
+    for (int i = 0; i < length; ++i) t += QChar('a' + i % 26);
+    const QString expected = tabCaption == "t" ? t : tabCaption == "t75..." ? t.left(75) + "..." : tabCaption;
+
+    BrowserTestEnv env;
+    TVPrincipal& w = env.Open();
+    w.NewTab();
+    const int tab = fromCurrent ? 0 : 1;
+    env.Tab(tab)->FireTitleChange(t);
+    QCOMPARE(w.Control->Page(tab)->Caption(), expected);
+    QCOMPARE(w.Control->tabText(tab), expected);
+    QCOMPARE(w.windowTitle(), fromCurrent ? "Belvane Club - " + expected : QString("Korrix"));
+    QCOMPARE(CutTitle(t), expected);
+}
+
+void TestTVPrincipal::commandStatesFollowTheirTab() {
+    BrowserTestEnv env;
+    TVPrincipal& w = env.Open();
+    w.NewTab();
+    FakeBrowserControl* first = env.Tab(0);
+    FakeBrowserControl* second = env.Tab(1);
+    first->FireCommandStateChange(platform::kCommandBack, true);
+    first->FireCommandStateChange(platform::kCommandForward, false);
+    QVERIFY(w.BAtras->Enabled());
+    QCOMPARE(w.BAtras->Status(), skin::sNormal);
+    QCOMPARE(w.BAdelante->Status(), skin::sDisabled);
+    // The first tab goes back: forward becomes possible.
+    first->FireCommandStateChange(platform::kCommandForward, true);
+    first->FireCommandStateChange(-1, false); // another command changes nothing
+    QVERIFY(w.BAdelante->Enabled());
+    // A background tab reports only into its own state.
+    second->FireCommandStateChange(platform::kCommandBack, false);
+    QVERIFY(w.BAtras->Enabled());
+    QVERIFY(!w.TabStates[1].BackEnabled);
+
+    w.ControlChanging();
+    w.Control->SetActivePageIndex(1);
+    w.ControlChange();
+    QCOMPARE(w.CurrentBrowser.data(), static_cast<platform::BrowserControl*>(second));
+    QVERIFY(!w.BAtras->Enabled());
+    QVERIFY(!w.BAdelante->Enabled());
+
+    first->busy = false;
+    w.TabStates[0].Progress = 70;
+    w.ControlChanging();
+    w.Control->SetActivePageIndex(0);
+    w.ControlChange();
+    QVERIFY(w.BAtras->Enabled());
+    QVERIFY(w.BAdelante->Enabled());
+    QCOMPARE(w.BAdelante->Status(), skin::sNormal);
+    // A finished page shows 0 and forgets its progress; a busy one shows it.
+    QCOMPARE(w.Progreso->Position(), 0);
+    QCOMPARE(w.TabStates[0].Progress, 0);
+    second->busy = true;
+    w.TabStates[1].Progress = 42;
+    w.ControlChanging();
+    w.Control->SetActivePageIndex(1);
+    w.ControlChange();
+    QCOMPARE(w.Progreso->Position(), 42);
+    QVERIFY(w.Bparar->Enabled());
+    QVERIFY(w.animacion->Active());
+}
+
+// --- tabs ------------------------------------------------------------------------------------
+
+void TestTVPrincipal::newTabKeepsActiveTab() {
+    BrowserTestEnv env;
+    TVPrincipal& w = env.Open();
+    QSignalSpy changes(w.Control, &TTabControl::Change);
+    w.NewTab();
+    w.NewTab();
+    QCOMPARE(w.Control->PageCount(), 3);
+    QCOMPARE(w.Control->ActivePageIndex(), 0);
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(w.NewestBrowser.data(), w.Browsers[2].data());
+    QCOMPARE(w.IndexOfBrowser(w.Browsers[1]), 1);
+    FakeBrowserControl stranger;
+    QCOMPARE(w.IndexOfBrowser(&stranger), -1);
+    QCOMPARE(w.IndexOfBrowser(nullptr), -1);
+    QVERIFY(w.Browsers[2]->TheaterMode());
+    QVERIFY(w.Browsers[2]->RegisterAsBrowser());
+
+    // The new-tab command makes the new tab active and focuses the address box.
+    env.Tab(2)->location = "http://tres/";
+    w.BanadirClick();
+    QCOMPARE(w.Control->PageCount(), 4);
+    QCOMPARE(w.Control->ActivePageIndex(), 3);
+    QCOMPARE(w.CurrentBrowser.data(), w.Browsers[3].data());
+    QCOMPARE(w.windowTitle(), QString("Belvane Club - "));
+}
+
+void TestTVPrincipal::newWindowOpensLastTab() {
+    BrowserTestEnv env;
+    TVPrincipal& w = env.Open();
+    w.NewTab();
+    platform::BrowserControl* target = env.Tab(0)->FireNewWindow2();
+    QCOMPARE(w.Control->PageCount(), 3);
+    QCOMPARE(target, w.Browsers.last().data());
+    QCOMPARE(w.Control->ActivePageIndex(), 0);
+    // From a background tab as well.
+    target = env.Tab(1)->FireNewWindow2();
+    QCOMPARE(target, w.Browsers.last().data());
+    QCOMPARE(w.Control->PageCount(), 4);
+}
+
+void TestTVPrincipal::closeTab_data() {
+    QTest::addColumn<int>("tabs");
+    QTest::addColumn<int>("active");
+    QTest::addColumn<QString>("how");   // "button", or "request <tab>"
+    QTest::addColumn<int>("closed");    // the tab that goes, -1 none
+    QTest::addColumn<int>("newActive"); // the old number of the tab active afterwards
+    QTest::newRow("last tab stays") << 1 << 0 << "button" << -1 << 0;
+    QTest::newRow("last tab stays on request") << 1 << 0 << "request 0" << -1 << 0;
+    QTest::newRow("first of three") << 3 << 0 << "button" << 0 << 1;
+    QTest::newRow("middle of three") << 3 << 1 << "button" << 1 << 0;
+    QTest::newRow("last of three") << 3 << 2 << "button" << 2 << 1;
+    QTest::newRow("active page closes itself") << 3 << 1 << "request 1" << 1 << 0;
+    QTest::newRow("background page closes itself") << 3 << 0 << "request 2" << 2 << 0;
+    QTest::newRow("background page before the active one") << 3 << 2 << "request 0" << 0 << 2;
+}
+
+void TestTVPrincipal::closeTab() {
+    QFETCH(int, tabs);
+    QFETCH(int, active);
+    QFETCH(QString, how);
+    QFETCH(int, closed);
+    QFETCH(int, newActive);
+
+    BrowserTestEnv env;
+    TVPrincipal& w = env.Open();
+    for (int i = 1; i < tabs; ++i) w.NewTab();
+    QList<QPointer<FakeBrowserControl>> before;
+    for (int i = 0; i < tabs; ++i) {
+        before << env.Tab(i);
+        env.Tab(i)->location = QString("http://tab%1/").arg(i);
+        w.Control->SetPageCaption(i, QString("Tab %1").arg(i));
+        w.TabStates[i].BackEnabled = i % 2;
+    }
+    w.Control->SetActivePageIndex(active);
+    w.ControlChange();
+
+    if (how == "button")
+        w.BEliminarClick();
+    else
+        env.Tab(how.section(' ', 1).toInt())->FireCloseRequest();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    const int left = closed < 0 ? tabs : tabs - 1;
+    QCOMPARE(w.Control->PageCount(), left);
+    QCOMPARE(int(w.TabCount), left);
+    QCOMPARE(w.Browsers.size(), left);
+    QCOMPARE(w.TabStates.size(), left);
+    for (int i = 0; i < tabs; ++i) QCOMPARE(before[i].isNull(), i == closed);
+    // The lists still match the pages, state included.
+    for (int i = 0; i < left; ++i) {
+        QCOMPARE(w.Control->Page(i)->Content(), static_cast<QWidget*>(w.Browsers[i].data()));
+        const int old = qobject_cast<FakeBrowserControl*>(w.Browsers[i].data())->location.mid(10, 1).toInt();
+        QCOMPARE(w.TabStates[i].BackEnabled, bool(old % 2));
+    }
+    QCOMPARE(w.CurrentBrowser.data(), static_cast<platform::BrowserControl*>(before[newActive].data()));
+    QCOMPARE(w.UrlCombo->currentText(), QString("http://tab%1/").arg(newActive));
+    QCOMPARE(w.windowTitle(), QString("Belvane Club - Tab %1").arg(newActive));
+    QVERIFY(env.boxes.boxes.empty());
+}
+
+void TestTVPrincipal::tab256IsRefused() {
+    BrowserTestEnv env;
+    TVPrincipal& w = env.Open();
+    while (w.Control->PageCount() < kMaxTabs) w.NewTab();
+    QCOMPARE(int(w.TabCount), 255);
+    platform::BrowserControl* last = w.Browsers.last();
+    w.NewTab();
+    QCOMPARE(w.Control->PageCount(), 255);
+    QCOMPARE(int(w.TabCount), 255);
+    QCOMPARE(w.Browsers.size(), 255);
+    QCOMPARE(w.TabStates.size(), 255);
+    QVERIFY(w.NewestBrowser.isNull());
+    QCOMPARE(w.Browsers.last().data(), last);
+    // A page's new window is refused rather than replacing an open page.
+    QCOMPARE(env.Tab(0)->FireNewWindow2(), nullptr);
+    QVERIFY_THROWS_EXCEPTION(platform::KorrixError, w.NavigateNewest("http://x/"));
+    // Closing one makes room again.
+    w.BEliminarClick();
+    w.NewTab();
+    QCOMPARE(w.Control->PageCount(), 255);
+    QCOMPARE(w.NewestBrowser.data(), w.Browsers.last().data());
+}
+
+void TestTVPrincipal::tabChangeErrorClosesTheBrokenTab() {
+    BrowserTestEnv env;
+    TVPrincipal& w = env.Open();
+    w.NewTab();
+    w.NewTab();
+    // Tab 1's control has gone behind the window's back: switching there closes it.
+    delete env.Tab(1);
+    w.Control->SetActivePageIndex(1);
+    w.ControlChange();
+    QCOMPARE(w.Control->PageCount(), 2);
+    QCOMPARE(w.Browsers.size(), 2);
+    QCOMPARE(w.CurrentBrowser.data(), w.Browsers[0].data());
+}
+
+// --- tab headers -----------------------------------------------------------------------------
+
+void TestTVPrincipal::headerLayout_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("padlock");
+    QTest::addColumn<QPoint>("text");
+    QTest::addColumn<QPoint>("shadow");
+    QTest::newRow("plain") << "http://ejemplo/" << false << QPoint(25, 4) << QPoint(26, 5);
+    QTest::newRow("empty") << "" << false << QPoint(25, 4) << QPoint(26, 5);
+    QTest::newRow("secure") << "https://banco/" << true << QPoint(32, 4) << QPoint(33, 5);
+    QTest::newRow("secure further on") << "http://x/?vuelta=https://y/" << true << QPoint(32, 4) << QPoint(33, 5);
+    QTest::newRow("capitals are not secure") << "HTTPS://banco/" << false << QPoint(25, 4) << QPoint(26, 5);
+}
+
+void TestTVPrincipal::headerLayout() {
+    QFETCH(QString, address);
+    QFETCH(bool, padlock);
+    QFETCH(QPoint, text);
+    QFETCH(QPoint, shadow);
+    const QPoint origin(100, 10);
+    const TabHeaderLayout l = LayoutTabHeader(QRect(origin, QSize(120, 22)), address);
+    QCOMPARE(l.icon, origin + QPoint(4, 3));
+    QCOMPARE(l.padlock, padlock);
+    if (padlock) QCOMPARE(l.padlockAt, origin + QPoint(16, 2));
+    QCOMPARE(l.textAt, origin + text);
+    QCOMPARE(l.shadowAt, origin + shadow);
+}
+
+namespace {
+
+struct Pixels {
+    QRect text, shadow, padlockArea;
+    QColor icon;
+};
+
+// Draws tab 0's header for address on a white background and finds where each colour landed.
+Pixels DrawHeader(BrowserTestEnv& env, const QString& address) {
+    TVPrincipal& w = *env.window;
+    env.Tab(0)->location = address;
+    w.Control->SetPageCaption(0, "WM");
+    w.Control->SetPageImageIndex(0, 1);
+    QImage image(200, 40, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    {
+        QPainter p(&image);
+        QFont font("DejaVu Sans");
+        font.setPixelSize(18);
+        font.setBold(true);
+        font.setStyleStrategy(QFont::NoAntialias);
+        p.setFont(font);
+        w.ControlDrawTab(p, 0, QRect(10, 5, 180, 30));
+    }
+    Pixels px;
+    int padlockPixels = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c == QColor(Qt::blue)) px.text |= QRect(x, y, 1, 1);
+            if (c == QColor(Qt::red)) px.shadow |= QRect(x, y, 1, 1);
+            // The padlock's body; the load icon ends left of it and the caption is pure colour.
+            if (x >= 10 + 16 + 4 && x <= 10 + 16 + 12 && y >= 5 + 2 && y < 5 + 18 && c != QColor(Qt::white) &&
+                c != QColor(Qt::blue) && c != QColor(Qt::red))
+                ++padlockPixels;
+        }
+    px.padlockArea = padlockPixels > 10 ? QRect(0, 0, 1, 1) : QRect();
+    px.icon = image.pixelColor(10 + 4 + 8, 5 + 3 + 8);
+    return px;
+}
+
+} // namespace
+
+void TestTVPrincipal::headerDrawing() {
+    BrowserTestEnv env;
+    env.Open();
+    QImage background(300, 60, QImage::Format_RGB32);
+    background.fill(Qt::white);
+    TabBackground = background;
+    StatusBackColor = Qt::red;
+    StatusTextColor = Qt::blue;
+    const Pixels plain = DrawHeader(env, "http://ejemplo/");
+    const Pixels secure = DrawHeader(env, "http://ejemplo/?r=https://seguro/");
+    TabBackground = QImage();
+    StatusBackColor = StatusTextColor = Qt::black;
+
+    QVERIFY(!plain.text.isEmpty());
+    QVERIFY(!plain.shadow.isEmpty());
+    // The caption moves 7 pixels right behind the padlock; the shadow lies one pixel
+    // right and down of the text.
+    QCOMPARE(secure.text.translated(-7, 0), plain.text);
+    QCOMPARE(plain.shadow.bottomRight(), plain.text.bottomRight() + QPoint(1, 1));
+    QCOMPARE(secure.shadow.bottomRight(), secure.text.bottomRight() + QPoint(1, 1));
+    QVERIFY(plain.text.left() >= 10 + 25);
+    QVERIFY(plain.padlockArea.isEmpty());
+    QVERIFY(!secure.padlockArea.isEmpty());
+    QCOMPARE(plain.icon, TabBallColor(1));
+    QCOMPARE(secure.icon, TabBallColor(1));
+}
+
+// --- address box -----------------------------------------------------------------------------
+
+void TestTVPrincipal::typedAddresses_data() {
+    QTest::addColumn<int>("stored");       // url1..urlN stored before
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("completed"); // the address the navigation completes with
+    QTest::addColumn<QStringList>("first"); // the first entries afterwards
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("prefsUnchanged");
+
+    QTest::newRow("new address on empty history")
+        << 0 << "http://nuevo/" << "http://nuevo/" << QStringList{"http://nuevo/"} << 1 << false;
+    QTest::newRow("new address on three")
+        << 3 << "http://nuevo/" << "http://nuevo/" << QStringList{"http://nuevo/", "http://h1/", "http://h2/"} << 4 << false;
+    QTest::newRow("twenty: oldest dropped")
+        << 20 << "http://nuevo/" << "http://nuevo/" << QStringList{"http://nuevo/", "http://h1/"} << 20 << false;
+    QTest::newRow("same address keeps its place")
+        << 3 << "http://h2/" << "http://h2/" << QStringList{"http://h1/", "http://h2/", "http://h3/"} << 3 << true;
+    QTest::newRow("other letter case is new")
+        << 3 << "http://H2/" << "http://H2/" << QStringList{"http://H2/", "http://h1/"} << 4 << false;
+    QTest::newRow("blank page is not recorded")
+        << 3 << "about:blank" << "about:blank" << QStringList{"http://h1/"} << 3 << true;
+    QTest::newRow("error page is not recorded")
+        << 3 << "http://no-existe/" << "about:neterror" << QStringList{"http://h1/"} << 3 << true;
+    QTest::newRow("res: address is not recorded")
+        << 1 << "x" << "res://ieframe.dll/error.htm" << QStringList{"http://h1/"} << 1 << true;
+}
+
+void TestTVPrincipal::typedAddresses() {
+    QFETCH(int, stored);
+    QFETCH(QString, typed);
+    QFETCH(QString, completed);
+    QFETCH(QStringList, first);
+    QFETCH(int, count);
+    QFETCH(bool, prefsUnchanged);
+
+    QByteArray prefs;
+    for (int i = 1; i <= stored; ++i) prefs += QString("url%1=http://h%1/\r\n").arg(i).toLatin1();
+    BrowserTestEnv env(prefs);
+    platform::Registry().SetString(HKEY_CURRENT_USER, TypedHistoryRegKey("Korrix"), "url1", "viejo");
+    TVPrincipal& w = env.Open();
+    QCOMPARE(w.UrlCombo->count(), stored);
+    const QByteArray before = ReadFile(env.PrefsPath());
+
+    w.UrlCombo->setFocus();
+    w.UrlCombo->setEditText(QString());
+    QTest::keyClicks(w.UrlCombo->lineEdit(), typed);
+    // Typing alone loads nothing.
+    QCOMPARE(env.Current()->navigated.size(), 1);
+    QTest::keyClick(w.UrlCombo->lineEdit(), Qt::Key_Return);
+    QCOMPARE(env.Current()->navigated.last(), typed);
+    QVERIFY(TypedAddress);
+    QCOMPARE(w.UrlCombo->count(), stored); // recorded only when the navigation completes
+
+    env.Current()->FireNavigateComplete2(completed);
+    QVERIFY(!TypedAddress);
+    QCOMPARE(w.UrlCombo->Items().mid(0, first.size()), first);
+    QCOMPARE(w.UrlCombo->count(), count);
+    if (prefsUnchanged) {
+        QCOMPARE(ReadFile(env.PrefsPath()), before);
+        QVERIFY(platform::Registry().KeyExists(HKEY_CURRENT_USER, TypedHistoryRegKey("Korrix")));
+    } else {
+        QStringList reloaded;
+        LoadTypedHistory(env.PrefsPath(), reloaded);
+        QCOMPARE(reloaded, w.UrlCombo->Items());
+        QVERIFY(!platform::Registry().KeyExists(HKEY_CURRENT_USER, TypedHistoryRegKey("Korrix")));
+    }
+    // The next completed navigation, without Enter, records nothing.
+    env.Current()->FireNavigateComplete2("http://siguiente/");
+    QVERIFY(!w.UrlCombo->Items().contains("http://siguiente/"));
+}
+
+void TestTVPrincipal::pickingFromTheListNavigates() {
+    BrowserTestEnv env("url1=http://h1/\r\nurl2=http://h2/\r\n");
+    TVPrincipal& w = env.Open();
+    FakeBrowserControl* tab = env.Current();
+    QTest::keyClicks(w.UrlCombo->lineEdit(), "abc");
+    QCOMPARE(tab->navigated.size(), 1);
+
+    w.UrlCombo->showPopup();
+    QVERIFY(w.AddressDropped);
+    QAbstractItemView* view = w.UrlCombo->view();
+    QTRY_VERIFY(view->isVisible());
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Return);
+    QCOMPARE(tab->navigated.size(), 2);
+    QCOMPARE(tab->navigated.last(), QString("http://h2/"));
+    QVERIFY(!w.AddressDropped);
+    QVERIFY(!TypedAddress);
+    // After the pick, typing loads nothing again.
+    QTest::keyClicks(w.UrlCombo->lineEdit(), "x");
+    QCOMPARE(tab->navigated.size(), 2);
+}
+
+void TestTVPrincipal::mailtoLeavesTheAddressBox() {
+    BrowserTestEnv env;
+    TVPrincipal& w = env.Open();
+    env.Current()->FireBeforeNavigate2("http://pagina/");
+    QCOMPARE(w.UrlCombo->currentText(), QString("http://pagina/"));
+    QCOMPARE(w.UrlCombo->lineEdit()->selectedText(), QString("http://pagina/"));
+    env.Current()->FireBeforeNavigate2("mailto:alguien@ejemplo.example");
+    QCOMPARE(w.UrlCombo->currentText(), QString("http://pagina/"));
+    // A background tab's navigation leaves the box alone too.
+    w.NewTab();
+    env.Tab(1)->FireBeforeNavigate2("http://fondo/");
+    QCOMPARE(w.UrlCombo->currentText(), QString("http://pagina/"));
+}
+
+// --- keys and the rest -----------------------------------------------------------------------
+
+void TestTVPrincipal::keys_data() {
+    QTest::addColumn<QKeySequence>("key");
+    QTest::addColumn<bool>("backEnabled");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("active");
+    QTest::addColumn<QStringList>("calls"); // on the tab active before the key
+    QTest::addColumn<bool>("boxFocused");
+    const QKeySequence ctrlShiftTab(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab);
+    QTest::newRow("Ctrl+T") << QKeySequence("Ctrl+T") << false << 3 << 2 << QStringList{} << true;
+    QTest::newRow("Ctrl+W") << QKeySequence("Ctrl+W") << false << 1 << 0 << QStringList{} << false;
+    QTest::newRow("F5") << QKeySequence("F5") << false << 2 << 1 << QStringList{"Refresh"} << false;
+    QTest::newRow("Alt+Left") << QKeySequence("Alt+Left") << true << 2 << 1 << QStringList{"GoBack"} << false;
+    QTest::newRow("Alt+Left, back disabled") << QKeySequence("Alt+Left") << false << 2 << 1 << QStringList{} << false;
+    QTest::newRow("Alt+Right, forward disabled") << QKeySequence("Alt+Right") << true << 2 << 1 << QStringList{} << false;
+    QTest::newRow("Ctrl+Tab wraps") << QKeySequence("Ctrl+Tab") << false << 2 << 0 << QStringList{} << false;
+    QTest::newRow("Ctrl+Shift+Tab") << ctrlShiftTab << false << 2 << 0 << QStringList{} << false;
+    QTest::newRow("Ctrl+L") << QKeySequence("Ctrl+L") << false << 2 << 1 << QStringList{} << true;
+    QTest::newRow("F6") << QKeySequence("F6") << false << 2 << 1 << QStringList{} << true;
+    QTest::newRow("Alt+D") << QKeySequence("Alt+D") << false << 2 << 1 << QStringList{} << true;
+}
+
+void TestTVPrincipal::keys() {
+    QFETCH(QKeySequence, key);
+    QFETCH(bool, backEnabled);
+    QFETCH(int, pages);
+    QFETCH(int, active);
+    QFETCH(QStringList, calls);
+    QFETCH(bool, boxFocused);
+
+    BrowserTestEnv env;
+    TVPrincipal& w = env.Open();
+    w.BanadirClick(); // two tabs, the second active
+    FakeBrowserControl* before = env.Current();
+    before->location = "http://activa/";
+    before->FireCommandStateChange(platform::kCommandBack, backEnabled);
+    before->calls.clear();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.Control->setFocus();
+    w.UrlCombo->setEditText("http://activa/");
+
+    QTest::keySequence(&w, key);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(w.Control->PageCount(), pages);
+    QCOMPARE(w.Control->ActivePageIndex(), active);
+    QCOMPARE(w.CurrentBrowser.data(), w.Browsers[active].data());
+    if (before) QCOMPARE(before->calls, calls);
+    QCOMPARE(w.UrlCombo->hasFocus(), boxFocused);
+    if (boxFocused && pages == 2) QCOMPARE(w.UrlCombo->lineEdit()->selectedText(), QString("http://activa/"));
+}
+
+void TestTVPrincipal::escapeStopsOnlyALoadingPage() {
+    BrowserTestEnv env;
+    TVPrincipal& w = env.Open();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.UrlCombo->setFocus();
+    FakeBrowserControl* tab = env.Current();
+    QTest::keyClick(w.UrlCombo->lineEdit(), Qt::Key_Escape);
+    QVERIFY(!tab->calls.contains("Stop"));
+    tab->busy = true;
+    tab->location = "http://cargando/";
+    tab->FireDownloadBegin();
+    QVERIFY(w.animacion->Active());
+    QTest::keyClick(w.UrlCombo->lineEdit(), Qt::Key_Escape);
+    QCOMPARE(tab->calls.count("Stop"), 1);
+    QVERIFY(!w.animacion->Active());
+    QCOMPARE(w.UrlCombo->currentText(), QString("http://cargando/"));
+}
+
+void TestTVPrincipal::hintShowsInTheStatusLine() {
+    BrowserTestEnv env;
+    TVPrincipal& w = env.Open();
+    const QPointF at(0, 0);
+    QEnterEvent onBack(at, at, at);
+    QCoreApplication::sendEvent(w.BAtras, &onBack);
+    QCOMPARE(w.LEstado->text(), QString("  Atrás"));
+    QEnterEvent onFrame(at, at, at);
+    QCoreApplication::sendEvent(w.FArriba, &onFrame);
+    QCOMPARE(w.LEstado->text(), QString("  "));
+}
+
+void TestTVPrincipal::crashedPageReloadsOnRequest() {
+    BrowserTestEnv env;
+    TVPrincipal& w = env.Open();
+    w.NewTab();
+    FakeBrowserControl* bg = env.Tab(1);
+    bg->FirePageProcessGone();
+    bg->FirePageProcessGone();
+    TTabSheet* sheet = w.Control->Page(1);
+    QVERIFY(sheet->CrashNoticeShown());
+    QVERIFY(!w.Control->Page(0)->CrashNoticeShown());
+    QVERIFY(!bg->calls.contains("Refresh"));
+    sheet->ReloadButton()->click();
+    QCOMPARE(bg->calls.count("Refresh"), 1);
+    QVERIFY(!sheet->CrashNoticeShown());
+    // Crashing again asks again; navigating away hides the notice.
+    bg->FirePageProcessGone();
+    QVERIFY(sheet->CrashNoticeShown());
+    bg->FireBeforeNavigate2("http://otra/");
+    QVERIFY(!sheet->CrashNoticeShown());
+    QCOMPARE(bg->calls.count("Refresh"), 1);
+}
+
+void TestTVPrincipal::closingEndsTheProgram() {
+    BrowserTestEnv env;
+    TVPrincipal& w = env.Open();
+    w.NewTab();
+    w.NewTab();
+    QList<QPointer<platform::BrowserControl>> controls = w.Browsers;
+    const QByteArray prefs = ReadFile(env.PrefsPath());
+    QTimer::singleShot(0, &w, [&w] { w.BSysCerrarClick(); });
+    // Bounded: a window that does not end the loop fails the test instead of hanging it.
+    QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(99); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const auto& c : controls) QVERIFY(c.isNull());
+    QVERIFY(!w.isVisible());
+    QCOMPARE(ReadFile(env.PrefsPath()), prefs);
+}
+
+QTEST_MAIN(TestTVPrincipal)
+#include "test_tvprincipal.moc"

@@ -1,0 +1,65 @@
+#pragma once
+// A browser-control double: records every call it receives and raises any event a test
+// asks for, in any order. Busy and LocationURL are plain fields the test sets (Fire
+// helpers keep them in step the way a real control would only where they say so).
+#include "platform/BrowserControl.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace testing_helpers {
+
+class FakeBrowserControl : public platform::BrowserControl {
+    Q_OBJECT
+public:
+    explicit FakeBrowserControl(QWidget* parent = nullptr);
+
+    // Every call in order, as "Navigate <address>", "GoBack", "GoForward", "GoHome",
+    // "Refresh", "Stop", "Print", "SaveAs", "Find", "SetTextSize <n>", "Capture".
+    QStringList calls;
+    // The addresses Navigate received, in order.
+    QStringList navigated;
+
+    bool busy = false;
+    QString location;
+    bool hasDocument = false;
+    int textSize = platform::kTextSizeNormal;
+    QImage capture;
+
+    void Navigate(const QString& address) override;
+    void GoBack() override { calls << "GoBack"; }
+    void GoForward() override { calls << "GoForward"; }
+    void GoHome() override { calls << "GoHome"; }
+    void Refresh() override { calls << "Refresh"; }
+    void Stop() override { calls << "Stop"; }
+    bool Busy() const override { return busy; }
+    QString LocationURL() const override { return location; }
+    bool HasDocument() const override { return hasDocument; }
+    void PrintWithDialog() override { calls << "Print"; }
+    void SaveAsWithDialog() override { calls << "SaveAs"; }
+    int TextSize() const override { return textSize; }
+    void SetTextSize(int size) override;
+    void ShowFindDialog() override { calls << "Find"; }
+    QImage Capture() override;
+
+    // Raise one event (the sender is this control).
+    void FireBeforeNavigate2(const QString& address) { emit BeforeNavigate2(this, address); }
+    void FireNavigateComplete2(const QString& address) { emit NavigateComplete2(this, address); }
+    void FireDocumentComplete() { emit DocumentComplete(this); }
+    void FireDownloadBegin() { emit DownloadBegin(this); }
+    void FireDownloadComplete() { emit DownloadComplete(this); }
+    void FireProgressChange(int progress, int progressMax) { emit ProgressChange(this, progress, progressMax); }
+    void FireStatusTextChange(const QString& text) { emit StatusTextChange(this, text); }
+    void FireTitleChange(const QString& text) { emit TitleChange(this, text); }
+    void FireCommandStateChange(int command, bool enable) { emit CommandStateChange(this, command, enable); }
+    // Returns the control the handler handed back (nullptr: the window was refused).
+    platform::BrowserControl* FireNewWindow2();
+    void FireCloseRequest() { emit CloseRequest(this); }
+    void FirePageProcessGone() { emit PageProcessGone(this); }
+
+    // A whole successful load of address the way the real control reports it: busy while
+    // loading, location set at the start.
+    void FireLoad(const QString& address, const QString& title);
+};
+
+} // namespace testing_helpers
