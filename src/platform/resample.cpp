@@ -8,10 +8,13 @@
 namespace platform {
 namespace {
 
-// Weights are fixed-point with 22 fraction bits: 255 times the largest sum of absolute
-// Lanczos weights still fits an int32 accumulator.
-constexpr int kBits = 22;
-constexpr int32_t kOne = 1 << kBits;
+// Fixed point. The first pass reads bytes with 22-bit weights and keeps its result with
+// 6 fraction bits in 16-bit integers, unclamped, so the second pass sees the lobes'
+// overshoot as a float filter would; the second pass uses 14-bit weights. Both
+// accumulators stay inside int32 for every weight set the filters give.
+constexpr int kFirstBits = 22;
+constexpr int kSecondBits = 14;
+constexpr int kMidFrac = 6;
 
 double Mitchell(double x) {
     constexpr double B = 1.0 / 3.0, C = 1.0 / 3.0;
@@ -35,7 +38,7 @@ double Lanczos3(double x) {
 }
 
 // The taps of every output pixel along one axis: first source index, count, and their
-// weights (normalised so that they sum to exactly kOne, which keeps flat areas flat).
+// weights (normalised so that they sum to exactly 1 << bits, which keeps flat areas flat).
 struct Taps {
     std::vector<int> first;
     std::vector<int> count;
@@ -44,7 +47,8 @@ struct Taps {
     int maxCount = 0;
 };
 
-Taps ComputeTaps(int srcN, int dstN, ResampleFilter filter, double radius) {
+Taps ComputeTaps(int srcN, int dstN, ResampleFilter filter, double radius, int bits) {
+    const int32_t one = int32_t(1) << bits;
     Taps t;
     t.first.resize(dstN);
     t.count.resize(dstN);
@@ -83,30 +87,38 @@ Taps ComputeTaps(int srcN, int dstN, ResampleFilter filter, double radius) {
         int32_t total = 0;
         size_t biggest = a;
         for (size_t k = a; k < b; ++k) {
-            const int32_t q = int32_t(std::lround(w[k] / sum * kOne));
+            const int32_t q = int32_t(std::lround(w[k] / sum * one));
             t.weights.push_back(q);
             total += q;
             if (std::fabs(w[k]) > std::fabs(w[biggest])) biggest = k;
         }
-        t.weights[t.offset[i] + (biggest - a)] += kOne - total;
+        t.weights[t.offset[i] + (biggest - a)] += one - total;
         t.maxCount = std::max(t.maxCount, t.count[i]);
     }
     return t;
 }
 
-inline uint8_t Clamp8(int32_t acc) {
-    acc = (acc + (1 << (kBits - 1))) >> kBits;
+// What a pass stores: the first pass 16-bit values with kMidFrac fraction bits, the
+// second bytes clamped to 0..255.
+template <typename Out> inline Out Store(int32_t acc, int shift);
+template <> inline int16_t Store<int16_t>(int32_t acc, int shift) {
+    acc = (acc + (1 << (shift - 1))) >> shift;
+    return int16_t(acc < -32768 ? -32768 : acc > 32767 ? 32767 : acc);
+}
+template <> inline uint8_t Store<uint8_t>(int32_t acc, int shift) {
+    acc = (acc + (1 << (shift - 1))) >> shift;
     return uint8_t(acc < 0 ? 0 : acc > 255 ? 255 : acc);
 }
 
-// Rows of 4-byte pixels, each output pixel a weighted sum of neighbours in its row.
-void Horizontal(const uint8_t* src, qsizetype srcStride, int rows, uint8_t* dst, qsizetype dstStride, int dstW,
-                const Taps& t) {
+// Rows of 4-channel pixels, each output pixel a weighted sum of neighbours in its row.
+template <typename In, typename Out>
+void Horizontal(const uchar* srcBits, qsizetype srcStride, int rows, uchar* dstBits, qsizetype dstStride, int dstW,
+                const Taps& t, int shift) {
     for (int y = 0; y < rows; ++y) {
-        const uint8_t* in = src + y * srcStride;
-        uint8_t* out = dst + y * dstStride;
+        const In* in = reinterpret_cast<const In*>(srcBits + y * srcStride);
+        Out* out = reinterpret_cast<Out*>(dstBits + y * dstStride);
         for (int x = 0; x < dstW; ++x) {
-            const uint8_t* p = in + qsizetype(t.first[x]) * 4;
+            const In* p = in + qsizetype(t.first[x]) * 4;
             const int32_t* w = t.weights.data() + t.offset[x];
             const int n = t.count[x];
             int32_t a0 = 0, a1 = 0, a2 = 0, a3 = 0;
@@ -117,30 +129,31 @@ void Horizontal(const uint8_t* src, qsizetype srcStride, int rows, uint8_t* dst,
                 a2 += p[k * 4 + 2] * wk;
                 a3 += p[k * 4 + 3] * wk;
             }
-            out[x * 4 + 0] = Clamp8(a0);
-            out[x * 4 + 1] = Clamp8(a1);
-            out[x * 4 + 2] = Clamp8(a2);
-            out[x * 4 + 3] = Clamp8(a3);
+            out[x * 4 + 0] = Store<Out>(a0, shift);
+            out[x * 4 + 1] = Store<Out>(a1, shift);
+            out[x * 4 + 2] = Store<Out>(a2, shift);
+            out[x * 4 + 3] = Store<Out>(a3, shift);
         }
     }
 }
 
 // Each output row a weighted sum of source rows, computed row by row so the inner loop
-// runs over contiguous bytes.
-void Vertical(const uint8_t* src, qsizetype srcStride, int widthBytes, uint8_t* dst, qsizetype dstStride, int dstH,
-              const Taps& t) {
-    std::vector<int32_t> acc(static_cast<size_t>(widthBytes));
+// runs over contiguous values.
+template <typename In, typename Out>
+void Vertical(const uchar* srcBits, qsizetype srcStride, int values, uchar* dstBits, qsizetype dstStride, int dstH,
+              const Taps& t, int shift) {
+    std::vector<int32_t> acc(static_cast<size_t>(values));
     for (int y = 0; y < dstH; ++y) {
         std::fill(acc.begin(), acc.end(), 0);
         const int32_t* w = t.weights.data() + t.offset[y];
         for (int k = 0; k < t.count[y]; ++k) {
-            const uint8_t* in = src + qsizetype(t.first[y] + k) * srcStride;
+            const In* in = reinterpret_cast<const In*>(srcBits + qsizetype(t.first[y] + k) * srcStride);
             const int32_t wk = w[k];
             int32_t* a = acc.data();
-            for (int i = 0; i < widthBytes; ++i) a[i] += in[i] * wk;
+            for (int i = 0; i < values; ++i) a[i] += in[i] * wk;
         }
-        uint8_t* out = dst + y * dstStride;
-        for (int i = 0; i < widthBytes; ++i) out[i] = Clamp8(acc[i]);
+        Out* out = reinterpret_cast<Out*>(dstBits + y * dstStride);
+        for (int i = 0; i < values; ++i) out[i] = Store<Out>(acc[i], shift);
     }
 }
 
@@ -160,21 +173,26 @@ void Resample(const QImage& source, QImage& target, ResampleFilter filter, doubl
     QImage out(dstW, dstH, format);
     if (src.isNull() || out.isNull()) throw ResampleError("Resample: out of memory");
 
-    const Taps tx = ComputeTaps(srcW, dstW, filter, radius);
-    const Taps ty = ComputeTaps(srcH, dstH, filter, radius);
     // Either order gives the same picture up to rounding: take the one with less work.
-    const double costHFirst = double(srcH) * dstW * tx.maxCount + double(dstH) * dstW * ty.maxCount;
-    const double costVFirst = double(dstH) * srcW * ty.maxCount + double(dstH) * dstW * tx.maxCount;
+    const Taps probeX = ComputeTaps(srcW, dstW, filter, radius, kSecondBits);
+    const Taps probeY = ComputeTaps(srcH, dstH, filter, radius, kSecondBits);
+    const double costHFirst = double(srcH) * dstW * probeX.maxCount + double(dstH) * dstW * probeY.maxCount;
+    const double costVFirst = double(dstH) * srcW * probeY.maxCount + double(dstH) * dstW * probeX.maxCount;
+    constexpr int firstShift = kFirstBits - kMidFrac, secondShift = kSecondBits + kMidFrac;
     if (costHFirst <= costVFirst) {
-        QImage mid(dstW, srcH, format);
-        if (mid.isNull()) throw ResampleError("Resample: out of memory");
-        Horizontal(src.constBits(), src.bytesPerLine(), srcH, mid.bits(), mid.bytesPerLine(), dstW, tx);
-        Vertical(mid.constBits(), mid.bytesPerLine(), dstW * 4, out.bits(), out.bytesPerLine(), dstH, ty);
+        const Taps tx = ComputeTaps(srcW, dstW, filter, radius, kFirstBits);
+        std::vector<int16_t> mid(size_t(dstW) * 4 * size_t(srcH));
+        const qsizetype midStride = qsizetype(dstW) * 4 * qsizetype(sizeof(int16_t));
+        auto* midBits = reinterpret_cast<uchar*>(mid.data());
+        Horizontal<uint8_t, int16_t>(src.constBits(), src.bytesPerLine(), srcH, midBits, midStride, dstW, tx, firstShift);
+        Vertical<int16_t, uint8_t>(midBits, midStride, dstW * 4, out.bits(), out.bytesPerLine(), dstH, probeY, secondShift);
     } else {
-        QImage mid(srcW, dstH, format);
-        if (mid.isNull()) throw ResampleError("Resample: out of memory");
-        Vertical(src.constBits(), src.bytesPerLine(), srcW * 4, mid.bits(), mid.bytesPerLine(), dstH, ty);
-        Horizontal(mid.constBits(), mid.bytesPerLine(), dstH, out.bits(), out.bytesPerLine(), dstW, tx);
+        const Taps ty = ComputeTaps(srcH, dstH, filter, radius, kFirstBits);
+        std::vector<int16_t> mid(size_t(srcW) * 4 * size_t(dstH));
+        const qsizetype midStride = qsizetype(srcW) * 4 * qsizetype(sizeof(int16_t));
+        auto* midBits = reinterpret_cast<uchar*>(mid.data());
+        Vertical<uint8_t, int16_t>(src.constBits(), src.bytesPerLine(), srcW * 4, midBits, midStride, dstH, ty, firstShift);
+        Horizontal<int16_t, uint8_t>(midBits, midStride, dstH, out.bits(), out.bytesPerLine(), dstW, probeX, secondShift);
     }
     for (int y = 0; y < dstH; ++y) {
         auto* px = reinterpret_cast<QRgb*>(out.scanLine(y));

@@ -1,5 +1,7 @@
 #include "platform/jpeg.h"
 
+#include "TempDir.h"
+
 #include <QBuffer>
 #include <QImageWriter>
 #include <gtest/gtest.h>
@@ -117,7 +119,7 @@ TEST(Jpeg, BadDataThrows) {
 TEST(Jpeg, AbsurdSizesAreRefusedFromTheHeader) {
     struct {
         int w, h;
-    } sizes[] = {{16385, 8}, {8, 16385}, {16384, 4097}, {65535, 65535}};
+    } sizes[] = {{16385, 8}, {8, 16385}, {16384, 4097}, {60000, 60000}};
     for (const auto& s : sizes) {
         try {
             DecodeJpeg(Header(s.w, s.h));
@@ -126,6 +128,8 @@ TEST(Jpeg, AbsurdSizesAreRefusedFromTheHeader) {
             EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
         }
     }
+    // libjpeg itself stops above 65500 pixels a side.
+    EXPECT_THROW(DecodeJpeg(Header(65535, 65535)), JpegError);
     // At the limit the header passes and the missing scan data is what fails.
     try {
         DecodeJpeg(Header(16384, 16));
@@ -133,4 +137,15 @@ TEST(Jpeg, AbsurdSizesAreRefusedFromTheHeader) {
     } catch (const JpegError& e) {
         EXPECT_EQ(std::string(e.what()).find("too large"), std::string::npos) << e.what();
     }
+}
+
+TEST(Jpeg, CmykJpegDecodesToRgb) {
+    const QByteArray cyan = testing_helpers::ReadFile(testing_helpers::TestData("skin/cyan_cmyk.jpg"));
+    ASSERT_FALSE(cyan.isEmpty());
+    const QImage img = DecodeJpeg(cyan);
+    ASSERT_EQ(img.size(), QSize(8, 8));
+    const QRgb p = img.pixel(4, 4);
+    EXPECT_LE(qRed(p), 30);
+    EXPECT_GE(qGreen(p), 225);
+    EXPECT_GE(qBlue(p), 225);
 }

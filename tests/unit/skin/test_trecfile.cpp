@@ -130,7 +130,7 @@ TEST(TRecFile, TrailingPartialRecordIsNeverRead) {
 }
 
 TEST(TRecFile, EmptyIndexFile) {
-    Opened o(QByteArray(), QByteArray());
+    Opened o{QByteArray(), QByteArray()};
     EXPECT_TRUE(o.file.Active());
     EXPECT_EQ(o.file.FindEntry("", 2), -1);
 }
