@@ -1,7 +1,14 @@
-// tessaro: the installer is not built yet; say so instead of pretending.
-#include <cstdio>
+// tessaro: installs the skin (.tws) or bookmark-folder (.twb) package named by its first
+// parameter into the folders beside the program.
+#include "installer/TForm1.h"
+#include "platform/application.h"
 
-int main() {
-    std::fprintf(stderr, "tessaro: el instalador aún no está construido en esta versión\n");
-    return 1;
+int main(int argc, char** argv) {
+    platform::KorrixApplication app(argc, argv);
+    platform::InstallSpanishTranslations(app);
+    QGuiApplication::setApplicationDisplayName(installer::ProgramTitle());
+    installer::TForm1 Form1(QCoreApplication::arguments());
+    if (Form1.Ended()) return 0;
+    Form1.show();
+    return app.exec();
 }

@@ -1,0 +1,153 @@
+#include "installer/TForm1.h"
+
+#include "cab/TCABFile.h"
+#include "platform/messagebox.h"
+#include "platform/paths.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+namespace installer {
+
+QString ProgramTitle() { return QStringLiteral("Instalación de Tessaro"); }
+
+QString InstalledBase(const QString& packageName) {
+    const qsizetype dot = packageName.indexOf('.');
+    const QString head = dot < 0 ? QString() : packageName.left(dot + 1);
+    const qsizetype k = head.indexOf('[') + 1; // counted from 1; 0 when there is none
+    if (k >= 3) return head.left(k - 2);       // "Name [tag]." -> "Name"
+    // Taken literally these names would give an empty base, which every entry of the
+    // skins folder matches: compare by the name before the bracket or the dot instead.
+    if (k == 0) return dot < 0 ? packageName : packageName.left(dot);
+    return head.left(k - 1).trimmed();
+}
+
+TForm1::TForm1(const QStringList& args, QWidget* parent) : QWidget(parent, Qt::Dialog) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(ProgramTitle());
+    setFixedSize(328, 77);
+
+    lblEstado = new QLabel(this);
+    lblEstado->setObjectName(QStringLiteral("lblEstado"));
+    lblEstado->move(4, 18);
+
+    progreso = new QProgressBar(this);
+    progreso->setObjectName(QStringLiteral("progreso"));
+    progreso->setGeometry(4, 46, 319, 13);
+    progreso->setRange(0, 100);
+    progreso->setValue(0);
+    progreso->setTextVisible(false);
+
+    CABFile = new cab::TCABFile(this);
+    CABFile->CompressionType = cab::typMSZIP;
+    CABFile->LZXMemory = cab::lzxLowest;
+    CABFile->OnDecompressProgress = [this](cab::TCABFile* sender, const QString& name, int pos, int tot) {
+        CABFileDecompressProgress(sender, name, pos, tot);
+    };
+
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    FormCreate(args);
+}
+
+void TForm1::FormCreate(const QStringList& args) {
+    if (args.size() < 2) {
+        platform::ShowMessage(nullptr, ProgramTitle(), QStringLiteral("Esta aplicación no puede ser ejecutada directamente"));
+        ended_ = true;
+        QCoreApplication::quit();
+        return;
+    }
+    PackagePath = args.at(1);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shown_ || ended_) return;
+    shown_ = true;
+    FormShow();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // The installation runs to its end; the window goes with it.
+    if (installing_) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void TForm1::FormShow() {
+    const QString name = QFileInfo(PackagePath).fileName();
+    setWindowTitle(name);
+    lblEstado->setText(QStringLiteral("Instalando tessaro: ") + name + QStringLiteral("..."));
+    lblEstado->adjustSize();
+    installing_ = true;
+    sinceShow_.start();
+    // After the show event, so that the window is on screen while the package unpacks.
+    QTimer::singleShot(0, this, &TForm1::Install);
+}
+
+void TForm1::Install() {
+    // The window system maps the window a moment after show(); a window that is never
+    // exposed (another workspace) does not hold the installation up for long.
+    if (QWindow* w = windowHandle(); w && !w->isExposed() && sinceShow_.elapsed() < 1000) {
+        QTimer::singleShot(10, this, &TForm1::Install);
+        return;
+    }
+    repaint();
+    sincePump_.start();
+
+    const QString name = QFileInfo(PackagePath).fileName();
+    const QString skins = platform::ResolveCaseBlind(platform::JoinPath(platform::ProgramDir(), QStringLiteral("skins")));
+    const QString base = InstalledBase(name);
+    if (!base.isEmpty()) {
+        const QStringList entries =
+            QDir(skins).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString& entry : entries) {
+            if (entry.startsWith(base, Qt::CaseInsensitive)) {
+                platform::ShowMessage(this, ProgramTitle(), QStringLiteral("Ya tienes instalado este fichero"));
+                break;
+            }
+        }
+    }
+
+    const qsizetype dot = PackagePath.lastIndexOf('.');
+    const QString extension = dot < 0 ? QString() : PackagePath.mid(dot).toLower();
+    QString target;
+    if (extension == QLatin1String(".tws"))
+        target = skins;
+    else if (extension == QLatin1String(".twb"))
+        target = platform::ResolveCaseBlind(platform::JoinPath(platform::ProgramDir(), QStringLiteral("bookmarks")));
+    if (!target.isEmpty()) {
+        CABFile->CABFile = PackagePath;
+        CABFile->TargetPath = target;
+        CABFile->ExtractAll();
+    }
+
+    installing_ = false;
+    emit Finished();
+    close();
+    QCoreApplication::quit();
+}
+
+void TForm1::CABFileDecompressProgress(cab::TCABFile*, const QString&, int pos, int tot) {
+    if (tot != progreso->maximum()) progreso->setMaximum(tot);
+    // setValue repaints the bar at once whenever its fill moves.
+    progreso->setValue(pos);
+    // Let the window repaint when it is uncovered or moved; user input waits.
+    if (sincePump_.elapsed() >= 100) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        sincePump_.restart();
+    }
+}
+
+} // namespace installer

@@ -1,0 +1,66 @@
+#pragma once
+// TForm1: tessaro's window. Given a package path it shows the package's name and a
+// progress bar, unpacks a ".tws" package into the skins folder or a ".twb" package into
+// the bookmarks folder beside the program, and ends the program.
+#include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+
+namespace cab {
+class TCABFile;
+}
+
+namespace installer {
+
+// "Instalación de Tessaro": the program's title and the caption of its message boxes.
+QString ProgramTitle();
+
+// The name the already-installed test looks for in the skins folder, for a package file
+// name such as "Ocean [two].tws" ("Ocean"). Without "[" before the first "." it is the name
+// up to that "." (the whole name without a "."); empty means the test is skipped.
+QString InstalledBase(const QString& packageName);
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    // args as the program received them; FormCreate runs here.
+    explicit TForm1(const QStringList& args, QWidget* parent = nullptr);
+
+    // True when FormCreate ended the program (no parameter): nothing is to be shown.
+    bool Ended() const { return ended_; }
+
+    QLabel* lblEstado;
+    QProgressBar* progreso;
+    cab::TCABFile* CABFile;
+    QString PackagePath;
+
+    // No parameter: the message, and the program ends. Else PackagePath := the parameter.
+    void FormCreate(const QStringList& args);
+    // Caption and status text; the installation follows once the window is on screen.
+    void FormShow();
+    // The bar follows the file being written: its maximum is the file's size.
+    void CABFileDecompressProgress(cab::TCABFile* Sender, const QString& FileName, int pos, int tot);
+
+signals:
+    // The installation is over (whatever its outcome); the window closes and the program ends.
+    void Finished();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Install();
+
+    bool ended_ = false;
+    bool shown_ = false;
+    bool installing_ = false;
+    QElapsedTimer sinceShow_;
+    QElapsedTimer sincePump_;
+};
+
+} // namespace installer

@@ -1,0 +1,281 @@
+// tessaro's window on the offscreen platform: the command line, the already-installed
+// test against the skins folder, where each kind of package goes, and the progress bar;
+// and the real program run on a package beside a copy of itself.
+#include "installer/TForm1.h"
+
+#include "cab/TCABFile.h"
+#include "CabBuilder.h"
+#include "MessageBoxRecorder.h"
+#include "TempDir.h"
+#include "platform/paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace testing_helpers;
+using installer::TForm1;
+using Tree = std::vector<std::pair<QString, QByteArray>>;
+
+namespace {
+
+const QString kInstalled = QStringLiteral("Ya tienes instalado este fichero");
+
+QByteArray Bytes(int size, int seed) {
+    QByteArray b(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i) b[i] = char((i * 7 + seed * 13 + (i >> 9)) & 0xFF);
+    return b;
+}
+
+// A package at path made by gcab from files (relative path -> contents).
+void MakePackage(const QString& path, const Tree& files) {
+    TempDir src;
+    QStringList names;
+    for (const auto& [rel, data] : files) {
+        QDir().mkpath(QFileInfo(src.file(rel)).path());
+        WriteFile(src.file(rel), data);
+        names << rel;
+    }
+    MakeGcabCabinet(src.path(), path, names);
+}
+
+// Runs the form as the program would, until it has finished and closed.
+bool RunForm(const QStringList& args) {
+    TForm1 form(args);
+    if (form.Ended()) return false;
+    QSignalSpy finished(&form, &TForm1::Finished);
+    form.show();
+    if (!finished.wait(30000) && finished.isEmpty()) return false;
+    return !form.isVisible();
+}
+
+} // namespace
+
+class TestTForm1 : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { platform::SetProgramDirForTests(QString()); }
+
+    void noParameterShowsTheMessageAndNoWindow() {
+        TempDir program;
+        platform::SetProgramDirForTests(program.path());
+        MessageBoxRecorder boxes;
+        TForm1 form(QStringList{"tessaro"});
+        QVERIFY(form.Ended());
+        QVERIFY(!form.isVisible());
+        QCOMPARE(boxes.boxes.size(), size_t(1));
+        QCOMPARE(boxes.boxes[0].caption, QStringLiteral("Instalación de Tessaro"));
+        QCOMPARE(boxes.boxes[0].text, QStringLiteral("Esta aplicación no puede ser ejecutada directamente"));
+        QCOMPARE(QDir(program.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    void theWindowAsDesigned() {
+        TForm1 form(QStringList{"tessaro", "/nonexistent/x.tws"});
+        QCOMPARE(form.size(), QSize(328, 77));
+        QCOMPARE(form.minimumSize(), form.maximumSize());
+        QCOMPARE(form.windowTitle(), QStringLiteral("Instalación de Tessaro"));
+        QCOMPARE(form.findChild<QLabel*>("lblEstado"), form.lblEstado);
+        QCOMPARE(form.lblEstado->pos(), QPoint(4, 18));
+        QCOMPARE(form.findChild<QProgressBar*>("progreso"), form.progreso);
+        QCOMPARE(form.progreso->geometry(), QRect(4, 46, 319, 13));
+        QCOMPARE(form.progreso->maximum(), 100);
+        QCOMPARE(form.findChild<cab::TCABFile*>("CABFile"), form.CABFile);
+        QVERIFY(!form.CABFile->OnOverWriteFile);
+        QCOMPARE(form.PackagePath, QStringLiteral("/nonexistent/x.tws"));
+    }
+
+    void theExtensionChoosesTheFolder_data() {
+        QTest::addColumn<QString>("package");
+        QTest::addColumn<QString>("folder"); // empty: nothing extracted
+        QTest::newRow("skin") << "Azul [1].tws" << "skins";
+        QTest::newRow("bookmarks") << "Viajes [1].twb" << "bookmarks";
+        QTest::newRow("upper-case TWB") << "VIAJES [1].TWB" << "bookmarks";
+        QTest::newRow("mixed-case Tws") << "Azul [1].Tws" << "skins";
+        QTest::newRow("other extension") << "Azul [1].cab" << "";
+        QTest::newRow("no extension") << "Azul [1]" << "";
+        QTest::newRow("tws not last") << "Azul [1].tws.bak" << "";
+    }
+    void theExtensionChoosesTheFolder() {
+        QFETCH(QString, package);
+        QFETCH(QString, folder);
+        TempDir program;
+        platform::SetProgramDirForTests(program.path());
+        QDir().mkpath(program.file("skins"));
+        QDir().mkpath(program.file("bookmarks"));
+        const Tree files = {{"pack.dbr", "index"}, {"pack.ini", "[x]\r\n"}, {"pack.mbr", Bytes(90000, 1)}};
+        MakePackage(program.file(package), files);
+        MessageBoxRecorder boxes;
+        QVERIFY(RunForm({"tessaro", program.file(package)}));
+        QCOMPARE(boxes.boxes.size(), size_t(0));
+        for (const QString& f : {QStringLiteral("skins"), QStringLiteral("bookmarks")})
+            QCOMPARE(TreeContents(program.file(f)), f == folder ? files : Tree());
+    }
+
+    void theAlreadyInstalledTest_data() {
+        QTest::addColumn<QString>("package");
+        QTest::addColumn<bool>("message");
+        QTest::newRow("Name [tag] with the skin installed") << "Ocean [two].tws" << true;
+        QTest::newRow("letter case ignored") << "OCEAN [two].tws" << true;
+        QTest::newRow("a longer name") << "Oceanic [two].tws" << false;
+        QTest::newRow("a bookmarks package looks in skins too") << "Ocean [b].twb" << true;
+        QTest::newRow("no bracket: the name up to the dot") << "Ocean.tws" << true;
+        QTest::newRow("no bracket, another name") << "Sea.tws" << false;
+        QTest::newRow("prefix of the skin's name") << "Oce.tws" << true;
+        QTest::newRow("bracket first: no test") << "[two].tws" << false;
+        QTest::newRow("bracket second: the one letter") << "O[two].tws" << true;
+        QTest::newRow("bracket second, other letter") << "S[two].tws" << false;
+    }
+    void theAlreadyInstalledTest() {
+        QFETCH(QString, package);
+        QFETCH(bool, message);
+        TempDir program;
+        platform::SetProgramDirForTests(program.path());
+        QDir().mkpath(program.file("skins"));
+        WriteFile(program.file("skins/Ocean.dbr"), "old index");
+        WriteFile(program.file("skins/Ocean.mbr"), "old data");
+        MakePackage(program.file(package), {{"Ocean.dbr", "new index"}, {"Ocean.mbr", "new data"}});
+        MessageBoxRecorder boxes;
+        QVERIFY(RunForm({"tessaro", program.file(package)}));
+        QCOMPARE(boxes.boxes.size(), size_t(message ? 1 : 0));
+        if (message) {
+            QCOMPARE(boxes.boxes[0].caption, QStringLiteral("Instalación de Tessaro"));
+            QCOMPARE(boxes.boxes[0].text, kInstalled);
+        }
+        // The message does not stop the installation: the package replaces the skin.
+        if (package.endsWith(".tws"))
+            QCOMPARE(TreeContents(program.file("skins")), (Tree{{"Ocean.dbr", "new index"}, {"Ocean.mbr", "new data"}}));
+    }
+
+    void theBaseOfAPackageName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("base");
+        QTest::newRow("Name [tag]") << "Ocean [two].tws" << "Ocean";
+        QTest::newRow("two words") << "Deep Ocean [2].tws" << "Deep Ocean";
+        QTest::newRow("no blank before the bracket") << "Ocean[two].tws" << "Ocea";
+        QTest::newRow("bracket after the first dot") << "Ocean.v2 [x].tws" << "Ocean";
+        QTest::newRow("no bracket") << "Ocean.tws" << "Ocean";
+        QTest::newRow("no dot") << "Ocean" << "Ocean";
+        QTest::newRow("dot first") << ".tws" << "";
+        QTest::newRow("bracket first") << "[two].tws" << "";
+        QTest::newRow("blank, bracket") << " [two].tws" << "";
+        QTest::newRow("letter, bracket") << "O[two].tws" << "O";
+    }
+    void theBaseOfAPackageName() {
+        QFETCH(QString, name);
+        QFETCH(QString, base);
+        QCOMPARE(installer::InstalledBase(name), base);
+    }
+
+    void filesAreReplacedWithoutAQuestionAndSubFoldersCreated() {
+        TempDir program;
+        platform::SetProgramDirForTests(program.path());
+        QDir().mkpath(program.file("skins"));
+        WriteFile(program.file("skins/azul.dbr"), "old");
+        WriteFile(program.file("skins/other.dbr"), "untouched");
+        const QString package = program.file("Cielo [3].tws");
+        MakePackage(package, {{"azul.dbr", "new"}, {"fondos/cielo.jpg", "jpeg"}});
+        MessageBoxRecorder boxes;
+        QVERIFY(RunForm({"tessaro", package}));
+        QCOMPARE(boxes.boxes.size(), size_t(0));
+        QCOMPARE(TreeContents(program.file("skins")),
+                 (Tree{{"azul.dbr", "new"}, {"fondos/cielo.jpg", "jpeg"}, {"other.dbr", "untouched"}}));
+    }
+
+    void aMissingFolderIsCreated() {
+        TempDir program;
+        platform::SetProgramDirForTests(program.path());
+        const QString package = program.file("Viajes [1].twb");
+        MakePackage(package, {{"viajes.dbb", "records"}, {"viajes.mbb", "blobs"}});
+        MessageBoxRecorder boxes;
+        QVERIFY(RunForm({"tessaro", package}));
+        QCOMPARE(boxes.boxes.size(), size_t(0));
+        QCOMPARE(TreeContents(program.file("bookmarks")), (Tree{{"viajes.dbb", "records"}, {"viajes.mbb", "blobs"}}));
+        QVERIFY(!QFileInfo::exists(program.file("skins")));
+    }
+
+    void aBrokenPackageEndsWithoutAMessage_data() {
+        QTest::addColumn<QByteArray>("contents"); // empty: no file at all
+        QTest::newRow("missing") << QByteArray();
+        QTest::newRow("not a cabinet") << QByteArray("PK\x03\x04 a zip, say");
+    }
+    void aBrokenPackageEndsWithoutAMessage() {
+        QFETCH(QByteArray, contents);
+        TempDir program;
+        platform::SetProgramDirForTests(program.path());
+        QDir().mkpath(program.file("skins"));
+        const QString package = program.file("Roto [1].tws");
+        if (!contents.isEmpty()) WriteFile(package, contents);
+        MessageBoxRecorder boxes;
+        QVERIFY(RunForm({"tessaro", package}));
+        QCOMPARE(boxes.boxes.size(), size_t(0));
+        QCOMPARE(TreeContents(program.file("skins")), Tree());
+    }
+
+    // While the package unpacks, the window is on screen with the package's name, and the
+    // bar follows each file: its maximum the file's size, its position the bytes so far.
+    void theWindowShowsTheProgress() {
+        TempDir program;
+        platform::SetProgramDirForTests(program.path());
+        const QString package = program.file("Grande [1].tws");
+        MakePackage(package, {{"a.mbr", Bytes(200000, 2)}, {"b.dbr", Bytes(1000, 3)}});
+        MessageBoxRecorder boxes;
+        TForm1 form({"tessaro", package});
+        struct Seen {
+            bool visible;
+            QString caption, status;
+            int pos, tot, barValue, barMaximum;
+        };
+        std::vector<Seen> seen;
+        const cab::TDeCompressProgress bound = form.CABFile->OnDecompressProgress;
+        QVERIFY(bool(bound));
+        form.CABFile->OnDecompressProgress = [&](cab::TCABFile* s, const QString& n, int pos, int tot) {
+            bound(s, n, pos, tot);
+            seen.push_back({form.isVisible(), form.windowTitle(), form.lblEstado->text(), pos, tot,
+                            form.progreso->value(), form.progreso->maximum()});
+        };
+        QSignalSpy finished(&form, &TForm1::Finished);
+        form.show();
+        QVERIFY(finished.wait(30000) || !finished.isEmpty());
+        QVERIFY(seen.size() >= 3);
+        for (const Seen& s : seen) {
+            QVERIFY(s.visible);
+            QCOMPARE(s.caption, QStringLiteral("Grande [1].tws"));
+            QCOMPARE(s.status, QStringLiteral("Instalando tessaro: Grande [1].tws..."));
+            QCOMPARE(s.barValue, s.pos);
+            QCOMPARE(s.barMaximum, s.tot);
+        }
+        QCOMPARE(seen.front().tot, 200000);
+        QCOMPARE(seen.back().pos, 1000);
+        QCOMPARE(seen.back().tot, 1000);
+        QVERIFY(!form.isVisible());
+    }
+
+    // The program itself, copied beside an installation of its own.
+    void theProgramInstallsAPackage() {
+        const QString built = DemoDir() + "/tessaro";
+        QVERIFY2(QFileInfo::exists(built), qPrintable(built));
+        TempDir program;
+        QVERIFY(QFile::copy(built, program.file("tessaro")));
+        QFile::setPermissions(program.file("tessaro"), QFile::permissions(built));
+        const QString package = program.file("Azul [2].tws");
+        MakePackage(package, {{"azul.dbr", "index"}, {"azul.ini", "ini"}});
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p.setProcessEnvironment(env);
+        p.start(program.file("tessaro"), {package});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(TreeContents(program.file("skins")), (Tree{{"azul.dbr", "index"}, {"azul.ini", "ini"}}));
+    }
+};
+
+QTEST_MAIN(TestTForm1)
+#include "test_tform1.moc"
