@@ -1,0 +1,232 @@
+// The main window with the real engine under Xvfb, against pages served on loopback by
+// the test itself: typed addresses, script-opened and script-closed windows, history
+// buttons, the window caption, and a page whose process dies.
+#include "TempDir.h"
+#include "browser/TVPrincipal.h"
+#include "browser/globals.h"
+#include "platform/BrowserControl.h"
+#include "platform/application.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
+#include "startup/prefs.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using testing_helpers::DemoDir;
+using testing_helpers::ReadFile;
+using testing_helpers::TempDir;
+using testing_helpers::WriteFile;
+
+namespace {
+
+constexpr int kWait = 30000; // ms; every wait below is bounded by this
+
+// A minimal HTTP/1.0 server on 127.0.0.1 serving fixed pages; anything else is a 404.
+class PageServer : public QTcpServer {
+public:
+    PageServer() {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, s, [this, s] { Serve(s); });
+                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+    }
+    QMap<QByteArray, QByteArray> pages;
+    QString Url(const char* path) const { return QString("http://127.0.0.1:%1%2").arg(serverPort()).arg(path); }
+
+private:
+    void Serve(QTcpSocket* s) {
+        QByteArray& buffer = buffers_[s];
+        buffer += s->readAll();
+        if (!buffer.contains("\r\n\r\n")) return;
+        const QByteArray path = buffer.split(' ').value(1);
+        buffers_.remove(s);
+        const bool found = pages.contains(path);
+        const QByteArray body = found ? pages.value(path) : QByteArray("no");
+        s->write((found ? "HTTP/1.0 200 OK\r\n" : "HTTP/1.0 404 Not Found\r\n") +
+                 QByteArray("Content-Type: text/html; charset=utf-8\r\nContent-Length: ") +
+                 QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        s->disconnectFromHost();
+    }
+    QHash<QTcpSocket*, QByteArray> buffers_;
+};
+
+QByteArray Page(const char* title, const char* body = "") {
+    return QByteArray("<!DOCTYPE html><html><head><title>") + title + "</title></head><body><p>" + title + "</p>" +
+           body + "</body></html>";
+}
+
+void CopyTree(const QString& from, const QString& to) {
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString src = it.next();
+        const QString dst = to + src.mid(from.size());
+        if (it.fileInfo().isDir())
+            QDir().mkpath(dst);
+        else
+            QFile::copy(src, dst);
+    }
+}
+
+} // namespace
+
+class TestBrowserE2E : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void typedAddressIsLoadedAndRecorded();
+    void scriptWindowOpensInNewLastTab();
+    void pageClosingItselfClosesItsTab();
+    void backAndForwardFollowTheHistory();
+    void crashedPageReloadsOnRequest();
+
+private:
+    TVPrincipal& W() { return *window_; }
+    platform::BrowserControl* Current() { return W().CurrentBrowser.data(); }
+    // Navigates the active tab and waits until its page title is shown in the caption.
+    void Visit(const char* path, const char* title);
+
+    PageServer server_;
+    std::unique_ptr<TempDir> install_;
+    std::unique_ptr<TVPrincipal> window_;
+    int startTabs_ = 0;
+};
+
+void TestBrowserE2E::initTestCase() {
+    server_.pages["/a.html"] = Page("Pagina A", "<a id='l' href='/b.html'>b</a>");
+    server_.pages["/b.html"] = Page("Pagina B");
+    server_.pages["/c.html"] = Page("Pagina C");
+    server_.pages["/abre.html"] = Page("Abre", "<script>window.open('/b.html');</script>");
+    server_.pages["/cierra.html"] = Page("Cierra", "<script>setTimeout(function(){ window.close(); }, 50);</script>");
+    QVERIFY(server_.listen(QHostAddress::LocalHost, 0));
+}
+
+void TestBrowserE2E::init() {
+    // A private copy of the demo installation: the real demo Prefs.ini stays untouched.
+    install_ = std::make_unique<TempDir>();
+    CopyTree(DemoDir(), install_->path());
+    WriteFile(install_->file("Prefs.ini"),
+              "[Korrix]\r\nPath=" + install_->path().toUtf8() + "\r\nSkin=belvane\r\nComprobar=NO\r\nActualizar=NO\r\n");
+    platform::SetProgramDirForTests(install_->path());
+    platform::SetRegistryFileForTests(install_->file("registry.reg"));
+    platform::BrowserSettings::SetFileForTests(install_->file("motor.ini"));
+    window_ = std::make_unique<TVPrincipal>(QStringList{"korrix"});
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    startTabs_ = W().Control->PageCount();
+    // The start page, shipped with the installation, loads offline.
+    QTRY_COMPARE_WITH_TIMEOUT(W().windowTitle(), QString("Belvane Club - Bienvenido a Belvane Club"), kWait);
+}
+
+void TestBrowserE2E::cleanup() {
+    window_.reset();
+    platform::SetProgramDirForTests({});
+    platform::SetRegistryFileForTests({});
+    platform::BrowserSettings::SetFileForTests({});
+    install_.reset();
+}
+
+void TestBrowserE2E::Visit(const char* path, const char* title) {
+    W().NavigateCurrent(server_.Url(path));
+    QTRY_COMPARE_WITH_TIMEOUT(W().windowTitle(), QString("Belvane Club - ") + title, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!Current()->Busy(), kWait);
+}
+
+void TestBrowserE2E::typedAddressIsLoadedAndRecorded() {
+    const QString address = server_.Url("/b.html");
+    W().UrlCombo->setFocus();
+    W().UrlCombo->setEditText(QString());
+    QTest::keyClicks(W().UrlCombo->lineEdit(), address);
+    QTest::keyClick(W().UrlCombo->lineEdit(), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(W().windowTitle(), QString("Belvane Club - Pagina B"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(ReadPref(install_->file("Prefs.ini"), "url1"), address.toStdString(), kWait);
+    QCOMPARE(W().UrlCombo->itemText(0), address);
+    QCOMPARE(W().Control->Page(0)->Caption(), QString("Pagina B"));
+    QTRY_COMPARE_WITH_TIMEOUT(W().Control->Page(0)->ImageIndex(), 2, kWait);
+    // A page reached without Enter is not recorded.
+    Visit("/c.html", "Pagina C");
+    QCOMPARE(ReadPref(install_->file("Prefs.ini"), "url2"), std::string("REG_ERROR"));
+}
+
+void TestBrowserE2E::scriptWindowOpensInNewLastTab() {
+    const int active = W().Control->ActivePageIndex();
+    W().NavigateCurrent(server_.Url("/abre.html"));
+    QTRY_COMPARE_WITH_TIMEOUT(W().Control->PageCount(), startTabs_ + 1, kWait);
+    QCOMPARE(W().Control->ActivePageIndex(), active);
+    platform::BrowserControl* opened = W().Browsers.last();
+    QCOMPARE(W().NewestBrowser.data(), opened);
+    QTRY_COMPARE_WITH_TIMEOUT(opened->LocationURL(), server_.Url("/b.html"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(W().Control->Page(W().Control->PageCount() - 1)->Caption(), QString("Pagina B"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(W().windowTitle(), QString("Belvane Club - Abre"), kWait);
+}
+
+void TestBrowserE2E::pageClosingItselfClosesItsTab() {
+    W().BanadirClick();
+    const int pages = W().Control->PageCount();
+    QCOMPARE(W().Control->ActivePageIndex(), pages - 1);
+    QPointer<platform::BrowserControl> closing = Current();
+    W().NavigateCurrent(server_.Url("/cierra.html"));
+    QTRY_COMPARE_WITH_TIMEOUT(W().Control->PageCount(), pages - 1, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(closing.isNull(), kWait);
+    QCOMPARE(W().Control->ActivePageIndex(), pages - 2);
+    QCOMPARE(W().Browsers.size(), pages - 1);
+}
+
+void TestBrowserE2E::backAndForwardFollowTheHistory() {
+    Visit("/a.html", "Pagina A");
+    QTRY_VERIFY_WITH_TIMEOUT(W().BAtras->Enabled(), kWait); // the start page is behind
+    QVERIFY(!W().BAdelante->Enabled());
+    Visit("/b.html", "Pagina B");
+    W().BAtrasClick();
+    QTRY_COMPARE_WITH_TIMEOUT(W().windowTitle(), QString("Belvane Club - Pagina A"), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(W().BAdelante->Enabled(), kWait);
+    QCOMPARE(W().BAdelante->Status(), skin::sNormal);
+    QVERIFY(W().BAtras->Enabled());
+    // Another tab has its own history; coming back restores this one's buttons.
+    W().BanadirClick();
+    QVERIFY(!W().BAtras->Enabled());
+    QVERIFY(!W().BAdelante->Enabled());
+    W().NextTab(-1);
+    QVERIFY(W().BAdelante->Enabled());
+    W().BAdelanteClick();
+    QTRY_COMPARE_WITH_TIMEOUT(W().windowTitle(), QString("Belvane Club - Pagina B"), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!W().BAdelante->Enabled(), kWait);
+    QCOMPARE(W().UrlCombo->currentText(), server_.Url("/b.html"));
+}
+
+void TestBrowserE2E::crashedPageReloadsOnRequest() {
+    Visit("/a.html", "Pagina A");
+    TTabSheet* sheet = W().Control->Page(W().Control->ActivePageIndex());
+    // The engine's debug address ends the page's process.
+    Current()->Navigate("chrome://kill");
+    QTRY_VERIFY_WITH_TIMEOUT(sheet->CrashNoticeShown(), kWait);
+    sheet->ReloadButton()->click();
+    QVERIFY(!sheet->CrashNoticeShown());
+    QTRY_VERIFY_WITH_TIMEOUT(!Current()->Busy() && Current()->LocationURL() == server_.Url("/a.html"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(W().Control->Page(W().Control->ActivePageIndex())->ImageIndex(), 2, kWait);
+    QVERIFY(!sheet->CrashNoticeShown());
+}
+
+int main(int argc, char** argv) {
+    // The engine's profile and caches go to a private folder, not the user's.
+    QTemporaryDir home;
+    for (const char* var : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
+        qputenv(var, (home.path() + "/" + var).toUtf8());
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    platform::KorrixApplication app(argc, argv);
+    TestBrowserE2E test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_browser_e2e.moc"
