@@ -1,6 +1,7 @@
 // TWinInetControl and TSimpleHTTP against a scripted internet seam: defaults, the state
 // machine, the platform calls of a transfer, and every failure message.
 #include "FakeInternet.h"
+#include "TestApp.h"
 #include "platform/text.h"
 #include "updates/TSimpleHTTP.h"
 
@@ -26,14 +27,6 @@ struct DebugLines {
     }
     ~DebugLines() { SetDebuggerOutputForTests(nullptr); }
 };
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "unit_updates";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 std::vector<std::string> CallsStartingWith(const FakeInternet& net, const std::string& prefix) {
     std::vector<std::string> out;

@@ -1,0 +1,60 @@
+#pragma once
+// TBookmarkUpdater: starts bookmark update checks for the main window
+// (TVPrincipal::ComprobarNuevosBookmarks) and owns the one that runs. Lives on the
+// user-interface thread. A check runs on a TDownload worker; a second request while one
+// runs is ignored. Stop() (also run by the destructor) cancels a running check and waits
+// for it, which takes a tenth of a second or so: transfers are aborted and the worker's
+// waits for this thread are given up.
+//
+// The main window must keep the extraction component given here alive until Stop() has
+// returned: call Stop() first thing in its destructor (its children die in creation order).
+#include "updates/TDownload.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <string>
+
+namespace cab {
+class TCABFile;
+}
+
+class TBookmarkUpdater : public QObject {
+    Q_OBJECT
+public:
+    // host and cabFile are not owned and must outlive the running check.
+    TBookmarkUpdater(TDownloadHost* host, cab::TCABFile* cabFile, QObject* parent = nullptr);
+    ~TBookmarkUpdater() override;
+
+    // Where a check reads its settings and writes its files (set by the main window).
+    QString PrefsPath;
+    QString InstallPath;   // the download folder is InstallPath + "/down"
+    QString BookmarksDir;
+    std::string Section = "Korrix";
+
+    // Prepares and starts one check and returns at once: creates the download folder when
+    // missing, reads `servidor` and `directorio` ("ERR" when missing, which disables the
+    // check). False when nothing was started (a setting missing, or a check running).
+    bool ComprobarNuevosBookmarks();
+
+    // True while a check runs.
+    bool Running() const;
+    // Cancels a running check and waits until its worker has ended.
+    void Stop();
+
+    // The download folder.
+    QString DownloadDir() const;
+
+    // The port the server named by `servidor` is reached on (80; tests use another).
+    void SetServerPortForTests(int port) { serverPort_ = port; }
+
+signals:
+    // A check has ended (after its announcement, if any).
+    void CheckFinished();
+
+private:
+    TDownloadHost* host_;
+    cab::TCABFile* cabFile_;
+    QPointer<TDownload> worker_;
+    int serverPort_ = 80;
+};

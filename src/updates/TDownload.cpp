@@ -1,0 +1,231 @@
+#include "updates/TDownload.h"
+
+#include "cab/TCABFile.h"
+#include "platform/application.h"
+#include "platform/ini.h"
+#include "platform/internet.h"
+#include "platform/messagebox.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "updates/TSimpleHTTP.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+
+namespace {
+
+constexpr char kListSection[] = "bookmarks";
+
+bool SameSectionName(std::string_view a, std::string_view b) { return platform::SameTextAZ(a, b); }
+
+std::string TrimBlanks(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+// The key names of the first section named section, in file order (spelling as written).
+std::vector<std::string> SectionKeys(std::string_view bytes, std::string_view section) {
+    std::vector<std::string> keys;
+    bool inSection = false, seen = false;
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        size_t end = bytes.find('\n', pos);
+        if (end == std::string_view::npos) end = bytes.size();
+        const std::string line = TrimBlanks(bytes.substr(pos, end - pos));
+        pos = end + 1;
+        if (!line.empty() && line.front() == '[') {
+            if (inSection) break;
+            const size_t close = line.find(']');
+            const std::string name = TrimBlanks(std::string_view(line).substr(1, close == std::string::npos ? std::string::npos : close - 1));
+            inSection = !seen && SameSectionName(name, section);
+            seen = seen || inSection;
+            continue;
+        }
+        if (!inSection) continue;
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = TrimBlanks(std::string_view(line).substr(0, eq));
+        if (!key.empty()) keys.push_back(key);
+    }
+    return keys;
+}
+
+} // namespace
+
+std::string PackageFolder(const std::string& package) {
+    const size_t dot = package.find('.');
+    return dot == std::string::npos ? std::string() : package.substr(0, dot);
+}
+
+std::string AnnouncementText(const std::vector<std::string>& packages) {
+    std::string text = std::string(kAnnouncementHeading) + "\r\r";
+    for (auto& p : packages) text += PackageFolder(p) + "\r";
+    return text;
+}
+
+std::vector<std::string> ListedPackages(std::string_view listBytes) {
+    // Keys are told apart as the reader matches them: A-Z case-blind.
+    std::set<std::string> distinct;
+    for (const std::string& key : SectionKeys(listBytes, kListSection)) {
+        const std::string folded = platform::LowerAZ(key);
+        if (distinct.count(folded)) continue;
+        auto value = platform::IniReadBytes(listBytes, kListSection, key);
+        if (value && !value->empty()) distinct.insert(folded);
+    }
+    std::vector<std::string> names;
+    for (size_t i = 1; i <= distinct.size(); ++i)
+        names.push_back(platform::IniReadBytes(listBytes, kListSection, std::to_string(i)).value_or(""));
+    return names;
+}
+
+TDownload::TDownload(QObject* parent) : QThread(parent) {}
+
+TDownload::~TDownload() {
+    Cancel();
+    wait();
+}
+
+void TDownload::run() {
+    // Every transfer of this thread watches the cancel flag.
+    platform::InternetAbortScope abortScope(&cancelled_);
+    NewPackages.clear();
+    bool listFetched = false;
+    if (!FileName.empty()) listFetched = Fetch(FileName);
+    // A list that did not arrive whole is not read: a previous one left in place would
+    // only repeat old requests.
+    if (FileName == kUploadsList && listFetched) ProcessList();
+    if (!NewPackages.empty() && !Cancelled()) {
+        const QString text = platform::FromAnsi(AnnouncementText(NewPackages)).replace('\r', '\n');
+        TDownloadHost* host = Host;
+        OnUiThread([host, text] {
+            platform::ShowMessage(host ? host->AnnouncementParent() : nullptr, QString::fromUtf8(kAnnouncementCaption),
+                                  text, platform::MbButtons::Ok, platform::MbIcon::Information);
+            if (host) host->RefreshBookmarksFoldersIfVisible();
+        });
+    }
+}
+
+bool TDownload::Fetch(const std::string& name) {
+    const QString fileName = platform::FromAnsi(name);
+    // The list's names must not lead outside the download folder.
+    if (!platform::IsPlainName(fileName)) return false;
+    QSaveFile file(platform::JoinPath(DownloadDir, fileName));
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    bool ok = false;
+    try {
+        TSimpleHTTP http;
+        http.HostName = ServerHost;
+        http.Port = ServerPort;
+        ok = http.Get(ServerFolder + name, file);
+        http.Disconnect();
+    } catch (const std::exception& e) {
+        // A failed transfer is not reported; the check goes on with its next step.
+        platform::DropError("TDownload::Fetch", &e);
+        ok = false;
+    }
+    if (ok) return file.commit();
+    file.cancelWriting();
+    return false;
+}
+
+void TDownload::ProcessList() {
+    QFile list(platform::JoinPath(DownloadDir, QString::fromLatin1(kUploadsList)));
+    if (list.size() > kUploadsListMaxBytes || !list.open(QIODevice::ReadOnly)) return;
+    const QByteArray bytes = list.readAll();
+    list.close();
+
+    for (const std::string& name : ListedPackages(std::string_view(bytes.constData(), size_t(bytes.size())))) {
+        const QString fileName = platform::FromAnsi(name);
+        if (name.empty()) {
+            NewPackages.push_back(name);  // a gap in the keys: announced, never fetched
+            continue;
+        }
+        if (!platform::IsPlainName(fileName)) continue;
+        if (QFileInfo::exists(platform::ResolveCaseBlind(platform::JoinPath(DownloadDir, fileName)))) continue;
+        NewPackages.push_back(name);
+    }
+
+    for (const std::string& name : NewPackages) {
+        if (Cancelled()) return;
+        FileName = name;
+        const bool fetched = Fetch(name);
+        if (CABFile) {
+            CABFile->CABFile = platform::JoinPath(DownloadDir, platform::FromAnsi(name));
+            CABFile->TargetPath = BookmarksDir;
+        }
+        TDownloadHost* host = Host;
+        if (!OnUiThread([host] {
+                if (host) host->CloseBookmarksFolder();
+            }))
+            return;
+        // Only a package that arrived whole is opened; a missing file would only produce
+        // the extraction component's error box.
+        if (fetched && CABFile) CABFile->ExtractAll();
+        Redate(PackageFolder(name));
+    }
+}
+
+void TDownload::Redate(const std::string& folder) {
+    const QString base = platform::FromAnsi(folder);
+    if (!platform::IsPlainName(base)) return;
+    const QDateTime midnight(QDate::currentDate(), QTime(0, 0));
+    for (const char* ext : {".dbb", ".mbb"}) {
+        const QString path = platform::ResolveCaseBlind(platform::JoinPath(BookmarksDir, base + QString::fromLatin1(ext)));
+        const QFileInfo info(path);
+        // A link could point anywhere: only the folder's own files are touched.
+        if (info.isSymLink() || !info.isFile()) continue;
+        QFile f(path);
+        if (!f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) continue;
+        f.setFileTime(midnight, QFileDevice::FileModificationTime);
+        f.close();
+    }
+}
+
+bool TDownload::OnUiThread(std::function<void()> step) {
+    struct HandOver {
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        bool abandoned = false;
+    };
+    if (!UiContext) return false;
+    auto state = std::make_shared<HandOver>();
+    QMetaObject::invokeMethod(
+        UiContext,
+        [state, step] {
+            {
+                std::lock_guard lock(state->m);
+                if (state->abandoned) return;
+            }
+            try {
+                step();
+            } catch (const std::exception& e) {
+                // The worker goes on whatever the window did with the step.
+                platform::DropError("TDownload hand-over", &e);
+            }
+            {
+                std::lock_guard lock(state->m);
+                state->done = true;
+            }
+            state->cv.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(state->m);
+    while (!state->done) {
+        if (Cancelled()) {
+            state->abandoned = true;
+            return false;
+        }
+        state->cv.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    return true;
+}

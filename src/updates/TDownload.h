@@ -1,0 +1,94 @@
+#pragma once
+// TDownload: the worker thread of one bookmark update check. It fetches the server's list
+// uploads.cfg into the download folder, fetches every listed package not yet there,
+// extracts each into the bookmarks folder, re-dates the package's folder files to 00:00
+// of today, and finally has the user-interface thread announce the new folders. Two steps
+// run on the user-interface thread while the worker waits: closing the bookmarks window's
+// open folder before each extraction, and the announcement with the folder-list refresh.
+// Those waits, and every transfer, end promptly when the check is cancelled.
+//
+// Names from the list are Windows-1252 bytes. A name that is not a plain file name is never
+// fetched nor written; the empty name (a gap in the keys) is still announced, as an empty
+// line, and other such names are dropped. A download is written under a temporary name and
+// takes its own name only when complete, so a cut transfer is fetched again next time.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QThread>
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace cab {
+class TCABFile;
+}
+
+// What a check needs of the windows. Called on the user-interface thread only.
+class TDownloadHost {
+public:
+    virtual ~TDownloadHost() = default;
+    // The bookmarks window closes the folder it has open (a package may replace its files).
+    virtual void CloseBookmarksFolder() = 0;
+    // After the announcement: the bookmarks window refreshes its folder list when visible.
+    virtual void RefreshBookmarksFoldersIfVisible() = 0;
+    // The parent of the announcement box (nullptr: none).
+    virtual QWidget* AnnouncementParent() { return nullptr; }
+};
+
+// The list's name and the heading of the announcement.
+inline constexpr char kUploadsList[] = "uploads.cfg";
+inline constexpr char kAnnouncementHeading[] = "Han llegado nuevos Favoritos!";
+// The caption of the announcement box.
+inline constexpr char kAnnouncementCaption[] = "Belvane Club";
+// A list file larger than this is not read (it yields no packages).
+inline constexpr qint64 kUploadsListMaxBytes = 4 * 1024 * 1024;
+
+// The folder a package holds: its name up to, not including, the first '.'; "" when the
+// name has no dot.
+std::string PackageFolder(const std::string& package);
+
+// The announcement: the heading, two CRs, then each package's folder followed by one CR.
+std::string AnnouncementText(const std::vector<std::string>& packages);
+
+// The package names of an update list's bytes: N = the distinct keys of section
+// "bookmarks" with a non-empty value, then the values of the keys "1" to "N" in that order
+// (empty for a missing key). The settings-file reading rules apply.
+std::vector<std::string> ListedPackages(std::string_view listBytes);
+
+class TDownload : public QThread {
+    Q_OBJECT
+public:
+    explicit TDownload(QObject* parent = nullptr);
+    ~TDownload() override;
+
+    // Filled before start; only the worker touches them afterwards.
+    std::string ServerHost;            // `servidor`
+    std::string ServerFolder;          // `directorio` followed by "/"
+    std::string FileName = kUploadsList;
+    std::vector<std::string> NewPackages;
+    int ServerPort = 80;               // the port of ServerHost (a full address in ServerFolder names its own)
+    QString DownloadDir;               // InstallPath + "/down"
+    QString BookmarksDir;
+    cab::TCABFile* CABFile = nullptr;  // the extraction component; used by the worker only
+    TDownloadHost* Host = nullptr;     // reached on the user-interface thread only
+    QObject* UiContext = nullptr;      // an object of the user-interface thread for the hand-overs
+
+    // Asks a running check to end: transfers fail at once, waits for the user-interface
+    // thread give up, nothing more is fetched, extracted or announced. Any thread.
+    void Cancel() { cancelled_ = true; }
+    bool Cancelled() const { return cancelled_; }
+
+protected:
+    void run() override;
+
+private:
+    bool Fetch(const std::string& name);
+    void ProcessList();
+    void Redate(const std::string& folder);
+    bool OnUiThread(std::function<void()> step);
+
+    std::atomic<bool> cancelled_{false};
+};

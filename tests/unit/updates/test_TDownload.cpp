@@ -1,0 +1,345 @@
+// The bookmark update check end to end against a loopback server: the list, the packages
+// (cabinets made by gcab), extraction into the bookmarks folder, re-dating, the
+// announcement, and the hand-overs to the user-interface thread.
+#include "CabBuilder.h"
+#include "LoopbackHttpServer.h"
+#include "MessageBoxRecorder.h"
+#include "TempDir.h"
+#include "TestApp.h"
+#include "cab/TCABFile.h"
+#include "platform/ini.h"
+#include "updates/TBookmarkUpdater.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <memory>
+
+using testing_helpers::LoopbackHttpServer;
+using testing_helpers::MessageBoxRecorder;
+using testing_helpers::ReadFile;
+using testing_helpers::TempDir;
+using testing_helpers::WriteFile;
+
+namespace {
+
+// The windows' side: records what the worker handed over, and which folder files existed
+// at each folder close.
+struct FakeHost : TDownloadHost {
+    QString bookmarksDir;
+    std::vector<std::string> events;
+    std::vector<QStringList> filesAtClose;
+    size_t boxesAtRefresh = 0;
+    MessageBoxRecorder* boxes = nullptr;
+
+    void CloseBookmarksFolder() override {
+        events.push_back("close");
+        filesAtClose.push_back(QDir(bookmarksDir).entryList(QDir::Files, QDir::Name));
+    }
+    void RefreshBookmarksFoldersIfVisible() override {
+        events.push_back("refresh");
+        boxesAtRefresh = boxes ? boxes->boxes.size() : 0;
+    }
+};
+
+class UpdateCheck : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        install = tmp.path() + "/inst";
+        bookmarks = install + "/bookmarks";
+        served = tmp.path() + "/served";
+        QDir().mkpath(bookmarks);
+        QDir().mkpath(served);
+        QDir().mkpath(tmp.path() + "/src");
+        host.bookmarksDir = bookmarks;
+        host.boxes = &boxes;
+        server.ServeFolder("/dir/", served);
+        updater = std::make_unique<TBookmarkUpdater>(&host, &cabFile);
+        updater->PrefsPath = install + "/Prefs.ini";
+        updater->InstallPath = install;
+        updater->BookmarksDir = bookmarks;
+        updater->SetServerPortForTests(server.port());
+        QObject::connect(updater.get(), &TBookmarkUpdater::CheckFinished, [this] { ++finished; });
+        Settings("127.0.0.1", "/dir");
+    }
+    void TearDown() override { updater.reset(); }
+
+    void Settings(const char* servidor, const char* directorio) {
+        std::string text = "[Korrix]\r\nPath=" + install.toStdString() + "\r\n";
+        if (servidor) text += std::string("servidor=") + servidor + "\r\n";
+        if (directorio) text += std::string("directorio=") + directorio + "\r\n";
+        WriteFile(install + "/Prefs.ini", QByteArray::fromStdString(text));
+    }
+
+    void List(const std::string& ini) { WriteFile(served + "/uploads.cfg", QByteArray::fromStdString(ini)); }
+
+    // A package served as name, holding folder.dbb and folder.mbb.
+    void Package(const QString& name, const QString& folder) {
+        const QString src = tmp.path() + "/src";
+        WriteFile(src + "/" + folder + ".dbb", "records of " + folder.toUtf8());
+        WriteFile(src + "/" + folder + ".mbb", "pictures of " + folder.toUtf8());
+        testing_helpers::MakeGcabCabinet(src, served + "/" + name, {folder + ".dbb", folder + ".mbb"});
+    }
+
+    // Starts a check and runs the event loop until it has ended; false when none started.
+    bool Check() {
+        const int before = finished;
+        if (!updater->ComprobarNuevosBookmarks()) return false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (finished == before && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_GT(finished, before) << "the check did not end";
+        return true;
+    }
+
+    std::vector<std::string> Targets() const {
+        std::vector<std::string> out;
+        for (auto& r : server.Requests()) out.push_back(r.target);
+        return out;
+    }
+
+    QString Announcement() const { return boxes.boxes.empty() ? QString() : boxes.boxes.back().text; }
+
+    static bool DatedToday(const QString& path) {
+        const QDateTime modified = QFileInfo(path).lastModified();
+        const QDate today = QDate::currentDate();
+        return modified == QDateTime(today, QTime(0, 0)) || modified == QDateTime(today.addDays(-1), QTime(0, 0));
+    }
+
+    TempDir tmp;
+    QString install, bookmarks, served;
+    LoopbackHttpServer server;
+    FakeHost host;
+    MessageBoxRecorder boxes;
+    cab::TCABFile cabFile;
+    std::unique_ptr<TBookmarkUpdater> updater;
+    int finished = 0;
+};
+
+} // namespace
+
+TEST(UpdateList, ListedPackages) {
+    struct {
+        const char* ini;
+        std::vector<std::string> names;
+    } rows[] = {
+        {"", {}},
+        {"[bookmarks]\r\n1=a.twb\r\n2=b.twb\r\n", {"a.twb", "b.twb"}},
+        {"[bookmarks]\n1=a.twb\n2=b.twb\n5=e.twb\n", {"a.twb", "b.twb", ""}},          // a gap
+        {"[bookmarks]\n2=b.twb\n1=a.twb\n", {"a.twb", "b.twb"}},                        // read by number
+        {"[bookmarks]\n1=a.twb\n2=\n3=c.twb\n", {"a.twb", "", }},                         // empty values do not count
+        {"[bookmarks]\n1=a.twb\n1=z.twb\nx=y\n", {"a.twb", ""}},                          // duplicates count once
+        {"[BookMarks]\n 1 = a.twb \n[otra]\n2=b\n[bookmarks]\n2=c\n", {"a.twb"}},          // the first section only
+        {"[skins]\n1=s.tws\n[bookmarks]\n01=a\n", {""}},                                  // "01" is not "1"
+        {"[bookmarks]\nnombre=a.twb\n", {""}},
+        {"[bookmarks]\n1=\"con espacios.twb\"\n", {"con espacios.twb"}},
+    };
+    for (auto& r : rows) EXPECT_EQ(ListedPackages(r.ini), r.names) << r.ini;
+}
+
+TEST(UpdateList, AnnouncementText) {
+    struct {
+        std::vector<std::string> packages;
+        const char* text;
+    } rows[] = {
+        {{"viajes.twb"}, "Han llegado nuevos Favoritos!\r\rviajes\r"},
+        {{"b.twb", "a.twb"}, "Han llegado nuevos Favoritos!\r\rb\ra\r"},
+        {{"a.twb", "", "sinpunto", "dos.puntos.twb"}, "Han llegado nuevos Favoritos!\r\ra\r\r\rdos\r"},
+    };
+    for (auto& r : rows) EXPECT_EQ(AnnouncementText(r.packages), r.text);
+    EXPECT_EQ(PackageFolder("x.y.z"), "x");
+    EXPECT_EQ(PackageFolder("sinpunto"), "");
+    EXPECT_EQ(PackageFolder(".oculto"), "");
+}
+
+TEST_F(UpdateCheck, MissingSettingsStartNothing) {
+    struct {
+        const char* servidor;
+        const char* directorio;
+    } rows[] = {{nullptr, "/dir"}, {"127.0.0.1", nullptr}, {nullptr, nullptr}, {"ERR", "/dir"}, {"127.0.0.1", "ERR"}};
+    List("[bookmarks]\n1=a.twb\n");
+    for (auto& r : rows) {
+        Settings(r.servidor, r.directorio);
+        EXPECT_FALSE(updater->ComprobarNuevosBookmarks());
+        EXPECT_FALSE(updater->Running());
+    }
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_TRUE(QFileInfo(install + "/down").isDir());  // made before the settings are read
+}
+
+TEST_F(UpdateCheck, NewPackagesArriveAndAreAnnounced) {
+    Package("viajes.twb", "viajes");
+    Package("cocina.twb", "cocina");
+    List("[bookmarks]\r\n1=viajes.twb\r\n2=cocina.twb\r\n");
+    WriteFile(bookmarks + "/sms.dbb", "old");
+    ASSERT_TRUE(Check());
+
+    EXPECT_EQ(Targets(), std::vector<std::string>({"/dir/uploads.cfg", "/dir/viajes.twb", "/dir/cocina.twb"}));
+    for (const char* f : {"uploads.cfg", "viajes.twb", "cocina.twb"})
+        EXPECT_TRUE(QFileInfo::exists(install + "/down/" + f)) << f;
+    EXPECT_EQ(ReadFile(install + "/down/uploads.cfg"), ReadFile(served + "/uploads.cfg"));
+    for (const char* f : {"viajes.dbb", "viajes.mbb", "cocina.dbb", "cocina.mbb"}) {
+        EXPECT_TRUE(DatedToday(bookmarks + "/" + f)) << f << " " << QFileInfo(bookmarks + "/" + f).lastModified().toString().toStdString();
+    }
+    EXPECT_EQ(ReadFile(bookmarks + "/viajes.dbb"), "records of viajes");
+    EXPECT_FALSE(DatedToday(bookmarks + "/sms.dbb") && QFileInfo(bookmarks + "/sms.dbb").lastModified().time() == QTime(0, 0));
+
+    // The open folder is closed before each extraction; the refresh comes after the box.
+    EXPECT_EQ(host.events, std::vector<std::string>({"close", "close", "refresh"}));
+    ASSERT_EQ(host.filesAtClose.size(), 2u);
+    EXPECT_EQ(host.filesAtClose[0], QStringList({"sms.dbb"}));
+    EXPECT_EQ(host.filesAtClose[1], QStringList({"sms.dbb", "viajes.dbb", "viajes.mbb"}));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(host.boxesAtRefresh, 1u);
+    EXPECT_EQ(boxes.boxes[0].caption, "Belvane Club");
+    EXPECT_EQ(boxes.boxes[0].text, "Han llegado nuevos Favoritos!\n\nviajes\ncocina\n");
+    EXPECT_EQ(boxes.boxes[0].buttons, platform::MbButtons::Ok);
+    EXPECT_EQ(boxes.boxes[0].icon, platform::MbIcon::Information);
+    // No temporary download file is left behind.
+    EXPECT_EQ(QDir(install + "/down").entryList(QDir::Files, QDir::Name),
+              QStringList({"cocina.twb", "uploads.cfg", "viajes.twb"}));
+}
+
+TEST_F(UpdateCheck, AlreadyPresentPackagesFetchOnlyTheList) {
+    Package("viajes.twb", "viajes");
+    List("[bookmarks]\n1=viajes.twb\n2=Cocina.TWB\n");
+    QDir().mkpath(install + "/down");
+    WriteFile(install + "/down/viajes.twb", "received long ago");
+    WriteFile(install + "/down/cocina.twb", "received long ago");  // found case-blind
+    ASSERT_TRUE(Check());
+    EXPECT_EQ(Targets(), std::vector<std::string>({"/dir/uploads.cfg"}));
+    EXPECT_TRUE(host.events.empty());
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(QDir(bookmarks).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(UpdateCheck, KeysWithAGapReadOnlyTheFirstN) {
+    Package("a.twb", "a");
+    Package("b.twb", "b");
+    Package("e.twb", "e");
+    List("[bookmarks]\n1=a.twb\n2=b.twb\n5=e.twb\n");
+    ASSERT_TRUE(Check());
+    EXPECT_EQ(Targets(), std::vector<std::string>({"/dir/uploads.cfg", "/dir/a.twb", "/dir/b.twb"}));
+    EXPECT_EQ(Announcement(), "Han llegado nuevos Favoritos!\n\na\nb\n\n");
+    EXPECT_FALSE(QFileInfo::exists(bookmarks + "/e.dbb"));
+    EXPECT_EQ(host.events, std::vector<std::string>({"close", "close", "close", "refresh"}));
+}
+
+TEST_F(UpdateCheck, NameWithoutADotIsAnnouncedAsAnEmptyLine) {
+    Package("sinpunto", "sinpunto");
+    List("[bookmarks]\n1=sinpunto\n");
+    QDir().mkpath(bookmarks);
+    WriteFile(bookmarks + "/.dbb", "odd");
+    {
+        QFile old(bookmarks + "/.dbb");
+        ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+        old.setFileTime(QDateTime(QDate(2001, 2, 3), QTime(4, 5)), QFileDevice::FileModificationTime);
+    }
+    ASSERT_TRUE(Check());
+    EXPECT_EQ(Targets(), std::vector<std::string>({"/dir/uploads.cfg", "/dir/sinpunto"}));
+    EXPECT_EQ(Announcement(), "Han llegado nuevos Favoritos!\n\n\n");
+    EXPECT_TRUE(QFileInfo::exists(bookmarks + "/sinpunto.dbb"));  // extracted all the same
+    EXPECT_FALSE(DatedToday(bookmarks + "/sinpunto.dbb"));        // but nothing is re-dated
+    EXPECT_TRUE(QFileInfo(bookmarks + "/.dbb").lastModified().date() == QDate(2001, 2, 3));
+}
+
+TEST_F(UpdateCheck, RequestPathsFollowDirectorio) {
+    Package("a.twb", "a");
+    struct {
+        std::string directorio;
+        std::vector<std::string> targets;
+    } rows[] = {
+        {"/dir/", {"/dir//uploads.cfg"}},  // two slashes before the name
+        {server.base() + "/dir", {"/dir/uploads.cfg", "/dir/a.twb"}},
+        {"http://127.0.0.1:" + std::to_string(server.port()) + "/dir", {"/dir/uploads.cfg", "/dir/a.twb"}},
+    };
+    List("[bookmarks]\n1=a.twb\n");
+    size_t seen = 0;
+    for (auto& r : rows) {
+        QDir(install + "/down").removeRecursively();
+        // A full address names its own host and port: servidor is not used for it.
+        Settings(r.directorio.find("://") != std::string::npos ? "nadie.invalid" : "127.0.0.1", r.directorio.c_str());
+        ASSERT_TRUE(Check());
+        auto all = Targets();
+        EXPECT_EQ(std::vector<std::string>(all.begin() + std::ptrdiff_t(seen), all.end()), r.targets) << r.directorio;
+        seen = all.size();
+    }
+}
+
+TEST_F(UpdateCheck, HostileNamesAreNeitherFetchedNorWritten) {
+    Package("ok.twb", "ok");
+    List("[bookmarks]\n1=../fuera.twb\n2=/etc/passwd\n3=sub/x.twb\n4=..\\fuera.twb\n5=ok.twb\n6=C:evil.twb\n7=..\n");
+    ASSERT_TRUE(Check());
+    EXPECT_EQ(Targets(), std::vector<std::string>({"/dir/uploads.cfg", "/dir/ok.twb"}));
+    EXPECT_EQ(Announcement(), "Han llegado nuevos Favoritos!\n\nok\n");
+    EXPECT_EQ(QDir(install + "/down").entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
+              QStringList({"ok.twb", "uploads.cfg"}));
+    EXPECT_EQ(QDir(install).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
+              QStringList({"Prefs.ini", "bookmarks", "down"}));
+}
+
+TEST_F(UpdateCheck, FailedTransfers) {
+    using F = LoopbackHttpServer::Fault;
+    Package("roto.twb", "roto");
+    const QByteArray whole = ReadFile(served + "/roto.twb");
+    List("[bookmarks]\n1=roto.twb\n2=falta.twb\n");
+    // A package cut short leaves nothing under its name, so the next check fetches it
+    // again; an error page is stored under the name like any body.
+    server.Route("/dir/roto.twb", {.body = whole.toStdString(), .fault = F::CutShort, .faultAfter = size_t(whole.size() / 2)});
+    ASSERT_TRUE(Check());
+    EXPECT_EQ(Targets(), std::vector<std::string>({"/dir/uploads.cfg", "/dir/roto.twb", "/dir/falta.twb"}));
+    EXPECT_FALSE(QFileInfo::exists(install + "/down/roto.twb"));
+    EXPECT_EQ(ReadFile(install + "/down/falta.twb"), LoopbackHttpServer::kNotFoundBody);
+    EXPECT_EQ(Announcement(), "Han llegado nuevos Favoritos!\n\nroto\nfalta\n");
+    EXPECT_FALSE(QFileInfo::exists(bookmarks + "/roto.dbb"));
+
+    server.Route("/dir/roto.twb", {.body = whole.toStdString()});
+    ASSERT_TRUE(Check());
+    auto all = Targets();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + 3, all.end()),
+              std::vector<std::string>({"/dir/uploads.cfg", "/dir/roto.twb"}));
+    EXPECT_TRUE(DatedToday(bookmarks + "/roto.dbb"));
+    EXPECT_EQ(Announcement(), "Han llegado nuevos Favoritos!\n\nroto\n");
+}
+
+TEST_F(UpdateCheck, ListThatDoesNotArriveYieldsNothing) {
+    // A list from an earlier check stays, but is not read again.
+    QDir().mkpath(install + "/down");
+    WriteFile(install + "/down/uploads.cfg", "[bookmarks]\n1=viejo.twb\n");
+    server.Route("/dir/uploads.cfg", {.body = std::string(500, ';'), .fault = LoopbackHttpServer::Fault::Reset, .faultAfter = 10});
+    ASSERT_TRUE(Check());
+    EXPECT_EQ(Targets(), std::vector<std::string>({"/dir/uploads.cfg"}));
+    EXPECT_EQ(ReadFile(install + "/down/uploads.cfg"), "[bookmarks]\n1=viejo.twb\n");
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(UpdateCheck, SecondCheckIsIgnoredAndStopEndsARunningOne) {
+    server.Route("/dir/uploads.cfg", {.fault = LoopbackHttpServer::Fault::NoAnswer});
+    ASSERT_TRUE(updater->ComprobarNuevosBookmarks());
+    ASSERT_TRUE(server.WaitForRequests(1, 10000));
+    EXPECT_TRUE(updater->Running());
+    EXPECT_FALSE(updater->ComprobarNuevosBookmarks());
+    updater->Stop();  // what closing the program does; a hang ends the test by its time-out
+    EXPECT_FALSE(updater->Running());
+    EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_FALSE(QFileInfo::exists(install + "/down/uploads.cfg"));
+}
+
+TEST_F(UpdateCheck, StopWhileTheWorkerWaitsForTheWindow) {
+    Package("a.twb", "a");
+    List("[bookmarks]\n1=a.twb\n");
+    ASSERT_TRUE(updater->ComprobarNuevosBookmarks());
+    // No events are processed here: the worker ends up waiting for the folder close.
+    ASSERT_TRUE(server.WaitForRequests(2, 10000));
+    updater->Stop();
+    EXPECT_FALSE(updater->Running());
+    // The abandoned hand-over never runs afterwards.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(host.events.empty());
+    EXPECT_TRUE(boxes.boxes.empty());
+}
