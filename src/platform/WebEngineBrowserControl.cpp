@@ -1,5 +1,9 @@
 #include "platform/WebEngineBrowserControl.h"
 
+#include "platform/errors.h"
+#include "platform/registry.h"
+#include "platform/text.h"
+
 #include <QDir>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -13,6 +17,16 @@
 
 namespace platform {
 
+namespace {
+
+// The engine's own user agent, before any token was added.
+QString& EngineUserAgent() {
+    static QString agent;
+    return agent;
+}
+
+} // namespace
+
 QWebEngineProfile* KorrixWebProfile() {
     // Created once and kept for the run: the pages of every tab share cookies and cache.
     static QWebEngineProfile* profile = [] {
@@ -20,10 +34,51 @@ QWebEngineProfile* KorrixWebProfile() {
         p->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
         // A page's window.open must reach createWindow, so the new window becomes a tab.
         p->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+        EngineUserAgent() = p->httpUserAgent();
         return p;
     }();
     return profile;
 }
+
+QStringList PostPlatformTokens() {
+    QStringList tokens;
+    try {
+        for (const RegValue& v : Registry().Values(RegRoot::LocalMachine, kPostPlatformKey))
+            tokens << FromAnsi(v.name);
+    } catch (const KorrixError&) {
+        // An unreadable registry adds no tokens; the engine's agent is used as it is.
+    }
+    return tokens;
+}
+
+QString UserAgentWithTokens(const QString& base, const QStringList& tokens) {
+    QString added;
+    for (const QString& token : tokens) {
+        QString clean;
+        // Control characters would end the request header; parentheses would break the part.
+        for (const QChar c : token)
+            if (c.unicode() >= 0x20 && c.unicode() != 0x7f && c != '(' && c != ')') clean += c;
+        clean = clean.trimmed();
+        if (!clean.isEmpty()) added += QStringLiteral("; ") + clean;
+    }
+    if (added.isEmpty()) return base;
+    const int close = base.indexOf(')');
+    const int open = base.indexOf('(');
+    if (open >= 0 && close > open) return base.left(close) + added + base.mid(close);
+    const int space = base.indexOf(' ');
+    const QString part = QStringLiteral(" (") + added.mid(2) + QStringLiteral(")");
+    return space < 0 ? base + part : base.left(space) + part + base.mid(space);
+}
+
+namespace {
+
+void RefreshUserAgent() {
+    QWebEngineProfile* profile = KorrixWebProfile();
+    const QString agent = UserAgentWithTokens(EngineUserAgent(), PostPlatformTokens());
+    if (profile->httpUserAgent() != agent) profile->setHttpUserAgent(agent);
+}
+
+} // namespace
 
 class WebEngineBrowserControl::Page : public QWebEnginePage {
 public:
@@ -54,6 +109,8 @@ WebEngineBrowserControl::WebEngineBrowserControl(QWidget* parent) : BrowserContr
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // A skin chosen since the last tab opened announces itself in the next tab's requests.
+    RefreshUserAgent();
     view_ = new QWebEngineView(this);
     page_ = new Page(this);
     view_->setPage(page_);

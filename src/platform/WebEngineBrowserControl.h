@@ -15,6 +15,8 @@
 //   the page's process died              -> PageProcessGone
 #include "platform/BrowserControl.h"
 
+#include <QStringList>
+
 class QWebEngineView;
 class QWebEngineProfile;
 class QWebEngineLoadingInfo;
@@ -22,8 +24,25 @@ class QWebEngineLoadingInfo;
 namespace platform {
 
 // The profile every control of this process uses: persistent storage in the user's data
-// folder, scripts allowed to open windows, the engine's user agent.
+// folder, scripts allowed to open windows, the engine's user agent with the post-platform
+// tokens (brought up to date whenever a control is created).
 QWebEngineProfile* KorrixWebProfile();
+
+// The registry key (under HKEY_LOCAL_MACHINE) whose value names are extra tokens of the
+// user agent's platform part.
+inline constexpr char kPostPlatformKey[] =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\User Agent\\Post Platform";
+
+// The value names under kPostPlatformKey in stored order; none when the key is absent or
+// the registry cannot be read.
+QStringList PostPlatformTokens();
+
+// base with each token added at the end of its first parenthesis, after "; "
+// ("Mozilla/5.0 (X11; Linux x86_64) ..." + "Club; azul" -> "Mozilla/5.0 (X11; Linux
+// x86_64; Club; azul) ..."). Tokens lose control characters and parentheses and are
+// trimmed; empty ones are left out. A base without a parenthesis gets " (tokens)" after
+// its first word.
+QString UserAgentWithTokens(const QString& base, const QStringList& tokens);
 
 class WebEngineBrowserControl : public BrowserControl {
     Q_OBJECT

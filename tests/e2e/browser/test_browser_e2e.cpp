@@ -5,6 +5,7 @@
 #include "browser/TVPrincipal.h"
 #include "browser/globals.h"
 #include "platform/BrowserControl.h"
+#include "platform/WebEngineBrowserControl.h"
 #include "platform/application.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
@@ -91,6 +92,7 @@ private slots:
     void pageClosingItselfClosesItsTab();
     void backAndForwardFollowTheHistory();
     void crashedPageReloadsOnRequest();
+    void userAgentCarriesThePostPlatformTokens();
 
 private:
     TVPrincipal& W() { return *window_; }
@@ -109,6 +111,7 @@ void TestBrowserE2E::initTestCase() {
     server_.pages["/b.html"] = Page("Pagina B");
     server_.pages["/c.html"] = Page("Pagina C");
     server_.pages["/abre.html"] = Page("Abre", "<script>window.open('/b.html');</script>");
+    server_.pages["/ua.html"] = "<html><head><script>document.title = 'UA ' + navigator.userAgent;</script></head></html>";
     server_.pages["/cierra.html"] = Page("Cierra", "<script>setTimeout(function(){ window.close(); }, 50);</script>");
     QVERIFY(server_.listen(QHostAddress::LocalHost, 0));
 }
@@ -216,6 +219,15 @@ void TestBrowserE2E::crashedPageReloadsOnRequest() {
     QTRY_VERIFY_WITH_TIMEOUT(!Current()->Busy() && Current()->LocationURL() == server_.Url("/a.html"), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(W().Control->Page(W().Control->ActivePageIndex())->ImageIndex(), 2, kWait);
     QVERIFY(!sheet->CrashNoticeShown());
+}
+
+void TestBrowserE2E::userAgentCarriesThePostPlatformTokens() {
+    platform::Registry().SetString(platform::RegRoot::LocalMachine, platform::kPostPlatformKey, "BelvaneClub; e2e", "IEAK");
+    W().BanadirClick(); // a new control picks up the tokens
+    W().NavigateCurrent(server_.Url("/ua.html"));
+    QTRY_VERIFY_WITH_TIMEOUT(W().windowTitle().startsWith("Belvane Club - UA Mozilla/"), kWait);
+    QVERIFY2(W().windowTitle().contains("; BelvaneClub; e2e)"), qPrintable(W().windowTitle()));
+    platform::Registry().DeleteValue(platform::RegRoot::LocalMachine, platform::kPostPlatformKey, "BelvaneClub; e2e");
 }
 
 int main(int argc, char** argv) {
