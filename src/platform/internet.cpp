@@ -347,7 +347,12 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto& r = *static_cast<Request*>(user);
     const size_t n = size * count;
-    if (r.Available() >= kHighWater) {
+    if (!r.headersFinal) {
+        // The body of a response that is not the final one (a followed redirect): it is
+        // dropped at the next status line. Pausing here would stall the wait for the final
+        // headers, so a body that large fails the transfer instead.
+        if (r.Available() + n > kHighWater) return 0;
+    } else if (r.Available() >= kHighWater) {
         r.paused = true;
         return CURL_WRITEFUNC_PAUSE;
     }

@@ -163,6 +163,13 @@ TEST(SimpleHTTPLoopback, RedirectsAreFollowed) {
     ASSERT_TRUE(f.ok) << f.error;
     EXPECT_EQ(f.body, "fresh");
     EXPECT_EQ(f.contentLength, 5);
+
+    // However large the redirect's own body, only the final body arrives.
+    server.Route("/big-old", {.status = 301, .reason = "Moved Permanently", .headers = {{"Location", "/new"}},
+                              .body = std::string(2 * 1024 * 1024, 'm')});
+    f = Get(http, "/big-old");
+    ASSERT_TRUE(f.ok) << f.error;
+    EXPECT_EQ(f.body, "fresh");
 }
 
 TEST(SimpleHTTPLoopback, SendFailures) {
