@@ -1,6 +1,11 @@
 // korrix-bookmarks: one subcommand per run, chosen from the table below.
 #include "BookmarkCommands.h"
 
+#include "cab/CabWriter.h"
+#include "platform/paths.h"
+
+#include <QFileInfo>
+
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -9,8 +14,21 @@ using namespace bookmark_tool;
 
 namespace {
 
-// One line per subcommand. The cabinet packer adds here:
-//   {"pack", "DIR NAME OUT.twb", "...", RunPack},
+// pack DIR NAME OUT.twb: the folder's record and blob files (found case-blind) in one
+// MSZIP cabinet, under their names on disk, for tessaro to install.
+int RunPack(const QStringList& args) {
+    if (args.size() != 3) throw UsageError("faltan o sobran argumentos");
+    if (!platform::IsPlainName(args[1])) throw UsageError("NAME no es un nombre de carpeta");
+    cab::CabWriter writer;
+    for (const char* suffix : {".dbb", ".mbb"}) {
+        const QString path = platform::ResolveCaseBlind(platform::JoinPath(args[0], args[1] + suffix));
+        if (!QFileInfo(path).isFile()) throw ToolError(("no existe " + path).toStdString());
+        writer.Add(path, QFileInfo(path).fileName());
+    }
+    writer.Write(args[2]);
+    return 0;
+}
+
 const Command kCommands[] = {
     {"list", "DIR NAME", "lista los bookmarks de la carpeta", RunList},
     {"add", "DIR NAME --description D --address A [--notes FILE] [--picture FILE.jpg] [--checked]",
@@ -21,6 +39,7 @@ const Command kCommands[] = {
     {"picture", "DIR NAME INDEX OUT.jpg", "escribe la imagen de un bookmark", RunPicture},
     {"compact", "DIR NAME", "compacta la carpeta", RunCompact},
     {"folders", "DIR", "lista las carpetas (sin tocar el contador de cambios)", RunFolders},
+    {"pack", "DIR NAME OUT.twb", "empaqueta la carpeta (.dbb y .mbb) para tessaro", RunPack},
 };
 
 void PrintUsage(std::FILE* to) {

@@ -1,6 +1,9 @@
 // korrix-skin: the skin author's tool. build / list / extract / check a skin resource file.
 #include "manifest.h"
 
+#include "cab/CabWriter.h"
+#include "platform/paths.h"
+
 #include "platform/jpeg.h"
 #include "platform/text.h"
 #include "skin/RecFileWriter.h"
@@ -24,6 +27,7 @@ const char* kUsage =
     "  korrix-skin list PIEL.dbr                 una línea por registro: número, nombre, tipo, info, tamaño\n"
     "  korrix-skin extract PIEL.dbr CARPETA      cada entrada a un fichero y CARPETA/manifest.txt\n"
     "  korrix-skin check PIEL.dbr                comprueba las imágenes; sale con 1 si algo falla\n"
+    "  korrix-skin pack PIEL.dbr SALIDA.tws      empaqueta .dbr, .mbr e .ini de la piel para tessaro\n"
     "\n"
     "Manifiesto: texto UTF-8, una entrada por línea, cuatro campos separados por TAB:\n"
     "  NOMBRE<TAB>TIPO<TAB>INFO<TAB>FICHERO\n"
@@ -185,6 +189,28 @@ int Check(const QString& path) {
     return 0;
 }
 
+// The skin's index, data and settings files (found case-blind beside the index) in one
+// MSZIP cabinet, under their names on disk, for tessaro to install.
+int Pack(const QString& dbrPath, const QString& outPath) {
+    const QFileInfo dbr(platform::ResolveCaseBlind(dbrPath));
+    if (!dbr.isFile()) {
+        Err("no existe " + dbrPath);
+        return 1;
+    }
+    cab::CabWriter writer;
+    writer.Add(dbr.filePath(), dbr.fileName());
+    for (const char* suffix : {".mbr", ".ini"}) {
+        const QString path = platform::ResolveCaseBlind(platform::JoinPath(dbr.path(), dbr.completeBaseName() + suffix));
+        if (!QFileInfo(path).isFile()) {
+            Err("no existe " + path);
+            return 1;
+        }
+        writer.Add(path, QFileInfo(path).fileName());
+    }
+    writer.Write(outPath);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -196,6 +222,7 @@ int main(int argc, char** argv) {
         if (command == "list" && args.size() == 2) return List(args[1]);
         if (command == "extract" && args.size() == 3) return Extract(args[1], args[2]);
         if (command == "check" && args.size() == 2) return Check(args[1]);
+        if (command == "pack" && args.size() == 3) return Pack(args[1], args[2]);
     } catch (const std::exception& e) {
         Err(QString::fromUtf8(e.what()));
         return 1;
