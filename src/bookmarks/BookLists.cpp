@@ -1,14 +1,27 @@
 #include "bookmarks/BookLists.h"
 
+#include <QCollator>
 #include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 
 namespace bookmarks {
 
+namespace {
+
+// The collator of the current default locale, made again only when that locale changes.
+const QCollator& Collator() {
+    thread_local QCollator collator;
+    const QLocale locale;
+    if (collator.locale() != locale) collator = QCollator(locale);
+    return collator;
+}
+
+} // namespace
+
 bool TFolderItem::operator<(const QTreeWidgetItem& other) const {
     const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
-    const int c = QString::localeAwareCompare(text(column), other.text(column));
+    const int c = Collator().compare(text(column), other.text(column));
     // Names the locale takes as equal still need one stable order.
     return c != 0 ? c < 0 : text(column) < other.text(column);
 }

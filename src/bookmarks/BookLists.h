@@ -13,8 +13,9 @@ namespace bookmarks {
 // The drag format of a bookmark line: the dragging window's identity and the line.
 inline constexpr char kBookmarkLineMime[] = "application/x-korrix-bookmark-line";
 
-// One line of the folder list; lines sort with the platform's locale-aware comparison
-// of their first column, the letter case taking part.
+// One line of the folder list; lines sort by their first column with the collation of
+// the default locale (QLocale()), letter case taking part only between otherwise equal
+// names.
 class TFolderItem : public QTreeWidgetItem {
 public:
     using QTreeWidgetItem::QTreeWidgetItem;

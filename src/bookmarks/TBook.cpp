@@ -335,8 +335,8 @@ void TBook::CreateForm() {
     connect(PopupMenu2->addAction(QStringLiteral("Abrir")), &QAction::triggered, this, [this] { Abrir(); });
     connect(PopupMenu2->addAction(QStringLiteral("Abrir en nueva carpeta")), &QAction::triggered, this, [this] { AbrirNueva(); });
     PopupMenu2->addSeparator();
+    // Ctrl+F (the window's shortcut below) opens the same search.
     QAction* find = PopupMenu2->addAction(QStringLiteral("Buscar en todas las carpetas"));
-    find->setShortcut(QKeySequence::Find);
     connect(find, &QAction::triggered, this, [this] { ShowSearch(); });
 
     PopCopia = new QMenu(this);

@@ -1,0 +1,1066 @@
+// The bookmarks window over a fake main window, folders in a temporary bookmarks folder
+// and the shipped skin (a small skin made here when the build has not laid it out):
+// showing, the bookmark commands, the folder commands, drag and drop, the search, the
+// skin pictures, and lines that stay on their records when Deleted records lie between.
+#include "BookTestSupport.h"
+#include "MessageBoxRecorder.h"
+#include "TempDir.h"
+#include "bookmarks/BookLists.h"
+#include "bookmarks/BookPictures.h"
+#include "bookmarks/BookmarkFolders.h"
+#include "bookmarks/TBook.h"
+#include "bookmarks/TVCMas.h"
+#include "bookmarks/TVCMod.h"
+#include "bookmarks/TVCModLink.h"
+#include "platform/application.h"
+#include "platform/ini.h"
+#include "platform/jpeg.h"
+#include "skin/TRecFile.h"
+#include "skin/TRecImagen.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using namespace bookmarks;
+using namespace book_tests;
+using platform::MbAnswer;
+using testing_helpers::MessageBoxRecorder;
+
+namespace {
+
+const QColor kRed(220, 30, 30), kGreen(30, 200, 40), kBlue(30, 40, 220);
+
+std::string Counter(const QString& prefs) {
+    return platform::IniRead(prefs, "Korrix", "Bookmark Updates").value_or("REG_ERROR");
+}
+
+QStringList Q(std::initializer_list<const char*> items) {
+    QStringList l;
+    for (const char* s : items) l << QString::fromUtf8(s);
+    return l;
+}
+
+QStringList Q(const std::vector<std::string>& items) {
+    QStringList l;
+    for (const auto& s : items) l << QString::fromLatin1(s.data(), qsizetype(s.size()));
+    return l;
+}
+
+} // namespace
+
+class BookTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<testing_helpers::TempDir> tmp_;
+    std::unique_ptr<MessageBoxRecorder> boxes_;
+    std::unique_ptr<skin::TRecFile> recursos_;
+    std::unique_ptr<TBook> book_;
+    FakeBookHost host_;
+
+    QString Dir() const { return host_.dir; }
+
+    TBook& Make() {
+        book_ = std::make_unique<TBook>(&host_, recursos_.get());
+        return *book_;
+    }
+    TBook& Show(const QByteArray& thumbnail = Thumbnail(kRed)) {
+        if (!book_) Make();
+        book_->OpenModeless(thumbnail);
+        QCoreApplication::processEvents();
+        return *book_;
+    }
+    QStringList Lines() const { return book_->BookmarkLines(); }
+    QString ListaLine() const { return book_->Lista->currentItem() ? book_->Lista->currentItem()->text(0) : QString(); }
+    int Line() const { return book_->Browse->currentRow(); }
+    void Select(int line) { book_->Browse->setCurrentRow(line); }
+    QImage Shown() const { return book_->Imagen->pixmap().toImage(); }
+    void Click(QTreeWidgetItem* item) {
+        QTest::mouseClick(book_->Lista->viewport(), Qt::LeftButton, {}, book_->Lista->visualItemRect(item).center());
+    }
+
+private slots:
+    void init() {
+        tmp_ = std::make_unique<testing_helpers::TempDir>();
+        boxes_ = std::make_unique<MessageBoxRecorder>();
+        host_ = FakeBookHost();
+        host_.dir = tmp_->file("bookmarks");
+        host_.prefs = tmp_->file("Prefs.ini");
+        QDir().mkpath(host_.dir);
+        testing_helpers::WriteFile(host_.prefs, "[Korrix]\r\nPath=x\r\nBookmark Updates=3\r\n");
+        QString skinPath = ShippedSkin();
+        if (skinPath.isEmpty()) {
+            skinPath = tmp_->file("skin.dbr");
+            MakeSkin(skinPath, QColor(200, 200, 160), kBlue);
+        }
+        recursos_ = std::make_unique<skin::TRecFile>();
+        recursos_->SetFilename(skinPath);
+        recursos_->SetActive(true);
+        QVERIFY(recursos_->Active());
+    }
+    void cleanup() {
+        book_.reset();
+        recursos_.reset();
+        boxes_.reset();
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+    }
+
+    // --- creation and showing ---------------------------------------------------------
+
+    void creation() {
+        MakeFolder(Dir(), "beta", {{"B", "http://b.test/"}});
+        MakeFolder(Dir(), "Alfa", {{"A", "http://a.test/"}});
+        TBook& b = Make();
+        QVERIFY(!b.isVisible());
+        QCOMPARE(b.CurrentFolder, QString("Alfa"));
+        QCOMPARE(ListaLine(), QString("Alfa"));
+        QVERIFY(!b.Folder.IsOpen());
+        QCOMPARE(b.Lista->columnCount(), 2);
+        QVERIFY(b.Lista->isHeaderHidden());
+        QVERIFY(b.windowFlags() & Qt::FramelessWindowHint);
+        for (QWidget* hidden : {static_cast<QWidget*>(b.chkActBook), static_cast<QWidget*>(b.lblIniciar),
+                                static_cast<QWidget*>(b.btnDescargar), static_cast<QWidget*>(b.btnActualizar),
+                                static_cast<QWidget*>(b.buscar)}) {
+            QVERIFY2(hidden->isHidden(), qPrintable(hidden->objectName()));
+        }
+        QCOMPARE(b.buscar->text(), QString("buscar"));
+        QCOMPARE(b.lblIniciar->text(), QString("Actualizar automáticamente al iniciar"));
+        QCOMPARE(b.Panel2->geometry(), QRect(232, 5, 260, 158));
+        QCOMPARE(b.Imagen->geometry(), QRect(1, 1, 258, 156));
+        QCOMPARE(b.Memo->geometry(), QRect(9, 97, 215, 67));
+        QCOMPARE(b.Memo->focusPolicy(), Qt::ClickFocus);
+        QCOMPARE(b.Panel1->geometry(), QRect(9, 201, 484, 118));
+        QCOMPARE(b.Image1->geometry(), QRect(17, 45, 180, 24));
+        QCOMPARE(b.Splitter1->handleWidth(), 3);
+        const struct {
+            skin::TRecImagen* button;
+            const char* hint;
+        } hints[] = {{b.DBClose, "Cerrar Graphic Bookmarks"},   {b.Bgrabar, "Grabar Anotaciones"},
+                     {b.BAnadirG, "Añadir Graphic Bookmark"},   {b.BEliminarG, "Eliminar Graphic Bookmark"},
+                     {b.BModificarG, "Modificar Graphic Bookmark"}, {b.BAnadirC, "Añadir Carpeta"},
+                     {b.BEliminarC, "Eliminar Carpeta"},       {b.BModificarC, "Modificar Carpeta"}};
+        for (const auto& h : hints) {
+            QCOMPARE(h.button->Hint(), QString::fromUtf8(h.hint));
+            QVERIFY(h.button->Picture(skin::sNormal).has_value());
+            QCOMPARE(h.button->size(), h.button->Picture(skin::sNormal)->size());
+        }
+        QVERIFY(!b.Bgrabar->Picture(skin::sDisabled).has_value()); // "NOEXISTE"
+        QCOMPARE(b.Fondo->IDisabledGraphic(), std::string("VBOOKMARK"));
+    }
+
+    void menus() {
+        TBook& b = Make();
+        auto texts = [](QMenu* m) {
+            QStringList t;
+            for (QAction* a : m->actions()) t << (a->isSeparator() ? QString("-") : a->text());
+            return t;
+        };
+        QCOMPARE(texts(b.PopupMenu1), Q({"Añadir Carpeta", "Eliminar Carpeta", "Cambiar Nombre"}));
+        QCOMPARE(texts(b.PopupMenu2).mid(0, 6), Q({"Añadir Graphic Bookmark", "Eliminar Graphic Bookmark",
+                                                   "Modificar descripción", "-", "Abrir", "Abrir en nueva carpeta"}));
+        QCOMPARE(texts(b.PopCopia), Q({"Copiar", "Mover", "-", "Cancelar"}));
+        QCOMPARE(b.PopCopia->defaultAction(), b.PopCopiaCopiar);
+    }
+
+    void showing_data() {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("notes");
+        QTest::addColumn<QColor>("picture"); // invalid: none shown
+        QTest::newRow("bookmarked in the second folder, after a Deleted record")
+            << "http://tres.test/" << "Beta" << "Tres" << "nota\nde tres" << kGreen;
+        QTest::newRow("in no folder: the first folder at the first showing")
+            << "http://nada.test/" << "Alfa" << "Uno" << "n1" << QColor();
+        QTest::newRow("only a Deleted record holds it") << "http://x.test/" << "Alfa" << "Uno" << "n1" << QColor();
+        QTest::newRow("local file under its two-slash form") << "file:///C:/docs/p.htm" << "gamma" << "Local" << ""
+                                                            << kBlue;
+        QTest::newRow("no page") << "" << "Alfa" << "Uno" << "n1" << QColor();
+    }
+    void showing() {
+        QFETCH(QString, location);
+        QFETCH(QString, folder);
+        QFETCH(QString, line);
+        QFETCH(QString, notes);
+        QFETCH(QColor, picture);
+        MakeFolder(Dir(), "Alfa", {{"Uno", "http://uno.test/", false, false, "n1\r\n"}, {"Dos", "http://dos.test/"}});
+        MakeFolder(Dir(), "Beta",
+                   {{"Borrado", "http://x.test/", true},
+                    {"Cero", "http://cero.test/"},
+                    {"Tres", "http://tres.test/", false, false, "nota\r\nde tres\r\n", kGreen}});
+        MakeFolder(Dir(), "gamma", {{"Local", "file://C:/docs/p.htm", false, false, std::nullopt, kBlue}});
+        host_.location = location;
+        TBook& b = Show();
+        QVERIFY(b.isVisible());
+        QCOMPARE(b.CurrentFolder, folder);
+        QCOMPARE(ListaLine(), folder);
+        QVERIFY(b.Folder.IsOpen());
+        QCOMPARE(b.Folder.Name(), folder);
+        QCOMPARE(b.Browse->currentItem()->text(), line);
+        QCOMPARE(b.Memo->toPlainText(), notes);
+        if (picture.isValid()) {
+            QVERIFY(Near(Shown().pixel(10, 10), picture));
+        } else {
+            QVERIFY(b.Imagen->pixmap().isNull());
+        }
+        QVERIFY(!host_.locked);
+        QVERIFY(b.Browse->toolTip().startsWith("http://") || b.Browse->toolTip().startsWith("file://"));
+    }
+
+    void showingTakesTheBackgroundsSizeAndTheUpdateKey_data() {
+        QTest::addColumn<QByteArray>("prefs");
+        QTest::addColumn<bool>("ticked");
+        QTest::newRow("SI") << QByteArray("[Korrix]\r\nActualizar=SI\r\n") << true;
+        QTest::newRow("NO") << QByteArray("[Korrix]\r\nActualizar=NO\r\n") << false;
+        QTest::newRow("absent") << QByteArray("[Korrix]\r\n") << false;
+    }
+    void showingTakesTheBackgroundsSizeAndTheUpdateKey() {
+        QFETCH(QByteArray, prefs);
+        QFETCH(bool, ticked);
+        testing_helpers::WriteFile(host_.prefs, prefs);
+        const QString path = tmp_->file("small.dbr");
+        MakeSkin(path, kGreen, kRed, 420, 300);
+        recursos_->SetActive(false);
+        recursos_->SetFilename(path);
+        recursos_->SetActive(true);
+        TBook& b = Show();
+        QCOMPARE(b.size(), QSize(420, 300));
+        QCOMPARE(b.chkActBook->isChecked(), ticked);
+        QCOMPARE(b.lblIniciar->palette().color(QPalette::WindowText), host_.statusText);
+        // The check box writes the key.
+        b.chkActBook->click();
+        QCOMPARE(platform::IniRead(host_.prefs, "Korrix", "Actualizar").value_or(""), std::string(ticked ? "NO" : "SI"));
+    }
+
+    void shippedSkin() {
+        if (ShippedSkin().isEmpty()) QSKIP("the build has not laid out the shipped skin");
+        TBook& b = Show();
+        QVERIFY(b.Fondo->width() > 0);
+        QCOMPARE(b.size(), b.Fondo->size());
+        for (auto* button : {b.DBClose, b.BAnadirG, b.BAnadirC}) QVERIFY(button->Picture(skin::sNormal).has_value());
+    }
+
+    void applyingASkinKeepsTheDisabledPictures() {
+        const QString first = tmp_->file("first.dbr"), second = tmp_->file("second.dbr");
+        MakeSkin(first, kGreen, kRed, 501, 350);
+        MakeSkin(second, kBlue, kGreen, 480, 320);
+        recursos_->SetActive(false);
+        recursos_->SetFilename(first);
+        recursos_->SetActive(true);
+        TBook& b = Make();
+        recursos_->SetActive(false);
+        recursos_->SetFilename(second);
+        recursos_->SetActive(true);
+        b.ApplySkinPictures();
+        QCOMPARE(b.size(), QSize(480, 320));
+        QVERIFY(Near(b.Fondo->Shown().pixel(5, 5), kBlue));
+        QVERIFY(Near(b.DBClose->Picture(skin::sNormal)->pixel(5, 5), kGreen));
+        QVERIFY(Near(b.DBClose->Picture(skin::sDown)->pixel(5, 5), kGreen));
+        QVERIFY(Near(b.DBClose->Picture(skin::sDisabled)->pixel(5, 5), kRed));
+    }
+
+    void showingReopensTheFolderShownLast() {
+        MakeFolder(Dir(), "Alfa", {{"Uno", "http://uno.test/"}});
+        MakeFolder(Dir(), "Beta", {{"Dos", "http://dos.test/"}, {"Tres", "http://tres.test/"}});
+        host_.location = "http://tres.test/";
+        TBook& b = Show();
+        QCOMPARE(b.CurrentFolder, QString("Beta"));
+        QCOMPARE(Line(), 1);
+        b.DBCloseClick();
+        QVERIFY(!b.Folder.IsOpen());
+        host_.location = "http://nada.test/";
+        Show();
+        QCOMPARE(b.CurrentFolder, QString("Beta"));
+        QCOMPARE(ListaLine(), QString("Beta"));
+        QCOMPARE(Line(), 0);
+        // The folder shown last has gone meanwhile: the first folder.
+        b.DBCloseClick();
+        DeleteFolder(Dir(), "Beta");
+        Show();
+        QCOMPARE(b.CurrentFolder, QString("Alfa"));
+        QVERIFY(!QFile::exists(Dir() + "/Beta.dbb"));
+    }
+
+    void folderListOrderAndIcons() {
+        for (const char* n : {"beta", "Zeta", "azul", "Alfa", "año"}) MakeFolder(Dir(), QString::fromUtf8(n), {});
+        const QDateTime old = QDateTime::currentDateTime().addDays(-8);
+        QFile f(Dir() + "/azul.dbb");
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(old, QFileDevice::FileModificationTime));
+        f.close();
+        TBook& b = Show();
+        QCOMPARE(b.FolderNames(), Q({"Alfa", "año", "azul", "beta", "Zeta"}));
+        for (int i = 0; i < b.Lista->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = b.Lista->topLevelItem(i);
+            QCOMPARE(item->data(0, Qt::UserRole).toInt(), item->text(0) == "azul" ? kFolderImage : kRecentFolderImage);
+        }
+    }
+
+    void changingFolder() {
+        MakeFolder(Dir(), "Alfa", {{"Uno", "http://uno.test/"}});
+        MakeFolder(Dir(), "Beta", {{"X", "http://x.test/", true}, {"Dos", "http://dos.test/", false, false, "d"}});
+        TBook& b = Show();
+        Click(b.FolderItem("Beta"));
+        QCOMPARE(b.CurrentFolder, QString("Beta"));
+        QCOMPARE(b.Folder.Name(), QString("Beta"));
+        QCOMPARE(Lines(), Q({"Dos"}));
+        QCOMPARE(b.Memo->toPlainText(), QString("d"));
+        QCOMPARE(b.toolTip(), QString("Beta"));
+    }
+
+    void aBookmarkWithoutPictureAfterOneWithIt() {
+        MakeFolder(Dir(), "Alfa", {{"Con", "http://con.test/", false, false, "n", kGreen}, {"Sin", "http://sin.test/"}});
+        TBook& b = Show();
+        QVERIFY(!b.Imagen->pixmap().isNull());
+        Select(1);
+        QVERIFY(b.Imagen->pixmap().isNull());
+        QVERIFY(b.Memo->toPlainText().isEmpty());
+        QCOMPARE(b.Browse->toolTip(), QString("http://sin.test/"));
+    }
+
+    void damagedThumbnailShowsNone() {
+        MakeFolder(Dir(), "Alfa", {{"Uno", "http://uno.test/", false, false, "notas"}});
+        {
+            TBookmarkFolder f(Dir());
+            f.OpenFolder("Alfa");
+            TBookmarkRecord r = f.ReadRecord(0);
+            f.StoreBlob(TBlobKind::Picture, "not a jpeg", r);
+            f.WriteRecord(0, r);
+        }
+        TBook& b = Show();
+        QVERIFY(b.Imagen->pixmap().isNull());
+        QCOMPARE(b.Memo->toPlainText(), QString("notas"));
+    }
+
+    // --- bookmark commands ------------------------------------------------------------
+
+    void adding_data() {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QStringList>("descriptions"); // the folder afterwards
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("counter");
+        QTest::newRow("new page sorting first") << "http://a.test/" << "Aaa" << Q({"Aaa", "Bravo", "X", "delta"})
+                                                << "Aaa" << "4";
+        QTest::newRow("new page sorting last") << "http://z.test/" << "zeta" << Q({"Bravo", "X", "delta", "zeta"})
+                                               << "zeta" << "4";
+        QTest::newRow("capitals sort before small letters") << "http://c.test/" << "Charlie"
+                                                           << Q({"Bravo", "Charlie", "X", "delta"}) << "Charlie" << "4";
+        QTest::newRow("address already there: only the thumbnail changes")
+            << "http://b.test/" << "Otro" << Q({"Bravo", "X", "delta"}) << "Bravo" << "4";
+        QTest::newRow("address only in a Deleted record: a new bookmark")
+            << "http://x.test/" << "Nuevo" << Q({"Bravo", "Nuevo", "X", "delta"}) << "Nuevo" << "4";
+        QTest::newRow("blank page") << "about:blank" << "" << Q({"Bravo", "X", "delta"}) << "Bravo" << "3";
+        QTest::newRow("about: anywhere, any capitals") << "http://q.test/?v=ABOUT:me" << "Q"
+                                                       << Q({"Bravo", "X", "delta"}) << "Bravo" << "3";
+    }
+    void adding() {
+        QFETCH(QString, location);
+        QFETCH(QString, caption);
+        QFETCH(QStringList, descriptions);
+        QFETCH(QString, selected);
+        QFETCH(QString, counter);
+        MakeFolder(Dir(), "Alfa",
+                   {{"Bravo", "http://b.test/", false, true, "keep\r\n", kBlue},
+                    {"X", "http://x.test/", true},
+                    {"delta", "http://d.test/"}});
+        host_.location = "http://elsewhere.test/";
+        TBook& b = Show(Thumbnail(kRed));
+        host_.location = location;
+        host_.caption = caption;
+        b.BAnadirGClick();
+        QCOMPARE(Q(Descriptions(Dir(), "Alfa")), descriptions);
+        QCOMPARE(b.Browse->currentItem()->text(), selected);
+        QCOMPARE(QString::fromStdString(Counter(host_.prefs)), counter);
+        QVERIFY(!host_.locked);
+        if (counter == "3") return;
+        const auto records = Records(Dir(), "Alfa");
+        const auto& r = records[size_t(b.RecordOfLine(Line()))];
+        QCOMPARE(QString::fromStdString(r.Address), location);
+        const QImage picture = platform::DecodeJpeg(
+            QByteArray::fromStdString(Run(Dir(), "Alfa", r.PictureOffset, r.PictureSize)), platform::JpegDecode::Fast);
+        QCOMPARE(picture.size(), QSize(258, 156));
+        QVERIFY(Near(picture.pixel(100, 100), kRed));
+        QVERIFY(Near(Shown().pixel(100, 100), kRed));
+        if (location == "http://b.test/") {
+            QCOMPARE(r.Description, std::string("Bravo"));
+            QVERIFY(r.IsChecked());
+            QCOMPARE(Run(Dir(), "Alfa", r.NotesOffset, r.NotesSize), std::string("keep\r\n"));
+        } else {
+            QVERIFY(!r.IsChecked());
+            QVERIFY(!r.HasNotes());
+        }
+    }
+
+    void addingCutsLongTexts() {
+        MakeFolder(Dir(), "Alfa", {});
+        TBook& b = Show();
+        host_.location = "http://long.test/" + QString(300, 'a');
+        host_.caption = QString(300, 'T');
+        b.BAnadirGClick();
+        const auto records = Records(Dir(), "Alfa");
+        QCOMPARE(records.size(), size_t(1));
+        QCOMPARE(records[0].Description, std::string(255, 'T'));
+        QCOMPARE(records[0].Address.size(), size_t(255));
+    }
+
+    void aFailingCommandRestoresLockAndCursor() {
+        MakeFolder(Dir(), "Alfa", {{"Uno", "http://uno.test/"}});
+        TBook& b = Show();
+        b.CurrentFolder = "no/such";
+        const long dropped = platform::KorrixApplication::DroppedErrors();
+        b.BAnadirGClick();
+        QVERIFY(platform::KorrixApplication::DroppedErrors() > dropped);
+        QVERIFY(!host_.locked);
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QVERIFY(b.isVisible());
+        QCOMPARE(Q(Descriptions(Dir(), "Alfa")), Q({"Uno"}));
+    }
+
+    void deleting_data() {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("file");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QString>("counter");
+        QTest::newRow("first line") << 0 << int(MbAnswer::Yes) << Q({"X", "B", "C"}) << Q({"B", "C"}) << 0 << "4";
+        QTest::newRow("middle line, after a Deleted record")
+            << 1 << int(MbAnswer::Yes) << Q({"A", "X", "C"}) << Q({"A", "C"}) << 1 << "4";
+        QTest::newRow("last line: the new last line") << 2 << int(MbAnswer::Yes) << Q({"A", "X", "B"})
+                                                      << Q({"A", "B"}) << 1 << "4";
+        QTest::newRow("answered No") << 1 << int(MbAnswer::No) << Q({"A", "X", "B", "C"}) << Q({"A", "B", "C"}) << 1
+                                     << "3";
+    }
+    void deleting() {
+        QFETCH(int, line);
+        QFETCH(int, answer);
+        QFETCH(QStringList, file);
+        QFETCH(QStringList, lines);
+        QFETCH(int, selected);
+        QFETCH(QString, counter);
+        MakeFolder(Dir(), "Alfa", {{"A", "a"}, {"X", "x", true}, {"B", "b"}, {"C", "c"}});
+        TBook& b = Show();
+        Select(line);
+        const QString text = Lines()[line];
+        boxes_->Answer(MbAnswer(answer));
+        b.BEliminarGClick();
+        QCOMPARE(boxes_->boxes.size(), size_t(1));
+        QCOMPARE(boxes_->boxes[0].caption, QString("Eliminar Bookmark"));
+        QCOMPARE(boxes_->boxes[0].text, QString("Ha elegido eliminar el graphic bookmark con la descripción:\n\n") +
+                                            text + QString("\n\n¿Está seguro de continuar?"));
+        QCOMPARE(boxes_->boxes[0].buttons, platform::MbButtons::YesNo);
+        QCOMPARE(Q(Descriptions(Dir(), "Alfa")), file);
+        QCOMPARE(Lines(), lines);
+        QCOMPARE(Line(), selected);
+        QCOMPARE(QString::fromStdString(Counter(host_.prefs)), counter);
+    }
+
+    void deletingTheOnlyBookmark() {
+        MakeFolder(Dir(), "Alfa", {{"Solo", "s", false, false, "notas", kGreen}});
+        TBook& b = Show();
+        QVERIFY(!b.Imagen->pixmap().isNull());
+        b.BEliminarGClick();
+        QVERIFY(Records(Dir(), "Alfa").empty());
+        QCOMPARE(b.Browse->count(), 0);
+        QVERIFY(b.Imagen->pixmap().isNull());
+        QVERIFY(b.Memo->toPlainText().isEmpty());
+        // Nothing more to delete: no question.
+        b.BEliminarGClick();
+        QCOMPARE(boxes_->boxes.size(), size_t(1));
+    }
+
+    void describing_data() {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("file");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("C to D stays") << 1 << "D" << Q({"A", "D", "E"}) << "D" << "";
+        QTest::newRow("C to F moves down") << 1 << "F" << Q({"A", "E", "F"}) << "F" << "";
+        QTest::newRow("E to B moves up") << 2 << "B" << Q({"A", "B", "C"}) << "B" << "";
+        QTest::newRow("another line's text in other capitals") << 1 << "e" << Q({"A", "C", "E"}) << "C"
+                                                               << "Ya existe un bookmark con esta descripción.";
+        QTest::newRow("Escape") << 1 << "" << Q({"A", "C", "E"}) << "C" << "";
+    }
+    void describing() {
+        QFETCH(int, line);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, file);
+        QFETCH(QString, selected);
+        QFETCH(QString, message);
+        MakeFolder(Dir(), "Alfa", {{"A", "a"}, {"C", "c", false, true, "nc"}, {"E", "e"}});
+        TBook& b = Show();
+        Select(line);
+        const QString old = Lines()[line];
+        QString antnom;
+        WhenShown(b.VCModLink(), [&](QDialog*) {
+            antnom = b.VCModLink()->Antnom->text();
+            QCOMPARE(b.VCModLink()->Nomcarpeta->selectedText(), old);
+            if (typed.isEmpty()) {
+                QTest::keyClick(b.VCModLink()->Nomcarpeta, Qt::Key_Escape);
+                return;
+            }
+            b.VCModLink()->Nomcarpeta->setText(typed);
+            QTest::keyClick(b.VCModLink()->Nomcarpeta, Qt::Key_Return);
+        });
+        b.BModificarGClick();
+        QCOMPARE(antnom, old);
+        QCOMPARE(Q(Descriptions(Dir(), "Alfa")), file);
+        QCOMPARE(b.Browse->currentItem()->text(), selected);
+        if (message.isEmpty()) {
+            QVERIFY(boxes_->boxes.empty());
+        } else {
+            QCOMPARE(boxes_->boxes.size(), size_t(1));
+            QCOMPARE(boxes_->boxes[0].text, message);
+        }
+        // The bookmark kept its other fields.
+        for (const auto& r : Records(Dir(), "Alfa")) {
+            if (r.Address == "c") QVERIFY(r.IsChecked());
+        }
+    }
+
+    void savingNotes_data() {
+        QTest::addColumn<bool>("hadNotes");
+        QTest::addColumn<QString>("memo");
+        QTest::addColumn<bool>("hasNotes");
+        QTest::addColumn<QByteArray>("run");
+        QTest::addColumn<int>("where"); // 0 unchanged record, 1 in place, 2 appended
+        QTest::newRow("no notes, empty memo: record unchanged") << false << "" << false << QByteArray() << 0;
+        QTest::newRow("no notes, two lines: appended") << false << "hola\nmundo" << true
+                                                       << QByteArray("hola\r\nmundo\r\n") << 2;
+        QTest::newRow("notes, empty memo: removed") << true << "" << false << QByteArray() << 0;
+        QTest::newRow("notes, shorter text: in place") << true << "corta" << true << QByteArray("corta\r\n") << 1;
+        QTest::newRow("notes, longer text: appended") << true << "mucho más largo que antes" << true
+                                                      << QByteArray("mucho m\xE1s largo que antes\r\n") << 2;
+        QTest::newRow("notes, a trailing empty line kept") << true << "a\n" << true << QByteArray("a\r\n\r\n") << 1;
+    }
+    void savingNotes() {
+        QFETCH(bool, hadNotes);
+        QFETCH(QString, memo);
+        QFETCH(bool, hasNotes);
+        QFETCH(QByteArray, run);
+        QFETCH(int, where);
+        std::optional<std::string> notes;
+        if (hadNotes) notes = "una nota vieja\r\n";
+        MakeFolder(Dir(), "Alfa", {{"X", "x", true, false, "muerta"}, {"Uno", "u", false, false, notes, kGreen}});
+        const auto before = Records(Dir(), "Alfa");
+        const qint64 blobBefore = QFileInfo(Dir() + "/Alfa.mbb").size();
+        TBook& b = Show();
+        QCOMPARE(b.RecordOfLine(0), 1);
+        b.Memo->setPlainText(memo);
+        b.BgrabarClick();
+        const auto after = Records(Dir(), "Alfa");
+        QCOMPARE(after[0], before[0]);
+        const auto& r = after[1];
+        QCOMPARE(r.HasNotes(), hasNotes);
+        if (!hasNotes) {
+            if (hadNotes) {
+                QCOMPARE(r.NotesOffset, -1);
+                QCOMPARE(r.NotesSize, -1);
+                auto expected = before[1];
+                expected.NotesOffset = expected.NotesSize = -1;
+                QCOMPARE(r, expected);
+            } else {
+                QCOMPARE(r, before[1]);
+            }
+            return;
+        }
+        QCOMPARE(QByteArray::fromStdString(Run(Dir(), "Alfa", r.NotesOffset, r.NotesSize)), run);
+        if (where == 1) QCOMPARE(r.NotesOffset, before[1].NotesOffset);
+        if (where == 2) QCOMPARE(qint64(r.NotesOffset), blobBefore);
+        QCOMPARE(r.PictureOffset, before[1].PictureOffset);
+        // Shown again, the memo holds what was saved.
+        b.Memo->clear();
+        b.FillBookmarks(1);
+        QCOMPARE(b.Memo->toPlainText(), memo);
+    }
+
+    void checking() {
+        MakeFolder(Dir(), "Alfa", {{"A", "a"}, {"X", "x", true}, {"B", "b"}});
+        TBook& b = Show();
+        const auto before = Records(Dir(), "Alfa");
+        b.Browse->item(1)->setCheckState(Qt::Checked);
+        QCOMPARE(Line(), 1);
+        auto after = Records(Dir(), "Alfa");
+        QVERIFY(after[2].IsChecked());
+        QCOMPARE(after[0], before[0]);
+        QCOMPARE(after[1], before[1]);
+        b.Browse->item(1)->setCheckState(Qt::Unchecked);
+        QCOMPARE(Records(Dir(), "Alfa")[2], before[2]);
+    }
+
+    void opening_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("Enter") << "enter" << Q({"NavigateCurrent http://b.test/"});
+        QTest::newRow("double click on the line") << "dblclick" << Q({"NavigateCurrent http://b.test/"});
+        QTest::newRow("double click on the thumbnail") << "imagen" << Q({"NavigateCurrent http://b.test/"});
+        QTest::newRow("menu Abrir") << "Abrir" << Q({"NavigateCurrent http://b.test/"});
+        QTest::newRow("menu Abrir en nueva carpeta") << "Abrir en nueva carpeta"
+                                                     << Q({"NewTab", "NavigateNewest http://b.test/"});
+        QTest::newRow("logo area") << "Image1" << Q({"NavigateCurrent http://www.dunmarel.example/"});
+        QTest::newRow("Descargar") << "Descargar" << Q({"NavigateCurrent http://www.dunmarel.example/book.html"});
+        QTest::newRow("close button") << "DBClose" << QStringList{};
+    }
+    void opening() {
+        QFETCH(QString, how);
+        QFETCH(QStringList, calls);
+        MakeFolder(Dir(), "Alfa", {{"A", "http://a.test/"}, {"X", "http://x.test/", true}, {"B", "http://b.test/"}});
+        TBook& b = Show();
+        Select(1);
+        QVERIFY(!b.PageThumbnail.isEmpty());
+        if (how == "enter") {
+            QTest::keyClick(b.Browse, Qt::Key_Return);
+        } else if (how == "dblclick") {
+            b.Browse->itemDoubleClicked(b.Browse->item(1));
+        } else if (how == "imagen") {
+            QTest::mouseDClick(b.Imagen, Qt::LeftButton);
+        } else if (how == "Image1") {
+            QTest::mouseClick(b.Image1, Qt::LeftButton);
+        } else if (how == "Descargar") {
+            b.btnDescargar->click();
+        } else if (how == "DBClose") {
+            b.DBCloseClick();
+        } else {
+            for (QAction* a : b.PopupMenu2->actions()) {
+                if (a->text() == how) a->trigger();
+            }
+        }
+        QCOMPARE(host_.calls, calls);
+        QVERIFY(!b.isVisible());
+        QVERIFY(!b.Folder.IsOpen());
+        QVERIFY(b.PageThumbnail.isEmpty());
+    }
+
+    void openingFailsWhenThereIsNoTab() {
+        MakeFolder(Dir(), "Alfa", {{"A", "http://a.test/"}});
+        TBook& b = Show();
+        host_.failNavigate = true;
+        b.Abrir();
+        QVERIFY(b.isVisible());
+        QVERIFY(b.Folder.IsOpen());
+    }
+
+    void updateButton() {
+        TBook& b = Show();
+        b.btnActualizar->click();
+        QCOMPARE(host_.calls, Q({"StartBookmarkUpdate"}));
+        QVERIFY(b.isVisible());
+    }
+
+    void noFoldersAtAll() {
+        TBook& b = Show();
+        QCOMPARE(b.Lista->topLevelItemCount(), 0);
+        QCOMPARE(b.Browse->count(), 0);
+        QVERIFY(b.CurrentFolder.isEmpty());
+        bool dialogShown = false;
+        WhenShown(b.VCModLink(), [&](QDialog*) { dialogShown = true; });
+        WhenShown(b.VCMod(), [&](QDialog*) { dialogShown = true; });
+        b.BAnadirGClick();
+        b.BEliminarGClick();
+        b.BModificarGClick();
+        b.BgrabarClick();
+        b.Abrir();
+        b.AbrirNueva();
+        b.BEliminarCClick();
+        b.BModificarCClick();
+        QCoreApplication::processEvents();
+        QVERIFY(!dialogShown);
+        QVERIFY(boxes_->boxes.empty());
+        QVERIFY(host_.calls.isEmpty());
+        QVERIFY(QDir(Dir()).entryList(QDir::Files).isEmpty());
+        QVERIFY(b.isVisible());
+        QCOMPARE(QString::fromStdString(Counter(host_.prefs)), QString("3"));
+        // Adding a folder still works.
+        WhenShown(b.VCMas(), [&](QDialog*) {
+            b.VCMas()->Nomcarpeta->setText("Nueva");
+            b.VCMas()->Bok->click();
+        });
+        b.BAnadirCClick();
+        QCOMPARE(b.FolderNames(), Q({"Nueva"}));
+        QCOMPARE(b.CurrentFolder, QString("Nueva"));
+        QVERIFY(b.Folder.IsOpen());
+    }
+
+    // --- folder commands --------------------------------------------------------------
+
+    void addingAFolder() {
+        MakeFolder(Dir(), "Beta", {{"B", "b"}});
+        TBook& b = Show();
+        WhenShown(b.VCMas(), [&](QDialog*) {
+            QVERIFY(b.VCMas()->Nomcarpeta->text().isEmpty());
+            QTest::keyClicks(b.VCMas()->Nomcarpeta, "Alfa");
+            QTest::keyClick(b.VCMas()->Nomcarpeta, Qt::Key_Return);
+        });
+        b.BAnadirCClick();
+        QCOMPARE(b.FolderNames(), Q({"Alfa", "Beta"}));
+        QCOMPARE(b.CurrentFolder, QString("Alfa"));
+        QCOMPARE(ListaLine(), QString("Alfa"));
+        QCOMPARE(b.FolderItem("Alfa")->data(0, Qt::UserRole).toInt(), kRecentFolderImage);
+        QCOMPARE(b.Browse->count(), 0);
+        QVERIFY(QFileInfo(Dir() + "/Alfa.dbb").exists());
+        QVERIFY(QFileInfo(Dir() + "/Alfa.mbb").exists());
+        // The folder list still follows the user: back to Beta.
+        Click(b.FolderItem("Beta"));
+        QCOMPARE(Lines(), Q({"B"}));
+    }
+
+    void deletingAFolder_data() {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("second of three: the first") << "Beta" << int(MbAnswer::Yes) << Q({"Alfa", "Gamma", "sms"})
+                                                    << "Alfa" << "";
+        QTest::newRow("first: the new first") << "Alfa" << int(MbAnswer::Yes) << Q({"Beta", "Gamma", "sms"}) << "Beta"
+                                              << "";
+        QTest::newRow("answered No") << "Beta" << int(MbAnswer::No) << Q({"Alfa", "Beta", "Gamma", "sms"}) << "Beta"
+                                     << "";
+        QTest::newRow("sms cannot go") << "sms" << int(MbAnswer::Yes) << Q({"Alfa", "Beta", "Gamma", "sms"}) << "sms"
+                                       << "Esta carpeta no se puede borrar";
+    }
+    void deletingAFolder() {
+        QFETCH(QString, current);
+        QFETCH(int, answer);
+        QFETCH(QStringList, left);
+        QFETCH(QString, shown);
+        QFETCH(QString, message);
+        MakeFolder(Dir(), "Alfa", {{"A", "a"}});
+        MakeFolder(Dir(), "Beta", {{"B", "b"}});
+        MakeFolder(Dir(), "Gamma", {{"G", "g"}});
+        MakeFolder(Dir(), "sms", {{"S", "s"}});
+        TBook& b = Show();
+        Click(b.FolderItem(current));
+        boxes_->Answer(MbAnswer(answer));
+        b.BEliminarCClick();
+        QCOMPARE(boxes_->boxes.size(), size_t(1));
+        if (message.isEmpty()) {
+            QCOMPARE(boxes_->boxes[0].caption, QString("Eliminar carpeta"));
+            QCOMPARE(boxes_->boxes[0].text,
+                     QString("Si elimina la carpeta eliminará los bookmarks que contiene.\n¿Está seguro?"));
+            QCOMPARE(boxes_->boxes[0].buttons, platform::MbButtons::YesNo);
+        } else {
+            QCOMPARE(boxes_->boxes[0].caption, QString("Información"));
+            QCOMPARE(boxes_->boxes[0].text, message);
+            QCOMPARE(boxes_->boxes[0].buttons, platform::MbButtons::Ok);
+        }
+        QCOMPARE(b.FolderNames(), left);
+        QStringList files = QDir(Dir()).entryList({"*.dbb"}, QDir::Files, QDir::Name);
+        for (QString& f : files) f.chop(4);
+        QCOMPARE(files, left);
+        QCOMPARE(b.CurrentFolder, shown);
+        QCOMPARE(ListaLine(), shown);
+        QCOMPARE(b.Folder.Name(), shown);
+        QCOMPARE(Lines().size(), 1);
+        QVERIFY(!host_.locked);
+        // The folder-change handling is attached again.
+        const QString other = shown == "Gamma" ? "Alfa" : "Gamma";
+        Click(b.FolderItem(other));
+        QCOMPARE(b.CurrentFolder, other);
+    }
+
+    void protectedFoldersInOtherCapitals_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("rename");
+        QTest::newRow("delete SMS") << "SMS" << false;
+        QTest::newRow("delete Buscadores") << "Buscadores" << false;
+        QTest::newRow("rename SMS") << "SMS" << true;
+        QTest::newRow("rename Buscadores") << "Buscadores" << true;
+    }
+    void protectedFoldersInOtherCapitals() {
+        QFETCH(QString, name);
+        QFETCH(bool, rename);
+        MakeFolder(Dir(), name, {{"S", "s"}});
+        TBook& b = Show();
+        QCOMPARE(b.CurrentFolder, name);
+        bool dialogShown = false;
+        WhenShown(b.VCMod(), [&](QDialog*) { dialogShown = true; });
+        if (rename) {
+            b.BModificarCClick();
+        } else {
+            b.BEliminarCClick();
+        }
+        QCoreApplication::processEvents();
+        QVERIFY(!dialogShown);
+        QCOMPARE(boxes_->boxes.size(), size_t(1));
+        QCOMPARE(boxes_->boxes[0].caption, QString("Información"));
+        QCOMPARE(boxes_->boxes[0].text, rename ? QString("Esta carpeta no se puede renombrar")
+                                               : QString("Esta carpeta no se puede borrar"));
+        QVERIFY(QFile::exists(Dir() + "/" + name + ".dbb"));
+        QCOMPARE(b.FolderNames(), QStringList{name});
+    }
+
+    void deletingTheLastFolder() {
+        MakeFolder(Dir(), "Solo", {{"A", "a"}});
+        TBook& b = Show();
+        b.BEliminarCClick();
+        QCOMPARE(b.Lista->topLevelItemCount(), 0);
+        QVERIFY(b.CurrentFolder.isEmpty());
+        QCOMPARE(b.Browse->count(), 0);
+        QVERIFY(!b.Folder.IsOpen());
+        QVERIFY(!host_.locked);
+        QVERIFY(QDir(Dir()).entryList(QDir::Files).isEmpty());
+        b.BAnadirGClick();
+        QVERIFY(QDir(Dir()).entryList(QDir::Files).isEmpty());
+    }
+
+    void renamingOrCopying_data() {
+        QTest::addColumn<bool>("copy");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("folders");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("rename") << false << "Zeta" << Q({"Alfa", "Zeta"}) << "Zeta" << "";
+        QTest::newRow("copy") << true << "Copia" << Q({"Alfa", "Beta", "Copia"}) << "Copia" << "";
+        QTest::newRow("rename onto another folder in other capitals")
+            << false << "ALFA" << Q({"Alfa", "Beta"}) << "Beta" << "Ya hay una carpeta con el mismo nombre";
+        QTest::newRow("copy under the same name") << true << "beta" << Q({"Alfa", "Beta"}) << "Beta"
+                                                  << "Inserte otro nombre para la carpeta";
+        QTest::newRow("rename to a path") << false << "../fuera" << Q({"Alfa", "Beta"}) << "Beta"
+                                          << QString::fromUtf8(kBadFolderNameMessage);
+        QTest::newRow("Escape") << false << "" << Q({"Alfa", "Beta"}) << "Beta" << "";
+    }
+    void renamingOrCopying() {
+        QFETCH(bool, copy);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, folders);
+        QFETCH(QString, shown);
+        QFETCH(QString, message);
+        MakeFolder(Dir(), "Alfa", {{"A", "a"}});
+        MakeFolder(Dir(), "Beta", {{"B1", "b1", false, false, "n"}, {"B2", "b2"}});
+        TBook& b = Show();
+        Click(b.FolderItem("Beta"));
+        WhenShown(b.VCMod(), [&](QDialog*) {
+            QCOMPARE(b.VCMod()->Antnom->text(), QString("Beta"));
+            if (b.VCMod()->chkCopiar->isChecked() != copy) b.VCMod()->chkCopiar->click();
+            if (typed.isEmpty()) {
+                QTest::keyClick(b.VCMod()->Nomcarpeta, Qt::Key_Escape);
+                return;
+            }
+            b.VCMod()->Nomcarpeta->setText(typed);
+            QTest::keyClick(b.VCMod()->Nomcarpeta, Qt::Key_Return);
+        });
+        b.BModificarCClick();
+        QCOMPARE(b.FolderNames(), folders);
+        QCOMPARE(b.CurrentFolder, shown);
+        QCOMPARE(ListaLine(), shown);
+        QCOMPARE(Lines(), Q({"B1", "B2"}));
+        if (message.isEmpty()) {
+            QVERIFY(boxes_->boxes.empty());
+        } else {
+            QCOMPARE(boxes_->boxes.size(), size_t(1));
+            QCOMPARE(boxes_->boxes[0].text, message);
+        }
+        QCOMPARE(Q(Descriptions(Dir(), shown)), Q({"B1", "B2"}));
+        if (copy && message.isEmpty()) QCOMPARE(Q(Descriptions(Dir(), "Beta")), Q({"B1", "B2"}));
+        if (!copy && shown == "Zeta") QVERIFY(!QFile::exists(Dir() + "/Beta.dbb"));
+        QVERIFY(!QFile::exists(Dir() + "/fuera.dbb") && !QFile::exists(tmp_->file("fuera.dbb")));
+    }
+
+    // --- drag and drop ----------------------------------------------------------------
+
+    void dragging_data() {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("copy");
+        QTest::addColumn<QStringList>("source");
+        QTest::addColumn<QStringList>("targetAfter");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("move") << 1 << "Gamma" << false << Q({"A", "X", "C"}) << Q({"B", "G"}) << 0 << "";
+        QTest::newRow("copy") << 1 << "Gamma" << true << Q({"A", "X", "B", "C"}) << Q({"B", "G"}) << 0 << "";
+        QTest::newRow("move the last line after a Deleted record")
+            << 2 << "Gamma" << false << Q({"A", "X", "B"}) << Q({"C", "G"}) << 1 << "";
+        QTest::newRow("target holds the address")
+            << 1 << "Beta" << false << Q({"A", "X", "B", "C"}) << Q({"Otro"}) << 1
+            << "Ya hay un bookmark con la direccion :\n\nhttp://b.test/\n\nen la carpeta:\n\nBeta";
+    }
+    void dragging() {
+        QFETCH(int, line);
+        QFETCH(QString, target);
+        QFETCH(bool, copy);
+        QFETCH(QStringList, source);
+        QFETCH(QStringList, targetAfter);
+        QFETCH(int, selected);
+        QFETCH(QString, message);
+        MakeFolder(Dir(), "Alfa",
+                   {{"A", "http://a.test/"},
+                    {"X", "http://x.test/", true},
+                    {"B", "http://b.test/", false, true, "notas de b\r\n", kGreen},
+                    {"C", "http://c.test/"}});
+        MakeFolder(Dir(), "Beta", {{"Otro", "http://b.test/"}});
+        MakeFolder(Dir(), "Gamma", {{"G", "http://g.test/"}});
+        TBook& b = Show();
+        QCOMPARE(b.CurrentFolder, QString("Alfa"));
+        Select(line);
+        std::unique_ptr<QMimeData> data(b.Browse->DragData(line));
+        const QPoint at = b.Lista->visualItemRect(b.FolderItem(target)).center();
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(b.Lista->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(b.Lista->viewport(), &move);
+        QVERIFY(move.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(b.Lista->viewport(), &drop);
+        QVERIFY(b.PopCopia->isVisible());
+        QCOMPARE(b.PopCopia->pos().x(), b.Lista->mapToGlobal(QPoint(0, 0)).x());
+        (copy ? b.PopCopiaCopiar : b.PopCopiaMover)->trigger();
+        b.PopCopia->hide();
+        QCOMPARE(Q(Descriptions(Dir(), "Alfa")), source);
+        QCOMPARE(Q(Descriptions(Dir(), target)), targetAfter);
+        QCOMPARE(b.CurrentFolder, QString("Alfa"));
+        QCOMPARE(b.Folder.Name(), QString("Alfa"));
+        QCOMPARE(Line(), selected);
+        QCOMPARE(QString::fromStdString(Counter(host_.prefs)), QString("3"));
+        if (!message.isEmpty()) {
+            QCOMPARE(boxes_->boxes.size(), size_t(1));
+            QCOMPARE(boxes_->boxes[0].text, message);
+            return;
+        }
+        QVERIFY(boxes_->boxes.empty());
+        const auto moved = Records(Dir(), target)[0];
+        if (moved.Description == "B") {
+            QVERIFY(moved.IsChecked());
+            QCOMPARE(Run(Dir(), target, moved.NotesOffset, moved.NotesSize), std::string("notas de b\r\n"));
+            const QImage picture = platform::DecodeJpeg(
+                QByteArray::fromStdString(Run(Dir(), target, moved.PictureOffset, moved.PictureSize)));
+            QVERIFY(Near(picture.pixel(5, 5), kGreen));
+        }
+    }
+
+    void dropsRefused_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("on the current folder's own line") << "own";
+        QTest::newRow("not a bookmark line") << "text";
+        QTest::newRow("a line of another window") << "other";
+        QTest::newRow("below the last folder") << "empty";
+    }
+    void dropsRefused() {
+        QFETCH(QString, kind);
+        MakeFolder(Dir(), "Alfa", {{"A", "a"}});
+        MakeFolder(Dir(), "Beta", {});
+        TBook& b = Show();
+        std::unique_ptr<QMimeData> data(b.Browse->DragData(0));
+        QPoint at = b.Lista->visualItemRect(b.FolderItem("Beta")).center();
+        if (kind == "own") at = b.Lista->visualItemRect(b.FolderItem("Alfa")).center();
+        if (kind == "empty") at = QPoint(5, b.Lista->viewport()->height() - 2);
+        if (kind == "text") {
+            data = std::make_unique<QMimeData>();
+            data->setText("a");
+        }
+        if (kind == "other") {
+            data = std::make_unique<QMimeData>();
+            data->setData(kBookmarkLineMime, "12345 0");
+        }
+        QVERIFY(!b.ListaCanDrop(data.get(), at));
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(b.Lista->viewport(), &enter);
+        QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(b.Lista->viewport(), &drop);
+        QVERIFY(!b.PopCopia->isVisible());
+        b.MoverBookmark(false);
+        QCOMPARE(Q(Descriptions(Dir(), "Alfa")), Q({"A"}));
+        QVERIFY(Records(Dir(), "Beta").empty());
+    }
+
+    // --- search and replaced folders --------------------------------------------------
+
+    void search() {
+        MakeFolder(Dir(), "Alfa", {{"Receta de pan", "http://pan.test/"}, {"Nada", "http://nada.test/"}});
+        MakeFolder(Dir(), "Beta",
+                   {{"Borrada receta", "http://r.test/", true}, {"Cocina", "http://recetas.test/"}});
+        TBook& b = Show();
+        b.ShowSearch();
+        QVERIFY(b.buscar->isVisible());
+        QVERIFY(b.Resultados->isVisible());
+        b.buscar->setText("RECET");
+        QCOMPARE(b.SearchHits().size(), size_t(2));
+        QCOMPARE(b.Resultados->count(), 2);
+        QCOMPARE(b.SearchHits()[1].Folder, QString("Beta"));
+        b.Resultados->setCurrentRow(1);
+        QCOMPARE(b.CurrentFolder, QString("Beta"));
+        QCOMPARE(ListaLine(), QString("Beta"));
+        QCOMPARE(b.Browse->currentItem()->text(), QString("Cocina"));
+        // An empty text hides nothing but clears the hits and selects the first line.
+        b.buscar->setText("");
+        QVERIFY(b.SearchHits().empty());
+        QCOMPARE(Line(), 0);
+        b.buscar->setText("pan");
+        QCOMPARE(b.SearchHits().size(), size_t(1));
+        QTest::keyClick(b.buscar, Qt::Key_Down);
+        QTest::keyClick(b.Resultados, Qt::Key_Return);
+        QCOMPARE(host_.calls, Q({"NavigateCurrent http://pan.test/"}));
+        QVERIFY(!b.isVisible());
+        QVERIFY(b.buscar->isHidden());
+    }
+
+    void searchFunction() {
+        MakeFolder(Dir(), "Alfa", {{"A\xF1o nuevo", "http://a.test/"}, {"x", "http://A\xD1O.test/", true}});
+        const auto hits = SearchBookmarks(Dir(), {"Alfa", "Missing"}, QString::fromUtf8("AÑO"));
+        QCOMPARE(hits.size(), size_t(1));
+        QCOMPARE(hits[0].Record, 0);
+        QVERIFY(SearchBookmarks(Dir(), {"Alfa"}, "").empty());
+    }
+
+    void foldersReplacedWhileShown() {
+        MakeFolder(Dir(), "Alfa", {{"A", "http://a.test/"}, {"B", "http://b.test/"}});
+        TBook& b = Show();
+        Select(1);
+        // An update closes the folder and replaces its files.
+        b.CloseFolder();
+        MakeFolder(Dir(), "Alfa", {{"Nuevo", "http://nuevo.test/"}, {"Otro", "http://otro.test/"}});
+        MakeFolder(Dir(), "Beta", {});
+        // A command before the list is rebuilt acts on the folder's current lines.
+        b.Abrir();
+        QCOMPARE(host_.calls, Q({"NavigateCurrent http://otro.test/"}));
+        Show();
+        b.CloseFolder();
+        MakeFolder(Dir(), "Alfa", {{"Tercero", "http://t.test/"}});
+        b.FoldersReplaced();
+        QCOMPARE(b.FolderNames(), Q({"Alfa", "Beta"}));
+        QCOMPARE(b.CurrentFolder, QString("Alfa"));
+        QCOMPARE(Lines(), Q({"Tercero"}));
+        QVERIFY(b.Folder.IsOpen());
+    }
+
+    void notesConversions_data() {
+        QTest::addColumn<QByteArray>("notes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one line") << QByteArray("a\r\n") << "a";
+        QTest::newRow("two lines") << QByteArray("a\r\nb\r\n") << "a\nb";
+        QTest::newRow("no final break") << QByteArray("a\r\nb") << "a\nb";
+        QTest::newRow("bare LF and CR") << QByteArray("a\nb\rc\n") << "a\nb\nc";
+        QTest::newRow("Windows-1252") << QByteArray("ni\xF1o\r\n") << QString::fromUtf8("niño");
+        QTest::newRow("empty") << QByteArray() << "";
+    }
+    void notesConversions() {
+        QFETCH(QByteArray, notes);
+        QFETCH(QString, text);
+        QCOMPARE(TextFromNotes(notes.toStdString()), text);
+        QCOMPARE(TextFromNotes(NotesFromText(text)), text);
+    }
+};
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    // The folder list sorts with the locale's collation, as on a Spanish desktop.
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+    BookTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_book.moc"
