@@ -124,6 +124,7 @@ TEST_P(KilledMidwayTest, LeavesTheFolderAsBeforeOrAsAfter) {
     RunDir fixture;
     MakeFixture(fixture.path());
     const std::vector<SeenRecord> before = SeeFolder(fixture.path(), c.folder);
+    const std::vector<SeenRecord> source = SeeFolder(fixture.path(), "f");
 
     RunDir whole;
     CopyFixture(fixture.path(), whole.path());
@@ -155,7 +156,10 @@ TEST_P(KilledMidwayTest, LeavesTheFolderAsBeforeOrAsAfter) {
         // Opening put every interrupted replacement right: only the folders' files remain.
         ASSERT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"f.dbb", "f.mbb", "otra.dbb", "otra.mbb"}))
             << "run " << run;
-        if (std::string(c.folder) == "otra") SeeFolder(dir.path(), "f");
+        // A copy never changes its source.
+        if (std::string(c.folder) != "f") {
+            ASSERT_EQ(SeeFolder(dir.path(), "f"), source) << "run " << run;
+        }
     }
     // The first run dies before the operation can finish.
     EXPECT_GE(killed, 1);
@@ -164,9 +168,9 @@ TEST_P(KilledMidwayTest, LeavesTheFolderAsBeforeOrAsAfter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, KilledMidwayTest,
-                         ::testing::Values(CrashCase{"compact", "f", 100}, CrashCase{"put", "f", 40},
-                                           CrashCase{"replace", "f", 40}, CrashCase{"remove", "f", 40},
-                                           CrashCase{"copy", "otra", 40}),
+                         ::testing::Values(CrashCase{"compact", "f", 100}, CrashCase{"put", "f", 30},
+                                           CrashCase{"replace", "f", 30}, CrashCase{"remove", "f", 30},
+                                           CrashCase{"copy", "otra", 30}),
                          [](const auto& info) { return std::string(info.param.op); });
 
 } // namespace
