@@ -19,6 +19,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 using testing_helpers::DemoDir;
@@ -93,6 +94,7 @@ private slots:
     void backAndForwardFollowTheHistory();
     void crashedPageReloadsOnRequest();
     void userAgentCarriesThePostPlatformTokens();
+    void closingEndsTheProgram();
 
 private:
     TVPrincipal& W() { return *window_; }
@@ -228,6 +230,18 @@ void TestBrowserE2E::userAgentCarriesThePostPlatformTokens() {
     QTRY_VERIFY_WITH_TIMEOUT(W().windowTitle().startsWith("Belvane Club - UA Mozilla/"), kWait);
     QVERIFY2(W().windowTitle().contains("; BelvaneClub; e2e)"), qPrintable(W().windowTitle()));
     platform::Registry().DeleteValue(platform::RegRoot::LocalMachine, platform::kPostPlatformKey, "BelvaneClub; e2e");
+}
+
+void TestBrowserE2E::closingEndsTheProgram() {
+    W().NavigateCurrent(server_.Url("/abre.html"));
+    QTRY_COMPARE_WITH_TIMEOUT(W().Control->PageCount(), startTabs_ + 1, kWait);
+    QList<QPointer<platform::BrowserControl>> controls = W().Browsers;
+    QTimer::singleShot(0, window_.get(), [this] { W().BSysCerrarClick(); });
+    QTimer::singleShot(kWait, qApp, [] { QCoreApplication::exit(99); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const auto& c : controls) QVERIFY(c.isNull());
+    window_.reset();
 }
 
 int main(int argc, char** argv) {
