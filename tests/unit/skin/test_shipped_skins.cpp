@@ -100,7 +100,9 @@ TEST_P(ShippedSkin, EntryNamesAreUniqueAndEveryInfoTextPlaces) {
         SCOPED_TRACE(e.Name);
         EXPECT_TRUE(seen.insert(e.Name).second) << "duplicate entry";
         EXPECT_EQ(e.Kind, skin::kPictureKind);
-        if (!e.Info.empty()) EXPECT_NO_THROW(skin::ParseInfoPlacement(e.Info));
+        if (!e.Info.empty()) {
+            EXPECT_NO_THROW(skin::ParseInfoPlacement(e.Info));
+        }
     }
 }
 
@@ -167,7 +169,9 @@ TEST_P(ShippedSkin, CustomButtonsTwoAndThreeCarryLinksOneAndFourDoNot) {
         const std::string info = Picture(c.name).second;
         const std::string link = skin::InfoLink(info);
         EXPECT_EQ(info.find('*') != std::string::npos, c.link);
-        if (c.link) EXPECT_EQ(link.rfind("https://www.example.", 0), 0u) << link;
+        if (c.link) {
+            EXPECT_EQ(link.rfind("https://www.example.", 0), 0u) << link;
+        }
     }
 }
 
