@@ -256,6 +256,43 @@ private slots:
         QVERIFY(!form.isVisible());
     }
 
+    // What the authoring tools pack is what tessaro installs.
+    void theAuthorsPackagesInstall() {
+        TempDir program;
+        platform::SetProgramDirForTests(program.path());
+        TempDir author;
+        QDir().mkpath(author.file("piel"));
+        QDir().mkpath(author.file("carpetas"));
+        WriteFile(author.file("piel/Ocaso.dbr"), "index");
+        WriteFile(author.file("piel/ocaso.MBR"), Bytes(50000, 4));
+        WriteFile(author.file("piel/Ocaso.ini"), "[Ocaso]\r\n");
+        WriteFile(author.file("piel/otra.dbr"), "not packed");
+        WriteFile(author.file("carpetas/Viajes.dbb"), "records");
+        WriteFile(author.file("carpetas/Viajes.mbb"), "blobs");
+        WriteFile(author.file("carpetas/Otras.dbb"), "not packed");
+        struct Step {
+            QString tool;
+            QStringList args;
+        };
+        const std::vector<Step> steps = {
+            {"korrix-skin", {"pack", author.file("piel/OCASO.dbr"), author.file("Ocaso [1].tws")}},
+            {"korrix-bookmarks", {"pack", author.file("carpetas"), "viajes", author.file("Viajes [1].twb")}},
+        };
+        for (const Step& s : steps) {
+            QProcess p;
+            p.start(Tool(s.tool), s.args);
+            QVERIFY(p.waitForFinished(60000));
+            QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, p.readAllStandardError().constData());
+        }
+        MessageBoxRecorder boxes;
+        QVERIFY(RunForm({"tessaro", author.file("Ocaso [1].tws")}));
+        QVERIFY(RunForm({"tessaro", author.file("Viajes [1].twb")}));
+        QCOMPARE(boxes.boxes.size(), size_t(0));
+        QCOMPARE(TreeContents(program.file("skins")),
+                 (Tree{{"Ocaso.dbr", "index"}, {"Ocaso.ini", "[Ocaso]\r\n"}, {"ocaso.MBR", Bytes(50000, 4)}}));
+        QCOMPARE(TreeContents(program.file("bookmarks")), (Tree{{"Viajes.dbb", "records"}, {"Viajes.mbb", "blobs"}}));
+    }
+
     // The program itself, copied beside an installation of its own.
     void theProgramInstallsAPackage() {
         const QString built = DemoDir() + "/tessaro";
