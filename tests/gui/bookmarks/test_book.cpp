@@ -304,8 +304,20 @@ private slots:
         QCOMPARE(b.FolderNames(), Q({"Alfa", "año", "azul", "beta", "Zeta"}));
         for (int i = 0; i < b.Lista->topLevelItemCount(); ++i) {
             QTreeWidgetItem* item = b.Lista->topLevelItem(i);
-            QCOMPARE(item->data(0, Qt::UserRole).toInt(), item->text(0) == "azul" ? kFolderImage : kRecentFolderImage);
+            const int image = item->text(0) == "azul" ? kFolderImage : kRecentFolderImage;
+            QCOMPARE(item->data(0, Qt::UserRole).toInt(), image);
+            const QImage icon = item->icon(0).pixmap(16, 16).toImage();
+            QVERIFY(Near(icon.pixel(7, 10), FolderColour(image), 40));
         }
+        QVERIFY(!Near(FolderColour(kFolderImage).rgb(), FolderColour(kRecentFolderImage), 40));
+    }
+
+    void splitterGivesTheNamesTheListsWidth() {
+        MakeFolder(Dir(), "Una carpeta de nombre largo", {});
+        TBook& b = Show();
+        b.Splitter1->setSizes({250, 231});
+        emit b.Splitter1->splitterMoved(250, 1);
+        QCOMPARE(b.Lista->columnWidth(0), b.Lista->viewport()->width());
     }
 
     void changingFolder() {
