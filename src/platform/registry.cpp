@@ -107,11 +107,12 @@ Key* FindKey(Key* root, const QStringList& parts) {
 
 Key* MakeKey(Key* root, const QStringList& parts) {
     if (parts.size() > kMaxDepth) throw RegistryError("Invalid key name: deeper than 512 levels");
+    // Every level is checked before any is created: a refused path leaves nothing behind.
+    for (const QString& part : parts) CheckKeyName(part);
     Key* k = root;
     for (const QString& part : parts) {
         Key* c = k->Child(part);
         if (!c) {
-            CheckKeyName(part);
             auto fresh = std::make_unique<Key>();
             fresh->name = part;
             c = fresh.get();
