@@ -13,32 +13,34 @@ trap 'rm -rf "$work"' EXIT
 
 "$bench" --picture="$work/capture.ppm" --benchmark_repetitions=15 --benchmark_filter=. --benchmark_report_aggregates_only=true \
   --benchmark_format=console | tee "$work/ours.txt"
-ours=$(awk '/BM_ResampleLanczos3Thumbnail_median/ {print $2}' "$work/ours.txt")
+ours_wall=$(awk '/BM_ResampleLanczos3Thumbnail_median/ {print $2}' "$work/ours.txt")
+ours_cpu=$(awk '/BM_ResampleLanczos3Thumbnail_median/ {print $4}' "$work/ours.txt")
 
 # ImageMagick: one process reads the picture once and resizes a clone of it N times
 # (+clone shares the pixels, so nothing is copied); the same command with N = 0 gives the
-# reading, which is subtracted. One thread, Lanczos filter, exact size.
+# reading, which is subtracted. One thread, Lanczos filter, exact size. Both the wall time
+# and the CPU time (user + system) are taken: on a busy machine only the CPU time compares.
 magick_run() {
   local n=$1 args=()
   for ((i = 0; i < n; i++)); do args+=('(' +clone -filter Lanczos -resize '258x156!' ')' +delete); done
-  local start end
-  start=$(date +%s%N)
-  OMP_NUM_THREADS=1 convert -limit thread 1 "$work/capture.ppm" "${args[@]}" null:
-  end=$(date +%s%N)
-  echo $(((end - start) / 1000))
+  local TIMEFORMAT='%3R %3U %3S' t
+  t=$({ time OMP_NUM_THREADS=1 convert -limit thread 1 "$work/capture.ppm" "${args[@]}" null: >/dev/null 2>&1; } 2>&1)
+  # microseconds: wall, cpu
+  awk -v t="$t" 'BEGIN {split(t, a, " "); printf "%d %d\n", a[1] * 1e6, (a[2] + a[3]) * 1e6}'
 }
 repeats=20
-magick_times=()
-base_times=()
+magick_wall=() magick_cpu=() base_wall=() base_cpu=()
 for i in $(seq 1 9); do
-  base_times+=("$(magick_run 0)")
-  magick_times+=("$(magick_run $repeats)")
+  read -r w c < <(magick_run 0)
+  base_wall+=("$w") base_cpu+=("$c")
+  read -r w c < <(magick_run $repeats)
+  magick_wall+=("$w") magick_cpu+=("$c")
 done
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-m_total=$(median "${magick_times[@]}")
-m_base=$(median "${base_times[@]}")
+per_resize() { awk -v t="$1" -v b="$2" -v n="$repeats" 'BEGIN {printf "%.2f", (t - b) / n / 1000}'; }
+m_wall=$(per_resize "$(median "${magick_wall[@]}")" "$(median "${base_wall[@]}")")
+m_cpu=$(per_resize "$(median "${magick_cpu[@]}")" "$(median "${base_cpu[@]}")")
 echo
-echo "Lanczos3 1290x780 -> 258x156 (medians):"
-echo "  korrix resample (15 repetitions):             ${ours} ms"
-echo "  convert -filter Lanczos, 1 thread (9 runs):   $(awk -v t="$m_total" -v b="$m_base" -v n="$repeats" 'BEGIN {printf "%.2f", (t - b) / n / 1000}') ms" \
-     "(run with $repeats resizes $(awk -v t="$m_total" 'BEGIN {printf "%.0f", t / 1000}') ms, without $(awk -v b="$m_base" 'BEGIN {printf "%.0f", b / 1000}') ms)"
+echo "Lanczos3 1290x780 -> 258x156, one thread (medians; ours of 15 repetitions, convert of 9 runs of $repeats resizes):"
+echo "  korrix resample:           wall ${ours_wall} ms   cpu ${ours_cpu} ms"
+echo "  convert -filter Lanczos:   wall ${m_wall} ms   cpu ${m_cpu} ms"

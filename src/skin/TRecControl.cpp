@@ -70,6 +70,8 @@ void TRecControl::PrepareDrawingQuietly(const QImage& picture) noexcept {
 
 void TRecControl::paintEvent(QPaintEvent*) {
     const QImage& picture = Shown();
+    // A paint has no caller to hand a resampler failure to, for the animation neither:
+    // a blank picture is drawn instead.
     PrepareDrawingQuietly(picture);
     QPainter painter(this);
     if (stretch_ && width() > 0 && height() > 0) {

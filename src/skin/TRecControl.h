@@ -91,9 +91,6 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
     QPointer<TRecFile> recFile_;
-    // A failed resample in a paint must not leave the window system's paint: it is
-    // dropped there for the button, and for the animation as well (paints have no caller).
-    bool quietPaint_ = true;
 
 private:
     bool autosize_ = false;
