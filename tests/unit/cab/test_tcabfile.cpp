@@ -6,16 +6,20 @@
 #include "MessageBoxRecorder.h"
 #include "TempDir.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace testing_helpers;
@@ -440,6 +444,40 @@ TEST_F(TCABFileTest, AWriteErrorShowsTheSystemTextOnce) {
     EXPECT_EQ(boxes.boxes[0].text, QString::fromLocal8Bit(strerror(EFBIG)));
     EXPECT_EQ(boxes.boxes[0].icon, platform::MbIcon::Warning);
     EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
+} // namespace
+
+namespace {
+
+// The update download extracts on a worker thread: its error box is shown by the
+// application's thread while the worker waits.
+TEST(ShowLastErrorBox, FromAWorkerThreadTheApplicationThreadShowsIt) {
+    struct ThreadRecorder : MessageBoxRecorder {
+        std::vector<std::thread::id> threads;
+        platform::MbAnswer Show(QWidget* w, const QString& c, const QString& t, platform::MbButtons b,
+                                platform::MbIcon i) override {
+            threads.push_back(std::this_thread::get_id());
+            return MessageBoxRecorder::Show(w, c, t, b, i);
+        }
+    } boxes;
+    int argc = 1;
+    char name[] = "unit_cab";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        cab::ShowLastErrorBox(0); // no error: no box
+        cab::ShowLastErrorBox(ENOSPC);
+        done = true;
+    });
+    QDeadlineTimer deadline(30000);
+    while (!done && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    worker.join();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].caption, "Error");
+    EXPECT_EQ(boxes.boxes[0].text, QString::fromLocal8Bit(strerror(ENOSPC)));
+    EXPECT_EQ(boxes.threads[0], std::this_thread::get_id());
 }
 
 } // namespace
