@@ -7,6 +7,7 @@
 #include "platform/text.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QThread>
 #include <atomic>
 #include <cerrno>
@@ -46,29 +47,23 @@ std::optional<QStringList> EntryPath(const std::string& name, uint16_t attribute
     const QString text = EntryNameText(name, attributes);
     if (text.isEmpty() || IsSeparator(text.front()) || IsSeparator(text.back())) return std::nullopt;
     if (text.size() >= 2 && text[1] == ':' && text[0].isLetter()) return std::nullopt;
+    static const QRegularExpression separators(QStringLiteral("[\\\\/]"));
     QStringList parts;
-    QString part;
-    const auto flush = [&]() -> bool {
-        if (part.isEmpty() || part == ".") {
-        } else if (part == "..") {
-            if (parts.isEmpty()) return false;
+    // As in Windows paths, doubled separators and "." parts add nothing and ".." takes the
+    // part before it away.
+    for (const QString& part : text.split(separators)) {
+        if (part.isEmpty() || part == ".") continue;
+        if (part == "..") {
+            if (parts.isEmpty()) return std::nullopt;
             parts.removeLast();
-        } else {
-            if (!platform::IsPlainName(part)) return false;
-            parts << part;
+            continue;
         }
-        part.clear();
-        return true;
-    };
-    for (QChar c : text) {
-        if (IsSeparator(c)) {
-            if (!flush()) return std::nullopt;
-        } else {
-            part += c;
-        }
+        if (!platform::IsPlainName(part)) return std::nullopt;
+        parts << part;
     }
     // The last part is the file itself: "." or ".." there names a folder, not a file.
-    if (part == "." || part == ".." || !flush() || parts.isEmpty()) return std::nullopt;
+    const QString last = text.mid(text.lastIndexOf(separators) + 1);
+    if (last == "." || last == ".." || parts.isEmpty()) return std::nullopt;
     return parts;
 }
 
