@@ -16,7 +16,7 @@ import json, sys
 medians = {}
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
     if b.get("aggregate_name") == "median":
-        medians[b["run_name"]] = b["real_time"]
+        medians[b["run_name"].split("/")[0]] = b["real_time"]
 def show(name):
     print(f"  {name:28s} {medians[name]:9.2f} ms")
 def ratio(a, b):

@@ -149,35 +149,80 @@ void File::Close() {
 Appender::Appender(File& file, size_t bufferSize) : file_(file), buffer_(bufferSize, '\0') {}
 
 void Appender::Append(const char* data, size_t n) {
+    FlushPending();
     if (n >= buffer_.size()) {
-        Flush();
+        FlushBuffer();
         file_.WriteAt(data, n, written_);
-        written_ += int64_t(n);
+        Advance(int64_t(n));
         return;
     }
-    if (used_ + n > buffer_.size()) Flush();
+    if (used_ + n > buffer_.size()) FlushBuffer();
     std::memcpy(buffer_.data() + used_, data, n);
     used_ += n;
 }
 
-int64_t Appender::CopyFrom(const File& from, int64_t offset, int64_t length) {
-    int64_t copied = 0;
-    while (copied < length) {
-        if (used_ == buffer_.size()) Flush();
-        const size_t want = size_t(std::min<int64_t>(int64_t(buffer_.size() - used_), length - copied));
-        const size_t got = from.ReadAt(buffer_.data() + used_, want, offset + copied);
-        used_ += got;
-        copied += int64_t(got);
-        if (got < want) break;
+void Appender::AppendRange(const File& from, int64_t offset, int64_t length) {
+    if (length <= 0) return;
+    if (pendingLength_ > 0 && pendingFrom_ == &from && pendingOffset_ + pendingLength_ == offset) {
+        pendingLength_ += length;
+        return;
     }
-    return copied;
+    FlushPending();
+    FlushBuffer();
+    pendingFrom_ = &from;
+    pendingOffset_ = offset;
+    pendingLength_ = length;
 }
 
 void Appender::Flush() {
+    FlushPending();
+    FlushBuffer();
+}
+
+void Appender::FlushBuffer() {
     if (used_ == 0) return;
     file_.WriteAt(buffer_.data(), used_, written_);
-    written_ += int64_t(used_);
+    Advance(int64_t(used_));
     used_ = 0;
+}
+
+void Appender::FlushPending() {
+    if (pendingLength_ == 0) return;
+    const File& from = *pendingFrom_;
+    int64_t done = 0;
+    bool kernelCopy = true;
+    while (done < pendingLength_) {
+        if (kernelCopy) {
+            loff_t in = pendingOffset_ + done, out = written_ + done;
+            const ssize_t r = ::copy_file_range(from.Fd(), &in, file_.Fd(), &out, size_t(pendingLength_ - done), 0);
+            if (r > 0) {
+                done += r;
+                continue;
+            }
+            if (r == 0) Fail("Read beyond end of file", from.Path(), 0);
+            if (errno == EINTR) continue;
+            // File systems or kernels that cannot copy between these files: copy by hand.
+            if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL) Fail("Write error", file_.Path(), errno);
+            kernelCopy = false;
+        }
+        const size_t want = size_t(std::min<int64_t>(int64_t(buffer_.size()), pendingLength_ - done));
+        if (from.ReadAt(buffer_.data(), want, pendingOffset_ + done) != want) Fail("Read beyond end of file", from.Path(), 0);
+        file_.WriteAt(buffer_.data(), want, written_ + done);
+        done += int64_t(want);
+    }
+    pendingLength_ = 0;
+    pendingFrom_ = nullptr;
+    Advance(done);
+}
+
+void Appender::Advance(int64_t n) {
+    written_ += n;
+    // Start writing out what is complete; the flush before the commit then waits less.
+    constexpr int64_t kKickEvery = 8 << 20;
+    if (written_ - kicked_ >= kKickEvery) {
+        ::sync_file_range(file_.Fd(), kicked_, written_ - kicked_, SYNC_FILE_RANGE_WRITE);
+        kicked_ = written_;
+    }
 }
 
 bool SameNameAZ(const QString& a, const QString& b) {

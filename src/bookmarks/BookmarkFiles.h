@@ -49,21 +49,31 @@ private:
     QString path_;
 };
 
-// Sequential writer with a large buffer, for the work files.
+// Sequential writer of a new file: small pieces go through a large buffer, ranges of
+// another file are copied by the kernel (runs that follow each other in the source are
+// joined into one copy), and the disk starts writing every few megabytes so that the
+// final flush has little left to wait for.
 class Appender {
 public:
     explicit Appender(File& file, size_t bufferSize = 1 << 20);
-    int64_t Position() const { return written_ + int64_t(used_); }
+    int64_t Position() const { return written_ + int64_t(used_) + pendingLength_; }
     void Append(const char* data, size_t n);
-    // Copies up to length bytes of from at offset; answers how many could be read.
-    int64_t CopyFrom(const File& from, int64_t offset, int64_t length);
+    // Appends the length bytes of from at offset; throws when they are not all there.
+    void AppendRange(const File& from, int64_t offset, int64_t length);
     void Flush();
 
 private:
+    void FlushBuffer();
+    void FlushPending();
+    void Advance(int64_t n);
+
     File& file_;
     std::string buffer_;
     size_t used_ = 0;
     int64_t written_ = 0;
+    int64_t kicked_ = 0; // bytes handed to the disk's writeback so far
+    const File* pendingFrom_ = nullptr;
+    int64_t pendingOffset_ = 0, pendingLength_ = 0;
 };
 
 // The file named name in dir, found with the folder-name rule (the exact name first,

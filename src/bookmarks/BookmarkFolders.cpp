@@ -178,10 +178,10 @@ void CompactFolder(const QString& bookmarksDir, const QString& name) {
                 offset = size = -1;
                 return;
             }
-            const int64_t at = blobs.Position();
-            const int64_t copied = length > 0 ? blobs.CopyFrom(mbb, offset, length) : 0;
-            offset = int32_t(at);
-            size = int32_t(copied);
+            const int64_t from = offset;
+            offset = int32_t(blobs.Position());
+            size = int32_t(length);
+            blobs.AppendRange(mbb, from, length);
         };
         for (TBookmarkRecord& r : live) {
             if (r.HasNotes()) move(r.NotesOffset, r.NotesSize);
@@ -262,13 +262,11 @@ void CopyFolder(const QString& bookmarksDir, const QString& from, const QString&
         File db2 = CreateWorkFile(pt.db2, dbb.Mode());
         File mb2 = CreateWorkFile(pt.mb2, mbb.IsOpen() ? mbb.Mode() : dbb.Mode());
         files::Appender records(db2);
-        const int64_t dbbSize = dbb.Size();
-        if (records.CopyFrom(dbb, 0, dbbSize) != dbbSize) Fail("Read beyond end of file", pf.dbb, 0);
+        records.AppendRange(dbb, 0, dbb.Size());
         records.Flush();
         if (mbb.IsOpen()) {
             files::Appender blobs(mb2);
-            const int64_t mbbSize = mbb.Size();
-            if (blobs.CopyFrom(mbb, 0, mbbSize) != mbbSize) Fail("Read beyond end of file", pf.mbb, 0);
+            blobs.AppendRange(mbb, 0, mbb.Size());
             blobs.Flush();
         }
         mb2.SyncData();

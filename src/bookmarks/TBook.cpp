@@ -164,7 +164,9 @@ TBook::TBook(TBookHost* host, skin::TRecFile* recursos, QWidget* parent)
 }
 
 TBook::~TBook() {
+    // The controls die after the window's own fields: their last signals must not reach it.
     listaChangeAttached_ = false;
+    for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
 }
 
 skin::TRecImagen* TBook::MakeButton(const char* name, int x, int y, int w, int h, const char* hint,
@@ -599,6 +601,11 @@ void TBook::FoldersReplaced() {
 void TBook::EnsureCurrentOpen() {
     if (CurrentFolder.isEmpty()) throw FolderNotOpenError("No bookmark folder is shown");
     if (Folder.IsOpen() && Folder.Name() == CurrentFolder) return;
+    // Opening creates a missing folder: only a listed folder whose files are still there
+    // is opened here, so a folder deleted under the window never comes back empty.
+    if (!FolderItem(CurrentFolder) || !FolderExists(host_->BookmarksDir(), CurrentFolder)) {
+        throw FolderNotOpenError("The bookmark folder shown is gone");
+    }
     // The folder was closed under the window (an update replaced folder files): its
     // lines are read again before a command acts on one of them.
     const int line = SelectedLine();

@@ -228,7 +228,8 @@ private:
     void FormShow();
     void FormClose();
     void FitToBackground();
-    // Opens CurrentFolder when another folder (or none) is open.
+    // Opens CurrentFolder (and reads its lines again) when another folder or none is open;
+    // throws when it is no longer listed or its files are gone.
     void EnsureCurrentOpen();
     void ClearBookmark();
     void SetLine(QTreeWidgetItem* item);

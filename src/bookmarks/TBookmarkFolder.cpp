@@ -155,9 +155,7 @@ void TBookmarkFolder::ReplaceRecordFile(const std::vector<Piece>& pieces, const 
                 out.Append(placed.data(), kRecordSize);
                 continue;
             }
-            const int64_t length = int64_t(piece.To - piece.From) * kRecordSize;
-            if (length > 0 && out.CopyFrom(f.dbb, int64_t(piece.From) * kRecordSize, length) != length)
-                Fail("Read beyond end of file", f.paths.dbb, 0);
+            out.AppendRange(f.dbb, int64_t(piece.From) * kRecordSize, int64_t(piece.To - piece.From) * kRecordSize);
         }
         out.Flush();
         t.SyncData();

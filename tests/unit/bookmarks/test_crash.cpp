@@ -137,7 +137,7 @@ TEST_P(KilledMidwayTest, LeavesTheFolderAsBeforeOrAsAfter) {
 
     std::mt19937_64 gen(12345);
     // Moments spread over the operation and a little past it.
-    std::uniform_int_distribution<long long> moment(1, took + took / 4);
+    std::uniform_int_distribution<long long> moment(1, took + took / 2);
     int killed = 0, asBefore = 0, asAfter = 0;
     for (int run = 0; run < c.runs; ++run) {
         RunDir dir;
