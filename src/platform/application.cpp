@@ -43,12 +43,17 @@ long KorrixApplication::DroppedErrors() { return g_dropped; }
 void InstallSpanishTranslations(QCoreApplication& app) {
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
     const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    for (const char* catalog : {"qtbase_es", "qt_es", "qtwebengine_es"}) {
+    // qtbase holds the standard dialogs and buttons, qtwebengine the page context menu.
+    // (qt_es would only add catalogs of modules the programs do not use.)
+    for (const char* catalog : {"qtbase_es", "qtwebengine_es"}) {
         auto* t = new QTranslator(&app);
-        if (t->load(QString::fromLatin1(catalog), dir))
+        if (t->load(QString::fromLatin1(catalog), dir)) {
             app.installTranslator(t);
-        else
+        } else {
             delete t;
+            if (DebugOutput())
+                std::fprintf(stderr, "korrix: Qt catalog %s not found in %s\n", catalog, qPrintable(dir));
+        }
     }
 }
 

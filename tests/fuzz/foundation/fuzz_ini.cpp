@@ -1,0 +1,23 @@
+// Input: one byte choosing the section, one choosing the key, then the file's bytes.
+// Reads the value, writes one, and checks that the written value reads back and that
+// writing it again changes nothing.
+#include "platform/ini.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const char* const sections[] = {"Korrix", "KORRIX", " korrix ", "Otra", "\xC1rbol"};
+    static const char* const keys[] = {"Path", "path", "url1", "Bookmark Updates", " Skin ", "\xE9l"};
+    if (size < 2) return 0;
+    const char* section = sections[data[0] % 5];
+    const char* key = keys[data[1] % 6];
+    const std::string_view content(reinterpret_cast<const char*>(data + 2), size - 2);
+
+    (void)platform::IniReadBytes(content, section, key);
+    const std::string once = platform::IniWriteBytes(content, section, key, "x1");
+    if (platform::IniReadBytes(once, section, key) != std::optional<std::string>("x1")) std::abort();
+    if (platform::IniWriteBytes(once, section, key, "x1") != once) std::abort();
+    return 0;
+}
