@@ -1047,6 +1047,13 @@ private slots:
         QCOMPARE(b.CurrentFolder, QString("Alfa"));
         QCOMPARE(Lines(), Q({"Tercero"}));
         QVERIFY(b.Folder.IsOpen());
+        // A folder deleted under the window is not made again by a command.
+        b.CloseFolder();
+        DeleteFolder(Dir(), "Alfa");
+        b.BAnadirGClick();
+        b.BgrabarClick();
+        QVERIFY(!QFile::exists(Dir() + "/Alfa.dbb"));
+        QVERIFY(!host_.locked);
     }
 
     void notesConversions_data() {
