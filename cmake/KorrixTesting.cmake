@@ -9,7 +9,9 @@ set(KORRIX_TEST_ENV
   "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --no-sandbox"
   "KORRIX_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
   "KORRIX_DEMO_DIR=${KORRIX_DEMO_DIR}"
-  "KORRIX_TOOLS_DIR=${KORRIX_TOOLS_DIR}")
+  "KORRIX_TOOLS_DIR=${KORRIX_TOOLS_DIR}"
+  "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-xdg/data"
+  "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-xdg/config")
 
 function(korrix_gtest name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})

@@ -4,6 +4,7 @@
 #include "browser/TVPrincipal.h"
 
 #include "browser/guarded.h"
+#include "startup/ShellRegistration.h"
 
 #include <QApplication>
 
@@ -82,6 +83,5 @@ void TVPrincipal::CustomButtonMouseUp(QWidget*, Qt::MouseButton, Qt::KeyboardMod
 // handler releases it.
 void TVPrincipal::ApplySkin(const QString&) {}
 
-// Arrive with the shell registration of the start-up issue.
-void TVPrincipal::RegisterPackageFileTypes() {}
-void TVPrincipal::RewritePackageInstallCommand() {}
+void TVPrincipal::RegisterPackageFileTypes() { ::RegisterPackageFileTypes(); }
+void TVPrincipal::RewritePackageInstallCommand() { ::RewritePackageInstallCommand(); }

@@ -1,10 +1,99 @@
 #include "startup/KorrixMain.h"
 
-#include "browser/TVPrincipal.h"
+#include "bookmarks/TBook.h"
+#include "bookmarks/TVCMod.h"
+#include "bookmarks/TVCModLink.h"
+#include "bookmarks/TVSMS.h"
 #include "platform/application.h"
+#include "platform/messagebox.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "startup/AppWindows.h"
+#include "startup/ShellRegistration.h"
+#include "startup/TMainBookHost.h"
+#include "startup/TVSplash.h"
+#include "startup/prefs.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <unistd.h>
+
+std::optional<QString> StartupRefusal(std::string_view path, const platform::DisplayInfo& display) {
+    if (path == kRegError)
+        return QStringLiteral("Debe instalar ") + QString::fromLatin1(kProductName) + QStringLiteral(" correctamente");
+    if (display.width > 1280)
+        return QStringLiteral("La resolución de la pantalla tiene que ser de 1280x1024 como máximo");
+    if (display.bitsPerPixel < 16) return QStringLiteral("La densidad de color tiene que ser de 16 bits como mínimo");
+    if (display.logicalDpi != 96) return QStringLiteral("Se requieren fuentes pequeñas de windows");
+    return std::nullopt;
+}
+
+QStringList BrowserArguments(const QStringList& arguments) {
+    QStringList result{arguments.value(0)};
+    int first = 1;
+    if (arguments.value(first) == QStringLiteral("--")) ++first;
+    if (first < arguments.size()) result << arguments[first];
+    return result;
+}
+
+TKorrixStartup::TKorrixStartup(QStringList arguments, BrowserFactory factory)
+    : arguments_(std::move(arguments)), factory_(std::move(factory)) {}
+
+TKorrixStartup::~TKorrixStartup() {
+    delete Splash.data();
+    delete VSMS;
+    VSMS = nullptr;
+    // The dialogs belong to the bookmarks window.
+    VCMod = nullptr;
+    VCModLink = nullptr;
+    delete Book;
+    Book = nullptr;
+    VPrincipal.reset();
+    BookHost = nullptr;
+}
+
+bool TKorrixStartup::Run() {
+    QCoreApplication::processEvents();
+    Splash = new TVSplash();
+    Splash->show();
+    Splash->repaint();
+
+    const QString prefs = platform::JoinPath(platform::ProgramDir(), QStringLiteral("Prefs.ini"));
+    const std::string path = ReadIniValue(prefs, "Korrix", "Path");
+    if (const auto refusal = StartupRefusal(path, platform::CurrentDisplay())) {
+        delete Splash.data();
+        QCoreApplication::processEvents();
+        platform::ShowMessage(nullptr, QString::fromLatin1(kProductName), *refusal);
+        return false;
+    }
+
+    if (platform::CurrentDisplay().platformFamily != platform::kPlatformFamilyNT) {
+        try {
+            CheckDefaultBrowser(prefs, Splash);
+        } catch (const std::exception& e) {
+            // A registry that cannot be written costs the question, not the browser.
+            platform::DropError("CheckDefaultBrowser", &e);
+        }
+    }
+
+    host_ = std::make_unique<TMainBookHost>();
+    BookHost = host_.get();
+    VPrincipal = std::make_unique<TVPrincipal>(arguments_, factory_);
+    host_->SetWindow(VPrincipal.get());
+    if (VPrincipal->CreationRefused()) return false;
+    VSMS = new bookmarks::TVSMS(BookHost);
+    QCoreApplication::processEvents();
+    // Applying the skin may already have made the bookmarks window.
+    if (!Book) Book = new bookmarks::TBook(BookHost, VPrincipal->Recursos);
+    QCoreApplication::processEvents();
+    VCMod = Book->VCMod();
+    VCModLink = Book->VCModLink();
+
+    Splash->deleteLater();
+    QCoreApplication::processEvents();
+    Splash = nullptr;
+    return true;
+}
 
 int RunKorrix(int argc, char** argv) {
     // The engine's sandbox refuses to run as root; it has to be off before the engine starts.
@@ -12,10 +101,16 @@ int RunKorrix(int argc, char** argv) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // Qt WebEngine shares its OpenGL contexts with the widgets; this must precede the app.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    platform::KorrixApplication app(argc, argv);
+    // The arguments come from the desktop and are untrusted: Qt and the engine read
+    // options (-platform, --renderer-cmd-prefix ...) from the command line, so they see
+    // only the program's name, and the address goes to the main window alone.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    int qtArgc = argc > 0 ? 1 : 0;
+    platform::KorrixApplication app(qtArgc, argv);
     platform::InstallSpanishTranslations(app);
 
-    TVPrincipal window(QCoreApplication::arguments());
-    if (window.CreationRefused()) return 1;
+    TKorrixStartup start(BrowserArguments(arguments));
+    if (!start.Run()) return start.VPrincipal ? 1 : 0;
     return app.exec();
 }

@@ -1,6 +1,49 @@
 #pragma once
 // The browser's program entry: everything from the start of the process until the
 // message loop ends.
+#include "browser/TVPrincipal.h"
+#include "platform/display.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+class TVSplash;
+class TMainBookHost;
+
+// The refusal message of the start for the Path value read from Prefs.ini and the
+// display, checked in the order Path, width, colour depth, logical dpi; nothing when the
+// browser may start. A present but empty Path passes.
+std::optional<QString> StartupRefusal(std::string_view path, const platform::DisplayInfo& display);
+
+// The program's arguments as the main window takes them: the program, then the first
+// argument after an optional "--" (an address or a file, never an option).
+QStringList BrowserArguments(const QStringList& arguments);
+
+// One start of the browser after the application object exists: splash, checks,
+// default-browser question, the windows in their order, splash released.
+class TKorrixStartup {
+public:
+    // arguments as BrowserArguments gives them; factory makes the browser controls.
+    explicit TKorrixStartup(QStringList arguments, BrowserFactory factory = {});
+    // Destroys the windows of the run.
+    ~TKorrixStartup();
+
+    // Runs the start. False after a refusal (its box answered, no window left) or when
+    // the main window refused to be set up; true when the message loop may run.
+    bool Run();
+
+    std::unique_ptr<TVPrincipal> VPrincipal;
+    QPointer<TVSplash> Splash;
+
+private:
+    QStringList arguments_;
+    BrowserFactory factory_;
+    std::unique_ptr<TMainBookHost> host_;
+};
 
 // Runs korrix with the program's arguments and returns its exit code.
 int RunKorrix(int argc, char** argv);

@@ -1,0 +1,115 @@
+#include "startup/ShellRegistration.h"
+
+#include "platform/paths.h"
+#include "platform/shell.h"
+#include "platform/text.h"
+#include "startup/TPregunta.h"
+#include "startup/prefs.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QWidget>
+
+namespace {
+
+const std::string kSection = "Korrix";
+
+std::string ClassKey(const char* suffix) { return std::string(kShellClassName) + suffix; }
+
+// Created on first need and kept for the run, as the question may come again in tests.
+TPregunta* g_question = nullptr;
+
+} // namespace
+
+QString ProgramFile() {
+    QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    if (name.isEmpty()) name = QStringLiteral("korrix");
+    return platform::JoinPath(platform::ProgramDir(), name);
+}
+
+std::string ProgramFileForRegistry() { return platform::ToAnsi(ProgramFile().toLower()); }
+
+std::string OpenCommand(std::string_view program) {
+    return "\"" + std::string(program) + "\" \"%1\"";
+}
+
+QString InstallerPath() { return platform::JoinPath(platform::ProgramDir(), QStringLiteral("tessaro")); }
+
+void RegisterPackageFileTypes() {
+    const std::string command = OpenCommand(platform::ToAnsi(InstallerPath()));
+    struct Type {
+        const char* cls;
+        const char* extension;
+    };
+    for (const Type& t : {Type{kSkinPackageClass, ".tws"}, Type{kBookPackageClass, ".twb"}}) {
+        const std::string key = t.cls;
+        WriteRegInteger(HKEY_CLASSES_ROOT, key, "BrowserFlags", 8);
+        WriteRegInteger(HKEY_CLASSES_ROOT, key, "EditFlags", 0x10000);
+        WriteRegValue(HKEY_CLASSES_ROOT, key + "\\shell", "", "install");
+        WriteRegValue(HKEY_CLASSES_ROOT, key + "\\shell\\install\\command", "", command);
+        WriteRegValue(HKEY_CLASSES_ROOT, t.extension, "", t.cls);
+    }
+    platform::Shell().RegisterPackageTypes(InstallerPath());
+}
+
+void RewritePackageInstallCommand() {
+    WriteRegValue(HKEY_CLASSES_ROOT, std::string(kSkinPackageClass) + "\\shell\\install\\command", "",
+                  OpenCommand(platform::ToAnsi(InstallerPath())));
+    platform::Shell().UpdateInstaller(InstallerPath());
+}
+
+QString QuestionText(QuestionWording wording) {
+    const QString product = QString::fromLatin1(kProductName);
+    // The first wording's "per defecto" is the product's own text.
+    const QString first = wording == QuestionWording::First ? QStringLiteral(" no es el navegador per defecto")
+                                                            : QStringLiteral(" no es el navegador por defecto");
+    return product + first + '\n' + QStringLiteral("Quiere que ") + product +
+           QStringLiteral(" sea el navegador por defecto?");
+}
+
+QString QuestionCheckCaption(QuestionWording wording) {
+    return (wording == QuestionWording::First ? QStringLiteral("Comprobar cada vez ")
+                                              : QStringLiteral("Comprobar esto cada vez ")) +
+           QString::fromLatin1(kProductName);
+}
+
+void CheckDefaultBrowser(const QString& prefsPath, QWidget* splash) {
+    if (ReadIniValue(prefsPath, kSection, "Comprobar") != "SI") return;
+    if (ReadIniValue(prefsPath, kSection, "Clase") != kShellClassName)
+        WriteIniValue(prefsPath, kSection, "Clase", kShellClassName);
+
+    const std::string exe = ProgramFileForRegistry();
+    const std::string cmd = OpenCommand(exe);
+    const std::string openKey = ClassKey("\\Shell\\Open\\Command");
+    const std::string iconKey = ClassKey("\\DefaultIcon");
+    QuestionWording wording;
+    if (ReadRegValue(HKEY_CLASSES_ROOT, openKey, "") != cmd) {
+        WriteRegValue(HKEY_CLASSES_ROOT, openKey, "", cmd);
+        WriteRegValue(HKEY_CLASSES_ROOT, iconKey, "", exe + ",0");
+        wording = QuestionWording::First;
+    } else {
+        if (platform::LowerAZ(ReadRegValue(HKEY_CLASSES_ROOT, "http\\shell\\open\\command", "")) == cmd) return;
+        wording = QuestionWording::Second;
+    }
+
+    if (splash) splash->hide();
+    QCoreApplication::processEvents();
+    if (!g_question) g_question = new TPregunta();
+    g_question->Label1->setText(QuestionText(wording));
+    g_question->CheckBox1->setText(QuestionCheckCaption(wording));
+    g_question->CheckBox1->setChecked(true);
+    const bool yes = g_question->Ask();
+
+    if (yes) {
+        for (const char* protocol : {"http", "https", "htmlfile"}) {
+            const std::string p = protocol;
+            WriteRegValue(HKEY_CLASSES_ROOT, p + "\\shell\\open\\command", "", ReadRegValue(HKEY_CLASSES_ROOT, openKey, ""));
+            WriteRegValue(HKEY_CLASSES_ROOT, p + "\\DefaultIcon", "", ReadRegValue(HKEY_CLASSES_ROOT, iconKey, ""));
+        }
+        WriteRegValue(HKEY_CLASSES_ROOT, ".url", "", kShellClassName);
+        platform::Shell().MakeDefaultBrowser(ProgramFile());
+    }
+    if (!g_question->CheckBox1->isChecked()) WriteIniValue(prefsPath, kSection, "Comprobar", "NO");
+}

@@ -1,0 +1,62 @@
+#include "startup/TVSplash.h"
+
+#include "platform/application.h"
+#include "platform/paths.h"
+#include "skin/TRecFile.h"
+#include "skin/TRecImagen.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QShowEvent>
+#include <algorithm>
+
+TVSplash::TVSplash() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    setObjectName("VSplash");
+    // The picture covers the window: no background erase before it is painted.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    RecSplash = new skin::TRecFile(this);
+    RecSplash->setObjectName("RecSplash");
+    fondo = new skin::TRecImagen(this);
+    fondo->setObjectName("fondo");
+    fondo->SetRecFile(RecSplash);
+    fondo->SetAutosize(true);
+    fondo->move(-2, 2);
+}
+
+void TVSplash::FormShow() {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        RecSplash->SetActive(false);
+        RecSplash->SetFilename(platform::JoinPath(platform::ProgramDir(), QStringLiteral("skins/belvane.dbr")));
+        RecSplash->SetActive(true);
+        fondo->SetIDisabledGraphic("LOGO");
+        fondo->SetINormalGraphic("LOGO");
+    } catch (const std::exception& e) {
+        // A damaged default skin leaves the splash empty; the start goes on.
+        platform::DropError("TVSplash::FormShow", &e);
+    }
+    setFixedSize(std::max(1, fondo->width()), std::max(1, fondo->height()));
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect r(QPoint(0, 0), size());
+        r.moveCenter(screen->geometry().center());
+        move(r.topLeft());
+    }
+    QGuiApplication::restoreOverrideCursor();
+}
+
+void TVSplash::FormClose() {
+    while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+}
+
+void TVSplash::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) FormShow();
+}
+
+void TVSplash::closeEvent(QCloseEvent* event) {
+    FormClose();
+    QWidget::closeEvent(event);
+}

@@ -1,0 +1,30 @@
+#pragma once
+// TVSplash: the start-up splash window. Borderless, above every other window, centred,
+// showing the picture "LOGO" of the default skin in the program folder's
+// skins/belvane.dbr (whatever Path says). Without that skin the picture is empty and
+// the window shrinks to the empty picture control.
+#include <QWidget>
+
+namespace skin {
+class TRecFile;
+class TRecImagen;
+} // namespace skin
+
+class TVSplash : public QWidget {
+    Q_OBJECT
+public:
+    // Creates the window without an owner, hidden; show() runs FormShow.
+    TVSplash();
+
+    skin::TRecFile* RecSplash = nullptr;
+    skin::TRecImagen* fondo = nullptr;
+
+    // Loads the picture with the hourglass up and takes fondo's size.
+    void FormShow();
+    // Puts the default arrow back.
+    void FormClose();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+};
