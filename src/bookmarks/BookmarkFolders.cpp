@@ -148,6 +148,8 @@ void CompactFolder(const QString& bookmarksDir, const QString& name) {
     const files::FolderPaths p = files::ResolveFolder(bookmarksDir, name);
     files::RecoverFolder(p);
     File dbb = File::Open(p.dbb, O_RDONLY);
+    // A folder its owner made read-only stays as it is, as it does for the other writes.
+    if (::access(QFile::encodeName(p.dbb).constData(), W_OK) != 0) Fail("Cannot write file", p.dbb, errno);
     const File mbb = OpenBlobForReading(p.mbb);
     const int64_t blobEnd = mbb.IsOpen() ? mbb.Size() : 0;
 

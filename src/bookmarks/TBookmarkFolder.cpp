@@ -3,11 +3,13 @@
 #include "bookmarks/BookmarkFiles.h"
 #include "bookmarks/BookmarkFolders.h"
 
+#include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace bookmarks {
@@ -162,7 +164,7 @@ void TBookmarkFolder::ReplaceRecordFile(const std::vector<Piece>& pieces, const 
         files::RenameFile(f.paths.dbt, f.paths.dbb);
     } catch (...) {
         t = File();
-        files::RemoveIfExists(f.paths.dbt);
+        ::unlink(QFile::encodeName(f.paths.dbt).constData()); // the first error is the one to report
         throw;
     }
     // The new file now carries the record file's name; the old descriptor goes.
