@@ -1,0 +1,355 @@
+// The start of the browser with fake browser controls: the refusals and their order, the
+// splash picture, the windows and their order, and the default-browser question.
+#include "FakeBrowserControl.h"
+#include "MessageBoxRecorder.h"
+#include "ShellRecorder.h"
+#include "TempDir.h"
+#include "TempRegistry.h"
+#include "bookmarks/TBook.h"
+#include "bookmarks/TVSMS.h"
+#include "platform/BrowserControl.h"
+#include "platform/display.h"
+#include "platform/paths.h"
+#include "skin/TRecFile.h"
+#include "skin/TRecImagen.h"
+#include "startup/AppWindows.h"
+#include "startup/KorrixMain.h"
+#include "startup/ShellRegistration.h"
+#include "startup/TPregunta.h"
+#include "startup/TVSplash.h"
+#include "startup/prefs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QtTest>
+
+using namespace testing_helpers;
+
+namespace {
+
+const platform::DisplayInfo kGood{1024, 768, 24, 96, platform::kPlatformFamilyWin9x};
+
+// A program folder of its own with the registry, the engine settings and the shell
+// recorded, and boxes recorded.
+struct Env {
+    explicit Env(const QString& programSub = QStringLiteral("prog")) {
+        program = dir.file(programSub);
+        QDir().mkpath(program);
+        platform::SetProgramDirForTests(program);
+        platform::BrowserSettings::SetFileForTests(dir.file("motor.ini"));
+        platform::SetDisplayForTests(kGood);
+    }
+    ~Env() {
+        platform::SetProgramDirForTests({});
+        platform::BrowserSettings::SetFileForTests({});
+        platform::SetDisplayForTests(std::nullopt);
+    }
+    void Prefs(const QByteArray& lines, const QString& name = QStringLiteral("Prefs.ini")) {
+        WriteFile(program + '/' + name, "[Korrix]\r\n" + lines);
+    }
+    QString PrefsPath() const { return program + "/Prefs.ini"; }
+    // Copies the shipped default skin into folder/skins.
+    static void CopyDefaultSkin(const QString& folder) {
+        QDir().mkpath(folder + "/skins");
+        for (const char* ext : {"dbr", "mbr"})
+            QVERIFY(QFile::copy(DemoDir() + "/skins/belvane." + ext, folder + "/skins/belvane." + ext));
+    }
+    std::unique_ptr<TKorrixStartup> Start() {
+        return std::make_unique<TKorrixStartup>(QStringList{"korrix"},
+                                                [](QWidget* parent) { return new FakeBrowserControl(parent); });
+    }
+    TempDir dir;
+    QString program;
+    TempRegistry reg;
+    ShellRecorder shell;
+    MessageBoxRecorder boxes;
+};
+
+// Answers the question dialog the first time it shows, noting what it showed.
+class Answerer : public QObject {
+public:
+    Answerer(bool yes, bool keepTicked) : yes_(yes), keep_(keepTicked) {
+        connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
+        timer_.start(5);
+    }
+    int shown = 0;
+    QString label, check;
+    QSize size;
+    QString caption;
+    bool tickedAtShow = false;
+
+private:
+    void Poll() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* q = qobject_cast<TPregunta*>(w);
+            if (!q || !q->isVisible()) continue;
+            ++shown;
+            label = q->Label1->text();
+            check = q->CheckBox1->text();
+            tickedAtShow = q->CheckBox1->isChecked();
+            size = q->size();
+            caption = q->windowTitle();
+            q->CheckBox1->setChecked(keep_);
+            timer_.stop();
+            (yes_ ? q->Button1 : q->Button2)->click();
+            return;
+        }
+    }
+    QTimer timer_;
+    bool yes_, keep_;
+};
+
+std::string Cls(const std::string& key) {
+    const auto v = platform::Registry().ReadValue(platform::RegRoot::ClassesRoot, key, "");
+    return v ? v->data : "<none>";
+}
+
+QList<QWidget*> VisibleWindows() {
+    QList<QWidget*> r;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible()) r << w;
+    return r;
+}
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void refusals_data();
+    void refusals();
+    void startsAndCreatesWindowsInOrder();
+    void splashShowsLogoOfProgramFolder();
+    void splashEmptyWithoutSkin();
+    void defaultBrowser_data();
+    void defaultBrowser();
+    void noQuestionOnNtFamily();
+    void questionLayout();
+};
+
+void TestStartup::refusals_data() {
+    QTest::addColumn<QByteArray>("prefs");
+    QTest::addColumn<QString>("prefsName");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<QString>("message");
+    const QString path = QStringLiteral("Debe instalar Belvane Club correctamente");
+    const QString width = QStringLiteral("La resolución de la pantalla tiene que ser de 1280x1024 como máximo");
+    const QString depth = QStringLiteral("La densidad de color tiene que ser de 16 bits como mínimo");
+    const QString dpi = QStringLiteral("Se requieren fuentes pequeñas de windows");
+    QTest::newRow("no Prefs.ini") << QByteArray() << QString() << 1024 << 24 << 96 << path;
+    QTest::newRow("no Path") << QByteArray("Skin=belvane\r\n") << "Prefs.ini" << 1024 << 24 << 96 << path;
+    QTest::newRow("Path in another section") << QByteArray("[Otra]\r\nPath=/x\r\n") << "Prefs.ini" << 1024 << 24 << 96 << path;
+    QTest::newRow("width 1281") << QByteArray("Path=/x\r\n") << "Prefs.ini" << 1281 << 24 << 96 << width;
+    QTest::newRow("depth 15") << QByteArray("Path=/x\r\n") << "Prefs.ini" << 1024 << 15 << 96 << depth;
+    QTest::newRow("dpi 120") << QByteArray("Path=/x\r\n") << "Prefs.ini" << 1024 << 24 << 120 << dpi;
+    QTest::newRow("all failing") << QByteArray() << QString() << 1600 << 8 << 120 << path;
+    QTest::newRow("display all failing") << QByteArray("Path=/x\r\n") << "PREFS.INI" << 1600 << 8 << 120 << width;
+    QTest::newRow("depth and dpi") << QByteArray("Path=/x\r\n") << "prefs.ini" << 1280 << 15 << 120 << depth;
+}
+
+void TestStartup::refusals() {
+    QFETCH(QByteArray, prefs);
+    QFETCH(QString, prefsName);
+    QFETCH(int, width);
+    QFETCH(int, depth);
+    QFETCH(int, dpi);
+    QFETCH(QString, message);
+    Env env;
+    if (!prefsName.isEmpty()) env.Prefs(prefs, prefsName);
+    platform::SetDisplayForTests(platform::DisplayInfo{width, 1024, depth, dpi, platform::kPlatformFamilyWin9x});
+    auto start = env.Start();
+    QVERIFY(!start->Run());
+    QCOMPARE(int(env.boxes.boxes.size()), 1);
+    QCOMPARE(env.boxes.boxes[0].caption, QStringLiteral("Belvane Club"));
+    QCOMPARE(env.boxes.boxes[0].text, message);
+    QCOMPARE(env.boxes.boxes[0].buttons, platform::MbButtons::Ok);
+    QVERIFY(!start->VPrincipal);
+    QVERIFY(start->Splash.isNull());
+    QVERIFY(VisibleWindows().isEmpty());
+    QVERIFY(!Book && !VSMS && !VCMod && !VCModLink);
+    // Nothing of the shell was touched either.
+    QVERIFY(env.shell.calls.isEmpty());
+}
+
+void TestStartup::startsAndCreatesWindowsInOrder() {
+    Env env;
+    env.Prefs("Path=\r\n"); // present but empty passes
+    {
+        auto start = env.Start();
+        QVERIFY(start->Run());
+        QVERIFY(env.boxes.boxes.empty());
+        QVERIFY(start->VPrincipal && start->VPrincipal->isVisible());
+        QVERIFY(VSMS && Book && VCMod && VCModLink);
+        QVERIFY(!VSMS->isVisible() && !Book->isVisible());
+        QTRY_VERIFY(start->Splash.isNull());
+        // The main window's creation registered the package types.
+        QCOMPARE(env.shell.calls.value(0), "types " + env.program + "/tessaro");
+        QCOMPARE(Cls(".twb"), std::string("Quelmar.BookCab"));
+    }
+    QVERIFY(!Book && !VSMS);
+}
+
+void TestStartup::splashShowsLogoOfProgramFolder() {
+    Env env;
+    // Path names another folder without skins: the picture still comes from the program's.
+    QDir().mkpath(env.dir.file("elsewhere"));
+    env.Prefs("Path=" + env.dir.file("elsewhere").toUtf8() + "\r\n");
+    Env::CopyDefaultSkin(env.program);
+    TVSplash splash;
+    splash.show();
+    QVERIFY(splash.RecSplash->Active());
+    QVERIFY(splash.RecSplash->Filename().endsWith("/prog/skins/belvane.dbr"));
+    QCOMPARE(splash.fondo->INormalGraphic(), std::string("LOGO"));
+    QCOMPARE(splash.fondo->IDisabledGraphic(), std::string("LOGO"));
+    QVERIFY(splash.fondo->width() > 10 && splash.fondo->height() > 10);
+    QCOMPARE(splash.size(), splash.fondo->size());
+    QVERIFY(splash.windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(splash.windowFlags() & Qt::WindowStaysOnTopHint);
+    const QPoint centre = QGuiApplication::primaryScreen()->geometry().center();
+    QVERIFY((splash.geometry().center() - centre).manhattanLength() <= 2);
+    QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+void TestStartup::splashEmptyWithoutSkin() {
+    Env env;
+    // A skin only under Path does not count; a damaged one in the program folder is empty.
+    for (const QByteArray& damaged : {QByteArray(), QByteArray("garbage")}) {
+        if (!damaged.isEmpty()) {
+            QDir().mkpath(env.program + "/skins");
+            WriteFile(env.program + "/skins/belvane.dbr", damaged);
+        }
+        TVSplash splash;
+        splash.show();
+        QVERIFY(splash.fondo->Shown().isNull());
+        QVERIFY(splash.width() <= 1 && splash.height() <= 1);
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+}
+
+void TestStartup::defaultBrowser_data() {
+    QTest::addColumn<QString>("setup");    // "fresh", "registered", "default"
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<bool>("keepTicked");
+    QTest::addColumn<int>("wording");      // 0 none, 1 first, 2 second
+    QTest::addColumn<QString>("comprobar"); // after
+    QTest::newRow("fresh, No, ticked") << "fresh" << false << true << 1 << "SI";
+    QTest::newRow("fresh, No, cleared") << "fresh" << false << false << 1 << "NO";
+    QTest::newRow("fresh, Si") << "fresh" << true << true << 1 << "SI";
+    QTest::newRow("registered, not default, No") << "registered" << false << true << 2 << "SI";
+    QTest::newRow("registered, not default, Si, cleared") << "registered" << true << false << 2 << "NO";
+    QTest::newRow("already default") << "default" << false << true << 0 << "SI";
+    QTest::newRow("Comprobar not SI") << "off" << true << true << 0 << "si";
+}
+
+void TestStartup::defaultBrowser() {
+    QFETCH(QString, setup);
+    QFETCH(bool, yes);
+    QFETCH(bool, keepTicked);
+    QFETCH(int, wording);
+    QFETCH(QString, comprobar);
+    Env env(QStringLiteral("Archivos de Programa/X"));
+    env.Prefs(setup == "off" ? "Path=/x\r\nComprobar=si\r\n" : "Path=/x\r\nComprobar=SI\r\nClase=Otra\r\n");
+    const std::string exe = (env.program.toLower() + '/' + QFileInfo(QCoreApplication::applicationFilePath()).fileName().toLower()).toStdString();
+    const std::string cmd = "\"" + exe + "\" \"%1\"";
+    const std::string other = "\"/usr/bin/otro\" \"%1\"";
+    platform::Registry r;
+    r.SetString(platform::RegRoot::ClassesRoot, "http\\shell\\open\\command", "", other);
+    if (setup == "registered" || setup == "default") {
+        r.SetString(platform::RegRoot::ClassesRoot, "DunmarelKorrix\\Shell\\Open\\Command", "", cmd);
+        r.SetString(platform::RegRoot::ClassesRoot, "DunmarelKorrix\\DefaultIcon", "", exe + ",0");
+    }
+    if (setup == "default")  // compared after lower-casing
+        r.SetString(platform::RegRoot::ClassesRoot, "http\\shell\\open\\command", "", QString::fromStdString(cmd).toUpper().toStdString());
+    QWidget splash;
+    splash.show();
+    Answerer answer(yes, keepTicked);
+    CheckDefaultBrowser(env.PrefsPath(), &splash);
+
+    QCOMPARE(ReadIniValue(env.PrefsPath(), "Korrix", "Comprobar"), comprobar.toStdString());
+    if (setup == "off") {
+        QCOMPARE(answer.shown, 0);
+        QCOMPARE(Cls("DunmarelKorrix\\Shell\\Open\\Command"), std::string("<none>"));
+        QCOMPARE(ReadIniValue(env.PrefsPath(), "Korrix", "Clase"), std::string("REG_ERROR"));
+        return;
+    }
+    QCOMPARE(ReadIniValue(env.PrefsPath(), "Korrix", "Clase"), std::string("DunmarelKorrix"));
+    QCOMPARE(Cls("DunmarelKorrix\\Shell\\Open\\Command"), cmd);
+    QCOMPARE(Cls("DunmarelKorrix\\DefaultIcon"), exe + ",0");
+    QCOMPARE(answer.shown, wording ? 1 : 0);
+    if (wording) {
+        QVERIFY(!splash.isVisible());
+        QVERIFY(answer.tickedAtShow);
+        QCOMPARE(answer.label, QuestionText(wording == 1 ? QuestionWording::First : QuestionWording::Second));
+        QVERIFY(answer.label.contains(wording == 1 ? "no es el navegador per defecto\n"
+                                                   : "no es el navegador por defecto\n"));
+        QCOMPARE(answer.check, wording == 1 ? QStringLiteral("Comprobar cada vez Belvane Club")
+                                            : QStringLiteral("Comprobar esto cada vez Belvane Club"));
+    }
+    const bool madeDefault = wording && yes;
+    for (const char* p : {"http", "https", "htmlfile"}) {
+        const std::string proto = p;
+        if (madeDefault) {
+            QCOMPARE(Cls(proto + "\\shell\\open\\command"), cmd);
+            QCOMPARE(Cls(proto + "\\DefaultIcon"), exe + ",0");
+        } else if (proto != "http") {
+            QCOMPARE(Cls(proto + "\\shell\\open\\command"), std::string("<none>"));
+        }
+    }
+    if (!madeDefault && setup != "default") QCOMPARE(Cls("http\\shell\\open\\command"), other);
+    QCOMPARE(Cls(".url"), madeDefault ? std::string("DunmarelKorrix") : std::string("<none>"));
+    QCOMPARE(env.shell.calls.contains("browser " + env.program + '/' + QFileInfo(QCoreApplication::applicationFilePath()).fileName()),
+             madeDefault);
+
+    // The next start: asks again (second wording) unless the box was cleared or it is default.
+    Answerer again(false, true);
+    CheckDefaultBrowser(env.PrefsPath(), nullptr);
+    const bool asksAgain = comprobar == "SI" && !madeDefault && setup != "default";
+    QCOMPARE(again.shown, asksAgain ? 1 : 0);
+    if (asksAgain) QCOMPARE(again.label, QuestionText(QuestionWording::Second));
+}
+
+void TestStartup::noQuestionOnNtFamily() {
+    Env env;
+    env.Prefs("Path=\r\nComprobar=SI\r\n");
+    platform::DisplayInfo nt = kGood;
+    nt.platformFamily = platform::kPlatformFamilyNT;
+    platform::SetDisplayForTests(nt);
+    {
+        Answerer answer(false, true);
+        auto start = env.Start();
+        QVERIFY(start->Run());
+        QCOMPARE(answer.shown, 0);
+        QCOMPARE(Cls("DunmarelKorrix\\Shell\\Open\\Command"), std::string("<none>"));
+    }
+    // Outside the NT family the same installation asks.
+    platform::SetDisplayForTests(kGood);
+    Answerer asked(false, true);
+    auto second = env.Start();
+    QVERIFY(second->Run());
+    QCOMPARE(asked.shown, 1);
+}
+
+void TestStartup::questionLayout() {
+    TPregunta q;
+    QCOMPARE(q.windowTitle(), QStringLiteral("Confirmación"));
+    QCOMPARE(q.size(), QSize(354, 110));
+    QVERIFY(q.windowFlags() & Qt::WindowStaysOnTopHint);
+    QCOMPARE(q.Label1->geometry(), QRect(11, 17, 325, 35));
+    QVERIFY(q.Label1->wordWrap());
+    QCOMPARE(q.CheckBox1->geometry(), QRect(8, 62, 342, 17));
+    QCOMPARE(q.Button1->geometry(), QRect(183, 82, 74, 25));
+    QCOMPARE(q.Button2->geometry(), QRect(265, 82, 74, 25));
+    QCOMPARE(q.Button1->text(), QStringLiteral("Si"));
+    QCOMPARE(q.Button2->text(), QStringLiteral("No"));
+}
+
+QTEST_MAIN(TestStartup)
+#include "test_startup.moc"
