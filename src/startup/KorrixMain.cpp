@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <cstdio>
 #include <unistd.h>
 
 std::optional<QString> StartupRefusal(std::string_view path, const platform::DisplayInfo& display) {
@@ -63,6 +64,8 @@ bool TKorrixStartup::Run() {
     if (const auto refusal = StartupRefusal(path, platform::CurrentDisplay())) {
         delete Splash.data();
         QCoreApplication::processEvents();
+        if (platform::DebugOutput())
+            std::fprintf(stderr, "korrix: %s\n", refusal->toUtf8().constData());
         platform::ShowMessage(nullptr, QString::fromLatin1(kProductName), *refusal);
         return false;
     }

@@ -26,7 +26,7 @@ export HOME="$work/home" KORRIX_REGISTRY="$work/registry.reg"
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
 
 if [ "$mode" = refuse ]; then
-  "$work/inst/korrix" >"$work/out.txt" 2>&1 &
+  KORRIX_DEBUG=1 "$work/inst/korrix" >"$work/out.txt" 2>&1 &
   pid=$!
   box=""
   for _ in $(seq 1 200); do
@@ -43,6 +43,7 @@ if [ "$mode" = refuse ]; then
   for _ in $(seq 1 100); do
     if ! kill -0 "$pid" 2>/dev/null; then
       wait "$pid"; rc=$?; pid=""
+      grep -qF "korrix: $message" "$work/out.txt" || { echo "not refused with '$message':"; cat "$work/out.txt"; exit 1; }
       echo "ok: refused and ended (exit $rc) on ${message}"
       exit 0
     fi
