@@ -252,7 +252,9 @@ TEST_F(TCABFileTest, OverwriteQuestion) {
             };
         EXPECT_TRUE(cabfile.ExtractAll());
         EXPECT_EQ(TreeContents(target), (Tree{{"a.txt", c.a}, {"b.txt", "new b"}}));
-        if (c.handler != None) EXPECT_EQ(asked, QStringList{target + "/a.txt"});
+        if (c.handler != None) {
+            EXPECT_EQ(asked, QStringList{target + "/a.txt"});
+        }
     }
     EXPECT_TRUE(boxes.boxes.empty());
 }
