@@ -182,7 +182,8 @@ void TVPrincipal::CreateForm() {
 
     // The unused custom buttons stay out of sight.
     for (auto* b : {Boton5, Boton6, Boton7, Boton8}) b->setGeometry(0, 0, 0, 0);
-    for (auto* b : {BAtras, BAdelante, BSkins}) b->SetStatus(skin::sDisabled);
+    // The skin chooser stays reachable: BSkins is left enabled.
+    for (auto* b : {BAtras, BAdelante}) b->SetStatus(skin::sDisabled);
 
     PIzquierda = new QWidget(this);
     PIzquierda->setObjectName("PIzquierda");

@@ -23,6 +23,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace cab {
 class TCABFile;
@@ -72,6 +73,23 @@ QString ReadInternetShortcut(const QString& path);
 
 // True when a command-line argument names an Internet shortcut (extension ".url", any case).
 bool IsInternetShortcut(const QString& argument);
+
+// The filters of the open-file dialog "Abrir", in their order ("Todos los Archivos" last).
+QStringList OpenFileFilters();
+
+// The bookmarks window's page picture: capture resampled (Lanczos3) to the thumbnail size
+// 258 x 156 and encoded as a baseline JPEG of quality 75. Throws platform::ResampleError
+// for an empty capture.
+QByteArray MakePageThumbnail(const QImage& capture);
+
+// The text size after current in the range smallest..largest: current + 1, or smallest
+// when that passes largest (compared as unsigned 16-bit values).
+int NextTextSize(int current, int smallest, int largest);
+
+// Where custom button buttonName goes, given its picture's info text: the maker's
+// participation page for Boton1, its links page for Boton4, else the link after "*"
+// ("" without one).
+QString CustomButtonTarget(const QString& buttonName, const std::string& info);
 
 class TVPrincipal : public QWidget {
     Q_OBJECT
@@ -159,9 +177,8 @@ public:
     void NavigateCurrent(const QString& address);
     void NavigateNewest(const QString& address);
 
-    // The skin step of the creation: applies the skin whose index file is path to the
-    // whole browser. Not built yet: the window keeps its form layout and shows its tabs
-    // without skin pictures.
+    // Applies the skin whose index file is path to the whole browser (skin::ApplySkin,
+    // skin/ApplySkin.h): pictures, layout scaled to the screen, the skin's settings.
     void ApplySkin(const QString& path);
     // The form's own layout of panels, address box and tabs for the window's size; the
     // window uses it until a skin lays it out (SkinLaidOut).
@@ -178,7 +195,8 @@ public:
     void BactualizarClick();   // reload
     void BminimizarClick();    // minimise the application
     void BSysCerrarClick();    // close the window, ending the program
-    // The commands below arrive with the toolbar issue; until then they do nothing.
+    // Print, save, zoom, find, mail, Internet options, help (Shift: in a new last tab),
+    // open a file, bookmarks window, quick lists, skin chooser, custom buttons.
     void BImprimirClick();
     void BsaveClick();
     void BZoomClick();

@@ -4,9 +4,30 @@
 #include "browser/TVPrincipal.h"
 
 #include "browser/guarded.h"
+#include "skin/ApplySkin.h"
 #include "startup/ShellRegistration.h"
 
+#include "bookmarks/TBook.h"
+#include "browser/globals.h"
+#include "platform/jpeg.h"
+#include "platform/paths.h"
+#include "platform/resample.h"
+#include "platform/shell.h"
+#include "platform/text.h"
+#include "skin/SkinErrors.h"
+#include "skin/TVSkins.h"
+#include "startup/AppWindows.h"
+#include "startup/prefs.h"
+
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
 
 void TVPrincipal::BAtrasClick() {
     Guarded("TVPrincipal::BAtrasClick", [&] {
@@ -52,36 +73,148 @@ void TVPrincipal::BSysCerrarClick() {
     Guarded("TVPrincipal::BSysCerrarClick", [&] { close(); });
 }
 
-// Arrives with the toolbar issue (print with the user's dialog).
-void TVPrincipal::BImprimirClick() {}
-// Arrives with the toolbar issue (save as with the user's dialog).
-void TVPrincipal::BsaveClick() {}
-// Arrives with the toolbar issue (text size stepping 0..4).
-void TVPrincipal::BZoomClick() {}
-// Arrives with the toolbar issue (find in page).
-void TVPrincipal::BFindClick() {}
-// Arrives with the toolbar issue (the desktop's mail program).
-void TVPrincipal::BmailClick() {}
-// Arrives with the toolbar issue (the engine layer's options dialog).
-void TVPrincipal::BPropiedadesClick() {}
-// Arrives with the toolbar issue (the help page, in a new tab with Shift).
-void TVPrincipal::BayudaMouseUp(QWidget*, Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {}
-// Arrives with the toolbar issue (the open-file dialog "Abrir").
-void TVPrincipal::BabrirClick() {}
-// Arrives with the bookmarks window (thumbnail of the page, then the window).
-void TVPrincipal::BBookmarksClick() {}
+QStringList OpenFileFilters() {
+    return {QStringLiteral("Archivos HTML (*.htm *.html)"), QStringLiteral("Archivos de texto (*.txt)"),
+            QStringLiteral("Archivos GIF (*.gif)"),         QStringLiteral("Archivos JPEG (*.jpg *.jpeg)"),
+            QStringLiteral("Archivos PNG (*.png)"),         QStringLiteral("Archivos ART (*.art)"),
+            QStringLiteral("Archivos AU (*.au)"),           QStringLiteral("Archivos AIFF (*.aiff)"),
+            QStringLiteral("Archivos XBM (*.xbm)"),         QStringLiteral("Todos los Archivos (*)")};
+}
+
+QByteArray MakePageThumbnail(const QImage& capture) {
+    const QImage thumb = platform::Resampled(capture, QSize(bookmarks::kThumbnailWidth, bookmarks::kThumbnailHeight),
+                                             platform::ResampleFilter::Lanczos3);
+    return platform::EncodeJpeg(thumb, 75);
+}
+
+int NextTextSize(int current, int smallest, int largest) {
+    const int next = current + 1;
+    // Compared as unsigned 16-bit values, as the engine's zoom range is given.
+    if (uint16_t(next) > uint16_t(largest)) return smallest;
+    return next;
+}
+
+QString CustomButtonTarget(const QString& buttonName, const std::string& info) {
+    if (buttonName == QLatin1String("Boton1"))
+        return QString::fromLatin1(kMakerHost) + QStringLiteral("/ingles/i_partici/i_partic.asp");
+    if (buttonName == QLatin1String("Boton4"))
+        return QStringLiteral("http://") + QString::fromLatin1(kMakerHost) + QStringLiteral("/ingles/i_links/links.asp");
+    return platform::FromAnsi(skin::InfoLink(info));
+}
+
+void TVPrincipal::BImprimirClick() {
+    Guarded("TVPrincipal::BImprimirClick", [&] {
+        if (CurrentBrowser) CurrentBrowser->PrintWithDialog();
+    });
+}
+
+void TVPrincipal::BsaveClick() {
+    Guarded("TVPrincipal::BsaveClick", [&] {
+        if (CurrentBrowser) CurrentBrowser->SaveAsWithDialog();
+    });
+}
+
+void TVPrincipal::BZoomClick() {
+    Guarded("TVPrincipal::BZoomClick", [&] {
+        if (!CurrentBrowser || !CurrentBrowser->HasDocument()) return;
+        int smallest = 0, largest = 0;
+        CurrentBrowser->TextSizeRange(smallest, largest);
+        CurrentBrowser->SetTextSize(NextTextSize(CurrentBrowser->TextSize(), smallest, largest));
+    });
+}
+
+void TVPrincipal::BFindClick() {
+    Guarded("TVPrincipal::BFindClick", [&] {
+        if (CurrentBrowser && CurrentBrowser->HasDocument()) CurrentBrowser->ShowFindDialog();
+    });
+}
+
+void TVPrincipal::BmailClick() {
+    Guarded("TVPrincipal::BmailClick", [&] { platform::Shell().OpenAddress(QStringLiteral("mailto:")); });
+}
+
+void TVPrincipal::BPropiedadesClick() {
+    Guarded("TVPrincipal::BPropiedadesClick", [&] {
+        QDialog dialog(this);
+        dialog.setObjectName("OpcionesInternet");
+        dialog.setWindowTitle(QStringLiteral("Opciones de Internet"));
+        auto* form = new QFormLayout(&dialog);
+        auto* home = new QLineEdit(platform::BrowserSettings::HomePage(), &dialog);
+        home->setObjectName("PaginaInicio");
+        form->addRow(QStringLiteral("Página de inicio:"), home);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+        buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Aceptar"));
+        buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
+        form->addRow(buttons);
+        connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        if (dialog.exec() == QDialog::Accepted) platform::BrowserSettings::SetHomePage(home->text().trimmed());
+    });
+}
+
+void TVPrincipal::BayudaMouseUp(QWidget*, Qt::MouseButton, Qt::KeyboardModifiers shift, QPoint) {
+    Guarded("TVPrincipal::BayudaMouseUp", [&] {
+        const QString page = platform::JoinPath(HelpDir, QStringLiteral("ayuda.html"));
+        if (shift & Qt::ShiftModifier) {
+            NewTab();
+            NavigateNewest(page);
+        } else {
+            NavigateCurrent(page);
+        }
+    });
+}
+
+void TVPrincipal::BabrirClick() {
+    Guarded("TVPrincipal::BabrirClick", [&] {
+        const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Abrir"), QString(),
+                                                          OpenFileFilters().join(QStringLiteral(";;")));
+        if (!file.isEmpty()) NavigateCurrent(QFileInfo(file).absoluteFilePath());
+    });
+}
+
+void TVPrincipal::BBookmarksClick() {
+    Guarded("TVPrincipal::BBookmarksClick", [&] {
+        if (!Book) return;
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        // The pointer comes back whatever the capture or the window does.
+        struct CursorBack {
+            ~CursorBack() { QGuiApplication::restoreOverrideCursor(); }
+        } cursorBack;
+        if (!CurrentBrowser) return;
+        const QByteArray thumbnail = MakePageThumbnail(CurrentBrowser->Capture());
+        Book->ShowModal(thumbnail);
+    });
+}
+
 // Arrive with the quick-list popup.
 void TVPrincipal::BSMSClick() {}
 void TVPrincipal::BBuscadorClick() {}
-// Arrives with the skin chooser.
-void TVPrincipal::BSkinsClick() {}
-// Arrives with the skin issue, which binds the custom buttons to it.
-void TVPrincipal::CustomButtonMouseUp(QWidget*, Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {}
 
-// Arrives with the skin issue. Until then the window keeps its form layout and draws its
-// tabs without skin pictures; the drawing lock of the creation stays until the show
-// handler releases it.
-void TVPrincipal::ApplySkin(const QString&) {}
+void TVPrincipal::BSkinsClick() {
+    Guarded("TVPrincipal::BSkinsClick", [&] {
+        DeleteRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, UserAgentToken);
+        skin::TVSkins chooser(this);
+        chooser.exec();
+    });
+}
+
+void TVPrincipal::CustomButtonMouseUp(QWidget* sender, Qt::MouseButton, Qt::KeyboardModifiers shift, QPoint) {
+    Guarded("TVPrincipal::CustomButtonMouseUp", [&] {
+        auto* button = qobject_cast<skin::TRecImagen*>(sender);
+        if (!button) return;
+        const int entry = Recursos->FindEntry(button->INormalGraphic(), 2);
+        if (entry < 0) return;
+        const QString target = CustomButtonTarget(button->objectName(), Recursos->EntryInfo(entry));
+        if (shift & Qt::ShiftModifier) {
+            NewTab();
+            NavigateNewest(target);
+        } else {
+            NavigateCurrent(target);
+        }
+    });
+}
+
+void TVPrincipal::ApplySkin(const QString& path) { skin::ApplySkin(*this, path); }
 
 void TVPrincipal::RegisterPackageFileTypes() { ::RegisterPackageFileTypes(); }
 void TVPrincipal::RewritePackageInstallCommand() { ::RewritePackageInstallCommand(); }

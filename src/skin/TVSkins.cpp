@@ -1,0 +1,79 @@
+#include "skin/TVSkins.h"
+
+#include "browser/TVPrincipal.h"
+#include "browser/globals.h"
+#include "browser/guarded.h"
+#include "platform/text.h"
+#include "skin/ApplySkin.h"
+#include "startup/prefs.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+
+namespace skin {
+
+QStringList InstalledSkins(const QString& folder) {
+    QStringList out;
+    QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists()) return out;
+    dir.setFilter(QDir::Files | QDir::Hidden | QDir::System);
+    dir.setNameFilters({QStringLiteral("*.dbr")});
+    dir.setSorting(QDir::Unsorted);
+    // Name filters are matched without regard to case, as the listing must be.
+    for (const QString& name : dir.entryList()) {
+        const int dot = name.indexOf('.');
+        out << (dot < 0 ? name : name.left(dot));
+    }
+    return out;
+}
+
+TVSkins::TVSkins(TVPrincipal* principal) : QDialog(principal), principal_(principal) {
+    setObjectName("VSkins");
+    setWindowTitle(QStringLiteral("Tessaro Instalados"));
+    setFixedSize(176, 216);
+    lstFicheros = new QListWidget(this);
+    lstFicheros->setObjectName("lstFicheros");
+    lstFicheros->setGeometry(0, 0, 176, 183);
+    lstFicheros->setSortingEnabled(false);
+    lstFicheros->setStyleSheet(QStringLiteral("QListWidget { background: white; } QListWidget::item { height: 13px; }"));
+    Button1 = new QPushButton(QStringLiteral("Descargar más Tessaro"), this);
+    Button1->setObjectName("Button1");
+    Button1->setGeometry(2, 188, 173, 25);
+    lstFicheros->addItems(InstalledSkins(SkinsDir));
+    // A click on the item already chosen applies it again.
+    connect(lstFicheros, &QListWidget::itemClicked, this, [this] { lstFicherosClick(); });
+    // A press changes the selection before its click arrives: only moves made without a
+    // mouse button (the keys) apply from here. The focus alone selects nothing.
+    connect(lstFicheros, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!QGuiApplication::mouseButtons()) lstFicherosClick();
+    });
+    connect(Button1, &QPushButton::clicked, this, &TVSkins::Button1Click);
+    if (QScreen* s = principal ? principal->screen() : nullptr)
+        move(s->geometry().center() - rect().center());
+}
+
+void TVSkins::lstFicherosClick() {
+    Guarded("TVSkins::lstFicherosClick", [&] {
+        DeleteRegValue(HKEY_LOCAL_MACHINE, kPostPlatformKeyPath, UserAgentToken);
+        const QList<QListWidgetItem*> selected = lstFicheros->selectedItems();
+        if (selected.isEmpty() || !principal_) return;
+        QListWidgetItem* item = selected.first();
+        const QString name = item->text();
+        principal_->ApplySkin(SkinsDir + '/' + name + QStringLiteral(".dbr"));
+        WriteIniValue(principal_->PrefsPath, ProgramSection, "skin", platform::ToAnsi(name));
+    });
+}
+
+void TVSkins::Button1Click() {
+    Guarded("TVSkins::Button1Click", [&] {
+        if (principal_ && principal_->CurrentBrowser)
+            principal_->NavigateCurrent(QStringLiteral("http://") + QString::fromLatin1(kMakerHost) +
+                                        QString::fromLatin1(kSkinDownloadPath));
+    });
+    reject();
+}
+
+} // namespace skin

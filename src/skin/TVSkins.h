@@ -1,0 +1,40 @@
+#pragma once
+// TVSkins: the skin chooser. A small modal dialog listing the skins of SkinsDir; picking
+// one (click or keyboard selection) applies it to the main window at once and records
+// it as "skin" in Prefs.ini; a button opens the maker's page of further skins.
+#include <QDialog>
+#include <QStringList>
+
+class QListWidget;
+class QPushButton;
+class TVPrincipal;
+
+namespace skin {
+
+// The base names (file name up to the first ".") of the "*.dbr" files (any case) of
+// folder, in the order the file system lists them; none for a missing folder.
+QStringList InstalledSkins(const QString& folder);
+
+// The path of the maker's page of further skin packages.
+inline constexpr char kSkinDownloadPath[] = "/tessaro.html";
+
+class TVSkins : public QDialog {
+    Q_OBJECT
+public:
+    // Fills the list from SkinsDir. principal is the main window the skins are applied to.
+    explicit TVSkins(TVPrincipal* principal);
+
+    QListWidget* lstFicheros = nullptr;
+    QPushButton* Button1 = nullptr;
+
+    // Applies the selected item's skin and records it; an error of the application is
+    // dropped and the choice is then not recorded.
+    void lstFicherosClick();
+    // The current tab goes to the download page; the dialog closes with the cancel result.
+    void Button1Click();
+
+private:
+    TVPrincipal* principal_;
+};
+
+} // namespace skin

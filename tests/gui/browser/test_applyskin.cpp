@@ -1,0 +1,451 @@
+// Applying a skin to the main window (fake browser controls, skins made by the test):
+// scaling to the screen width, repeated application, the settings file, custom buttons;
+// and the toolbar commands and the skin chooser that build on it.
+#include "BrowserTestEnv.h"
+
+#include "browser/globals.h"
+#include "platform/jpeg.h"
+#include "platform/text.h"
+#include "skin/ApplySkin.h"
+#include "skin/RecFileWriter.h"
+#include "skin/SkinErrors.h"
+#include "skin/TVSkins.h"
+#include "startup/AppWindows.h"
+#include "startup/prefs.h"
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+using testing_helpers::BrowserTestEnv;
+using testing_helpers::FakeBrowserControl;
+using testing_helpers::ReadFile;
+using testing_helpers::WriteFile;
+
+namespace {
+
+QByteArray Jpeg(int w, int h, QColor c = Qt::gray) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(c);
+    return platform::EncodeJpeg(img, 90);
+}
+
+const QByteArray kFullSettings =
+    "[Direcciones]\r\nLeft=299\r\nTop=30\r\nWidth=200\r\nheight=20\r\n"
+    "[Estado]\r\nColorFondo=$FF0000\r\nColorFuente=255\r\n"
+    "[Ventana]\r\nColor=0x00FF00\r\n";
+
+// A small skin "prueba" in env's skins folder: frame pieces, the back button (40 x 30 at
+// 100,20), the animation at 700,10, custom buttons 2 (with a link) and 3 (without);
+// no PERSO01. settings: the .ini beside it (none when empty).
+void WriteSkin(BrowserTestEnv& env, const QByteArray& settings, const QString& name = "prueba") {
+    std::vector<skin::RecFileItem> items = {
+        {"ARRIBA", "", 2, Jpeg(800, 60)},
+        {"ABAJO", "", 2, Jpeg(800, 20, Qt::blue)},
+        {"IZQUIERDA", "", 2, Jpeg(6, 500)},
+        {"DERECHA", "", 2, Jpeg(8, 500)},
+        {"BBACK_N", "100,20", 2, Jpeg(40, 30)},
+        // The back button starts disabled: it shows this picture.
+        {"BBACK_D", "", 2, Jpeg(40, 30)},
+        {"ANIM", "700,10", 2, Jpeg(150, 30)},
+        {"PERSO02_N", "300,5*http://foro.example/", 2, Jpeg(20, 20)},
+        {"PERSO03_N", "330,5", 2, Jpeg(20, 20)},
+        {"PERSO04_N", "360,5*http://ignorado.example/", 2, Jpeg(20, 20)},
+    };
+    skin::WriteRecFile(env.dir.file("skins/" + name + ".dbr"), items);
+    if (!settings.isEmpty()) WriteFile(env.dir.file("skins/" + name + ".ini"), settings);
+}
+
+void OpenAt(BrowserTestEnv& env, int width, int height) {
+    platform::DisplayInfo d;
+    d.width = width;
+    d.height = height;
+    d.bitsPerPixel = 24;
+    d.logicalDpi = 96;
+    platform::SetDisplayForTests(d);
+    env.Open();
+}
+
+QMap<QString, QRect> Places(QWidget* panel) {
+    QMap<QString, QRect> out;
+    for (QObject* o : panel->children())
+        if (auto* w = qobject_cast<QWidget*>(o)) out[w->objectName()] = w->geometry();
+    return out;
+}
+
+} // namespace
+
+class TestApplySkin : public QObject {
+    Q_OBJECT
+private slots:
+    void roundingAndFactor();
+    void scalesToScreenWidth_data();
+    void scalesToScreenWidth();
+    void secondApplicationKeepsPlaces();
+    void settingsFile_data();
+    void settingsFile();
+    void missingRequiredKeyEndsWithConversionError();
+    void closedSkinLeavesNoPictures();
+    void customButtons_data();
+    void customButtons();
+    void zoomWrapsAfterFivePresses();
+    void helpShiftReleaseOpensNewLastTab();
+    void commandsReachTheControl();
+    void openFileFilters();
+    void thumbnailIsBaselineJpeg();
+    void bookmarksCommandWithoutWindowDoesNothing();
+    void chooserListsAndApplies();
+};
+
+void TestApplySkin::roundingAndFactor() {
+    const struct {
+        double value;
+        int rounded;
+    } rounding[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {51.2, 51}, {25.6, 26}, {478.4, 478}, {3.0, 3}};
+    for (const auto& c : rounding) QCOMPARE(skin::RoundHalfEven(c.value), c.rounded);
+    const struct {
+        int width;
+        double f;
+    } factors[] = {{640, 0.8}, {800, 1.0}, {1024, 1.28}, {1280, 1.6}, {1600, 2.0}, {0, 1.0}};
+    for (const auto& c : factors) QCOMPARE(skin::ScaleFactor(c.width), c.f);
+    QCOMPARE(skin::SkinBaseName("/a/skins/a.b.dbr"), QString("a"));
+}
+
+void TestApplySkin::scalesToScreenWidth_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QRect>("back");
+    QTest::addColumn<int>("urlLeft");
+    QTest::addColumn<bool>("stretched");
+    QTest::newRow("800") << 800 << 600 << QRect(100, 20, 40, 30) << 299 << false;
+    QTest::newRow("1024") << 1024 << 768 << QRect(128, 26, 51, 38) << 383 << true;
+    QTest::newRow("1280") << 1280 << 1024 << QRect(160, 32, 64, 48) << 478 << true;
+}
+
+void TestApplySkin::scalesToScreenWidth() {
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(QRect, back);
+    QFETCH(int, urlLeft);
+    QFETCH(bool, stretched);
+    BrowserTestEnv env("Skin=prueba\r\n");
+    WriteFile(env.PrefsPath(), "[Korrix]\r\nPath=" + env.dir.path().toUtf8() + "\r\nSkin=prueba\r\n");
+    WriteSkin(env, kFullSettings);
+    OpenAt(env, width, height);
+    TVPrincipal& w = *env.window;
+    QCOMPARE(w.BAtras->geometry(), back);
+    QCOMPARE(w.BAtras->Stretch(), stretched);
+    QCOMPARE(w.BAtras->Autosize(), !stretched);
+    QCOMPARE(w.UrlCombo->x(), urlLeft);
+    QVERIFY(w.SkinLaidOut);
+    QCOMPARE(w.size(), QSize(width, height));
+    const double f = width / 800.0;
+    // The frame: top and bottom scaled with the screen, the sides never.
+    QCOMPARE(w.Parriba->geometry(), QRect(0, 0, skin::RoundHalfEven(800 * f), skin::RoundHalfEven(60 * f)));
+    QCOMPARE(w.PIzquierda->geometry(), QRect(0, w.Parriba->height(), 6, 500));
+    QCOMPARE(w.PDerecha->geometry(), QRect(width - 8, w.Parriba->height(), 8, 500));
+    QCOMPARE(w.PAbajo->y(), height - w.PAbajo->height() - 1);
+    QCOMPARE(w.PAbajo->height(), skin::RoundHalfEven(20 * f));
+    QCOMPARE(w.Control->geometry(),
+             QRect(6, w.Parriba->height(), width - 14, height - w.Parriba->height() - w.PAbajo->height()));
+    QCOMPARE(w.LEstado->width(), std::max(0, w.Progreso->x() - w.LEstado->x() - 15));
+    QCOMPARE(TabBackground.size(), QSize(800, 20));
+    QCOMPARE(UserAgentToken, std::string("BelvaneClub; prueba"));
+    QCOMPARE(ReadRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, "BelvaneClub; prueba"), std::string("IEAK"));
+    QVERIFY(!FirstSkinApply);
+    QVERIFY(w.updatesEnabled());
+}
+
+void TestApplySkin::secondApplicationKeepsPlaces() {
+    BrowserTestEnv env;
+    WriteFile(env.PrefsPath(), "[Korrix]\r\nPath=" + env.dir.path().toUtf8() + "\r\nSkin=prueba\r\n");
+    WriteSkin(env, kFullSettings);
+    OpenAt(env, 1024, 768);
+    TVPrincipal& w = *env.window;
+    const QFont firstFont = w.LEstado->font();
+    for (QWidget* panel : {w.Parriba, w.PAbajo}) {
+        const QMap<QString, QRect> before = Places(panel);
+        w.ApplySkin(env.dir.file("skins/prueba.dbr"));
+        const QMap<QString, QRect> after = Places(panel);
+        QCOMPARE(after.keys(), before.keys());
+        for (const QString& name : before.keys()) {
+            const QRect a = before[name], b = after[name];
+            const bool near = std::abs(a.x() - b.x()) <= 1 && std::abs(a.y() - b.y()) <= 1 &&
+                              std::abs(a.width() - b.width()) <= 1 && std::abs(a.height() - b.height()) <= 1;
+            QVERIFY2(near, qPrintable(name));
+        }
+    }
+    QCOMPARE(w.BAtras->geometry(), QRect(128, 26, 51, 38));
+    QVERIFY(std::abs(w.LEstado->font().pointSize() - firstFont.pointSize()) <= 1);
+}
+
+void TestApplySkin::settingsFile_data() {
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QColor>("window");
+    QTest::addColumn<QColor>("statusBack");
+    QTest::addColumn<QColor>("statusText");
+    const QByteArray base = "[Direcciones]\r\nLeft=299\r\nTop=30\r\nWidth=200\r\nheight=20\r\n"
+                            "[Estado]\r\nColorFondo=$FF0000\r\nColorFuente=255\r\n";
+    QTest::newRow("hex 0x") << kFullSettings << QColor(0, 255, 0) << QColor(0, 0, 255) << QColor(255, 0, 0);
+    QTest::newRow("no Ventana: black") << base << QColor(0, 0, 0) << QColor(0, 0, 255) << QColor(255, 0, 0);
+    QTest::newRow("decimal") << base + "[Ventana]\r\nColor=65280\r\n" << QColor(0, 255, 0) << QColor(0, 0, 255)
+                             << QColor(255, 0, 0);
+    QTest::newRow("dollar") << base + "[Ventana]\r\nColor=$0000FF\r\n" << QColor(255, 0, 0) << QColor(0, 0, 255)
+                            << QColor(255, 0, 0);
+    QTest::newRow("unreadable: black") << base + "[Ventana]\r\nColor=verde\r\n" << QColor(0, 0, 0)
+                                       << QColor(0, 0, 255) << QColor(255, 0, 0);
+}
+
+void TestApplySkin::settingsFile() {
+    QFETCH(QByteArray, settings);
+    QFETCH(QColor, window);
+    QFETCH(QColor, statusBack);
+    QFETCH(QColor, statusText);
+    BrowserTestEnv env;
+    WriteFile(env.PrefsPath(), "[Korrix]\r\nPath=" + env.dir.path().toUtf8() + "\r\nSkin=prueba\r\n");
+    WriteSkin(env, settings);
+    OpenAt(env, 800, 600);
+    TVPrincipal& w = *env.window;
+    QCOMPARE(w.palette().color(QPalette::Window), window);
+    QCOMPARE(StatusBackColor, statusBack);
+    QCOMPARE(StatusTextColor, statusText);
+    QCOMPARE(w.PEstado->palette().color(QPalette::Window), statusBack);
+    QCOMPARE(w.LEstado->palette().color(QPalette::WindowText), statusText);
+    QCOMPARE(w.Progreso->Color(), statusBack);
+    QCOMPARE(w.UrlCombo->geometry(), QRect(299, 30, 200, 20));
+}
+
+void TestApplySkin::missingRequiredKeyEndsWithConversionError() {
+    BrowserTestEnv env;
+    WriteSkin(env, kFullSettings);
+    OpenAt(env, 1024, 768);
+    TVPrincipal& w = *env.window;
+    const struct {
+        const char* name;
+        QByteArray settings;
+    } cases[] = {
+        {"sinfuente", "[Direcciones]\r\nLeft=1\r\nTop=2\r\nWidth=3\r\nheight=4\r\n[Estado]\r\nColorFondo=0\r\n"},
+        {"sinalto", "[Direcciones]\r\nLeft=1\r\nTop=2\r\nWidth=3\r\n[Estado]\r\nColorFondo=0\r\nColorFuente=0\r\n"},
+        {"malo", "[Direcciones]\r\nLeft=uno\r\n"},
+    };
+    for (const auto& c : cases) {
+        WriteSkin(env, c.settings, c.name);
+        TabBackground = QImage();
+        const std::string tokenBefore = UserAgentToken;
+        QVERIFY_THROWS_EXCEPTION(skin::ConversionError, skin::ApplySkin(w, env.dir.file(QString("skins/") + c.name + ".dbr")));
+        // The later steps did not run; the drawing lock is gone.
+        QVERIFY2(TabBackground.isNull(), c.name);
+        QCOMPARE(UserAgentToken, tokenBefore);
+        QVERIFY(w.updatesEnabled());
+    }
+}
+
+void TestApplySkin::closedSkinLeavesNoPictures() {
+    BrowserTestEnv env;
+    WriteFile(env.PrefsPath(), "[Korrix]\r\nPath=" + env.dir.path().toUtf8() + "\r\nSkin=noexiste\r\n");
+    OpenAt(env, 1024, 768);
+    TVPrincipal& w = *env.window;
+    QVERIFY(!w.Recursos->Active());
+    QVERIFY(!w.BAtras->Picture(skin::sNormal).has_value());
+    QCOMPARE(w.Control->geometry().size(), QSize(1024, 768 - w.Parriba->height() - w.PAbajo->height()));
+    QVERIFY(TabBackground.isNull());
+    QCOMPARE(UserAgentToken, std::string("BelvaneClub; noexiste"));
+}
+
+void TestApplySkin::customButtons_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("shift");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("link") << "Boton2" << false << "http://foro.example/";
+    QTest::newRow("no star: empty") << "Boton3" << false << "";
+    QTest::newRow("Boton1: maker") << "Boton1" << false << "";
+    QTest::newRow("Boton4: maker links") << "Boton4" << false
+                                         << "http://" + QString(kMakerHost) + "/ingles/i_links/links.asp";
+    QTest::newRow("shift: new tab") << "Boton2" << true << "http://foro.example/";
+}
+
+void TestApplySkin::customButtons() {
+    QFETCH(QString, button);
+    QFETCH(bool, shift);
+    QFETCH(QString, address);
+    BrowserTestEnv env;
+    WriteFile(env.PrefsPath(), "[Korrix]\r\nPath=" + env.dir.path().toUtf8() + "\r\nSkin=prueba\r\n");
+    WriteSkin(env, kFullSettings);
+    OpenAt(env, 800, 600);
+    TVPrincipal& w = *env.window;
+    // Boton1 has no pictures in this skin: out of sight, and its release finds no entry.
+    QCOMPARE(w.Boton1->size(), QSize(0, 0));
+    QCOMPARE(w.Boton2->geometry(), QRect(300, 5, 20, 20));
+    for (auto* hidden : {w.Boton5, w.Boton6, w.Boton7, w.Boton8}) {
+        QCOMPARE(hidden->size(), QSize(0, 0));
+        QVERIFY(hidden->INormalGraphic().empty());
+    }
+    auto* b = w.Parriba->findChild<skin::TRecImagen*>(button);
+    QVERIFY(b);
+    const int tabsBefore = w.TabCount;
+    FakeBrowserControl* current = env.Current();
+    const QStringList navigatedBefore = current->navigated;
+    emit b->OnMouseUp(b, Qt::LeftButton, shift ? Qt::ShiftModifier : Qt::NoModifier, QPoint(1, 1));
+    if (button == "Boton1") {
+        QCOMPARE(current->navigated, navigatedBefore);
+        QCOMPARE(int(w.TabCount), tabsBefore);
+        QCOMPARE(CustomButtonTarget("Boton1", "1,1*http://otro.example/"),
+                 QString(kMakerHost) + "/ingles/i_partici/i_partic.asp");
+        return;
+    }
+    if (shift) {
+        QCOMPARE(int(w.TabCount), tabsBefore + 1);
+        QCOMPARE(env.Current(), current);
+        QCOMPARE(env.Tab(w.TabCount - 1)->navigated.value(0), address);
+    } else {
+        QCOMPARE(current->navigated.size(), navigatedBefore.size() + 1);
+        QCOMPARE(current->navigated.last(), address);
+    }
+}
+
+void TestApplySkin::zoomWrapsAfterFivePresses() {
+    BrowserTestEnv env;
+    OpenAt(env, 800, 600);
+    FakeBrowserControl* f = env.Current();
+    f->hasDocument = true;
+    const int start = f->textSize;
+    QList<int> seen;
+    for (int i = 0; i < 5; ++i) {
+        env.window->BZoomClick();
+        seen << f->textSize;
+    }
+    QCOMPARE(f->textSize, start);
+    QCOMPARE(seen, (QList<int>{3, 4, 0, 1, 2}));
+    QCOMPARE(NextTextSize(4, 0, 4), 0);
+    QCOMPARE(NextTextSize(1, 0, 4), 2);
+    f->hasDocument = false;
+    const QStringList calls = f->calls;
+    env.window->BZoomClick();
+    QCOMPARE(f->calls, calls);
+}
+
+void TestApplySkin::helpShiftReleaseOpensNewLastTab() {
+    BrowserTestEnv env;
+    OpenAt(env, 800, 600);
+    TVPrincipal& w = *env.window;
+    FakeBrowserControl* current = env.Current();
+    const int before = w.TabCount;
+    const QString page = HelpDir + "/ayuda.html";
+    emit w.Bayuda->OnMouseUp(w.Bayuda, Qt::LeftButton, Qt::ShiftModifier, QPoint(2, 2));
+    QCOMPARE(int(w.TabCount), before + 1);
+    QCOMPARE(env.Current(), current);
+    QCOMPARE(w.Control->currentIndex(), 0);
+    QVERIFY(env.Tab(w.TabCount - 1)->navigated.value(0).endsWith(page));
+    const int navigated = current->navigated.size();
+    emit w.Bayuda->OnMouseUp(w.Bayuda, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    QCOMPARE(int(w.TabCount), before + 1);
+    QCOMPARE(current->navigated.size(), navigated + 1);
+    QVERIFY(current->navigated.last().endsWith(page));
+}
+
+void TestApplySkin::commandsReachTheControl() {
+    BrowserTestEnv env;
+    OpenAt(env, 800, 600);
+    TVPrincipal& w = *env.window;
+    FakeBrowserControl* f = env.Current();
+    f->hasDocument = true;
+    f->calls.clear();
+    const struct {
+        skin::TRecImagen* button;
+        const char* hint;
+        const char* call;
+    } cases[] = {{w.BImprimir, "Imprimir", "Print"},
+                 {w.Bsave, "Guardar documento", "SaveAs"},
+                 {w.BFind, "Buscar texto en página", "Find"}};
+    for (const auto& c : cases) {
+        QCOMPARE(c.button->Hint(), QString::fromUtf8(c.hint));
+        emit c.button->OnClick(c.button);
+        QCOMPARE(f->calls.value(f->calls.size() - 1), QString(c.call));
+    }
+    f->hasDocument = false;
+    f->calls.clear();
+    w.BFindClick();
+    QVERIFY(f->calls.isEmpty());
+    QVERIFY(w.BSkins->Enabled());
+}
+
+void TestApplySkin::openFileFilters() {
+    const QStringList f = OpenFileFilters();
+    QCOMPARE(f.size(), 10);
+    const char* names[] = {"Archivos HTML", "Archivos de texto", "Archivos GIF", "Archivos JPEG", "Archivos PNG",
+                           "Archivos ART", "Archivos AU", "Archivos AIFF", "Archivos XBM", "Todos los Archivos"};
+    for (int i = 0; i < 10; ++i) QVERIFY2(f[i].startsWith(QString(names[i]) + " ("), qPrintable(f[i]));
+    QCOMPARE(f[0], QString("Archivos HTML (*.htm *.html)"));
+    QCOMPARE(f[3], QString("Archivos JPEG (*.jpg *.jpeg)"));
+}
+
+void TestApplySkin::thumbnailIsBaselineJpeg() {
+    QImage capture(1000, 700, QImage::Format_RGB32);
+    capture.fill(Qt::white);
+    for (int y = 0; y < 700; ++y)
+        for (int x = 0; x < 500; ++x) capture.setPixel(x, y, qRgb(200, 10, 10));
+    const QByteArray jpeg = MakePageThumbnail(capture);
+    QVERIFY(jpeg.startsWith("\xFF\xD8"));
+    // Baseline: a SOF0 marker and no progressive SOF2.
+    QVERIFY(jpeg.contains(QByteArray("\xFF\xC0", 2)));
+    QVERIFY(!jpeg.contains(QByteArray("\xFF\xC2", 2)));
+    const QImage back = platform::DecodeJpeg(jpeg);
+    QCOMPARE(back.size(), QSize(258, 156));
+    QVERIFY(qRed(back.pixel(20, 78)) > 150 && qGreen(back.pixel(20, 78)) < 60);
+    QVERIFY(qBlue(back.pixel(240, 78)) > 200);
+    QVERIFY_THROWS_EXCEPTION(platform::KorrixError, MakePageThumbnail(QImage()));
+}
+
+void TestApplySkin::bookmarksCommandWithoutWindowDoesNothing() {
+    BrowserTestEnv env;
+    OpenAt(env, 800, 600);
+    QVERIFY(!Book);
+    FakeBrowserControl* f = env.Current();
+    f->calls.clear();
+    env.window->BBookmarksClick();
+    QVERIFY(f->calls.isEmpty());
+    QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+void TestApplySkin::chooserListsAndApplies() {
+    BrowserTestEnv env;
+    WriteFile(env.PrefsPath(), "[Korrix]\r\nPath=" + env.dir.path().toUtf8() + "\r\nSkin=prueba\r\n");
+    WriteSkin(env, kFullSettings);
+    WriteSkin(env, kFullSettings, "otra.b");
+    WriteFile(env.dir.file("skins/MAYUS.DBR"), "");
+    WriteFile(env.dir.file("skins/nota.txt"), "");
+    OpenAt(env, 800, 600);
+    QStringList listed = skin::InstalledSkins(SkinsDir);
+    listed.sort();
+    QCOMPARE(listed, (QStringList{"MAYUS", "otra", "prueba"}));
+    QVERIFY(skin::InstalledSkins(env.dir.file("nada")).isEmpty());
+
+    skin::TVSkins chooser(env.window.get());
+    QCOMPARE(chooser.windowTitle(), QString("Tessaro Instalados"));
+    QCOMPARE(chooser.lstFicheros->count(), 3);
+    QVERIFY(chooser.lstFicheros->selectedItems().isEmpty());
+    const auto rowOf = [&](const QString& name) {
+        for (int i = 0; i < chooser.lstFicheros->count(); ++i)
+            if (chooser.lstFicheros->item(i)->text() == name) return i;
+        return -1;
+    };
+    // "otra" is listed from otra.b.dbr, whose settings file is otra.ini: absent, so the
+    // colours stay; the skin applied is otra.dbr, which does not exist.
+    chooser.lstFicheros->setCurrentRow(rowOf("prueba"));
+    QCOMPARE(UserAgentToken, std::string("BelvaneClub; prueba"));
+    QCOMPARE(ReadIniValue(env.PrefsPath(), "Korrix", "Skin"), std::string("prueba"));
+    chooser.lstFicheros->setCurrentRow(rowOf("MAYUS"));
+    QCOMPARE(UserAgentToken, std::string("BelvaneClub; MAYUS"));
+    QCOMPARE(ReadIniValue(env.PrefsPath(), "Korrix", "Skin"), std::string("MAYUS"));
+    // The previous token was deleted before the new one was written.
+    QCOMPARE(ReadRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, "BelvaneClub; prueba"), std::string(kRegError));
+
+    FakeBrowserControl* f = env.Current();
+    chooser.show();
+    QTest::mouseClick(chooser.Button1, Qt::LeftButton);
+    QCOMPARE(f->navigated.last(), "http://" + QString(kMakerHost) + "/tessaro.html");
+    QCOMPARE(chooser.result(), int(QDialog::Rejected));
+}
+
+QTEST_MAIN(TestApplySkin)
+#include "test_applyskin.moc"
