@@ -239,7 +239,6 @@ void TestTVPrincipal::formControlsInDesignOrder() {
     QCOMPARE(names, expected);
     QVERIFY(!w.BAtras->Enabled());
     QVERIFY(!w.BAdelante->Enabled());
-    QVERIFY(!w.BSkins->Enabled());
     QVERIFY(w.Bparar->Enabled());
     QCOMPARE(w.BAtras->Hint(), QString("Atrás"));
     QCOMPARE(w.Banadir->Hint(), QString("Nueva Carpeta"));

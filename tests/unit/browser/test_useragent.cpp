@@ -18,6 +18,8 @@ struct Case {
     QString expected;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class UserAgentTokens : public testing::TestWithParam<Case> {};
 
 TEST_P(UserAgentTokens, InsertedIntoThePlatformPart) {
