@@ -152,16 +152,12 @@ std::string IniWriteBytes(std::string_view content, std::string_view section, st
     }
     if (loc.sectionFound) {
         const Line& l = lines[loc.lastValueLine];
-        out.append(content.substr(0, l.end));
-        if (l.next == l.end) {
-            // The section's last line is the file's last line and has no line break.
-            out.append("\r\n");
-            out.append(keyLine);
-        } else {
-            out.append(content.substr(l.end, l.next - l.end));
-            out.append(keyLine);
-            out.append(content.substr(l.next));
-        }
+        out.append(content.substr(0, l.next));
+        // The section's last line may be the file's last line without a line break (a
+        // lone CR included): the new key must start a line of its own.
+        if (out.back() != '\n') out.append("\r\n");
+        out.append(keyLine);
+        out.append(content.substr(l.next));
         return out;
     }
     out.append(content);

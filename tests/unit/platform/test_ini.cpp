@@ -117,6 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "[K]\r\nv=1\r\nw=2\r\n"},
         WriteCase{"empty section gets its first key", "[K]\r\n[L]\r\nx=1\r\n", "K", "v", "1",
                   "[K]\r\nv=1\r\n[L]\r\nx=1\r\n"},
+        WriteCase{"last line ends in a lone cr", "[K]\r\nv=1\r", "K", "w", "2", "[K]\r\nv=1\r\r\nw=2\r\n"},
         WriteCase{"empty value written", "[K]\r\nv=1\r\n", "K", "v", "", "[K]\r\nv=\r\n"},
         WriteCase{"bytes outside the line kept", "\xEF\xBB\xBF;x\r\n[K]\r\nv=1\r\n\x1A", "K", "v", "\xE9",
                   "\xEF\xBB\xBF;x\r\n[K]\r\nv=\xE9\r\n\x1A"},
