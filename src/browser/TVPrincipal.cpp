@@ -100,6 +100,10 @@ TVPrincipal::TVPrincipal(const QStringList& arguments, BrowserFactory factory, Q
 
 TVPrincipal::~TVPrincipal() {
     qApp->removeEventFilter(this);
+    // Closing the window moves the focus, which makes the children report changes; by
+    // then this object is no longer a TVPrincipal and must not receive them.
+    if (UrlCombo) UrlCombo->disconnect(this);
+    if (Control) Control->disconnect(this);
     UnlockDrawing();
 }
 
