@@ -519,24 +519,34 @@ TEST(OpenFolder, OpeningAnotherFolderClosesTheFirst) {
     EXPECT_EQ(folder.Count(), 2);
 }
 
-class BadNameTest : public ::testing::TestWithParam<QString> {};
+struct BadName {
+    const char* name;
+    QString folder;
+};
+
+class BadNameTest : public ::testing::TestWithParam<BadName> {};
 
 TEST_P(BadNameTest, IsRefusedAndCreatesNothing) {
+    const QString& name = GetParam().folder;
     TempDir tmp;
     TBookmarkFolder folder(tmp.path());
-    EXPECT_FALSE(IsValidFolderName(GetParam()));
-    EXPECT_THROW(folder.OpenFolder(GetParam()), FolderNameError);
-    EXPECT_THROW(CompactFolder(tmp.path(), GetParam()), FolderNameError);
-    EXPECT_THROW(CopyFolder(tmp.path(), GetParam(), "x"), FolderNameError);
+    EXPECT_FALSE(IsValidFolderName(name));
+    EXPECT_THROW(folder.OpenFolder(name), FolderNameError);
+    EXPECT_THROW(CompactFolder(tmp.path(), name), FolderNameError);
+    EXPECT_THROW(CopyFolder(tmp.path(), name, "x"), FolderNameError);
     EXPECT_FALSE(folder.IsOpen());
     EXPECT_TRUE(FilesIn(tmp.path()).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadNameTest,
-                         ::testing::Values(QString(), QString("."), QString(".."), QString("a/b"), QString("../fuera"),
-                                           QString("a\\b"), QString("..\\fuera"), QString("C:carpeta"),
-                                           QString("tab\there"), QString("line\nbreak"), QString(QChar(0xD800)),
-                                           QString(252, 'x'), QString(126, QChar(0xF1))));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadNameTest,
+    ::testing::Values(BadName{"empty", QString()}, BadName{"dot", "."}, BadName{"dot_dot", ".."},
+                      BadName{"slash", "a/b"}, BadName{"parent_slash", "../fuera"}, BadName{"backslash", "a\\b"},
+                      BadName{"parent_backslash", "..\\fuera"}, BadName{"drive_letter", "C:carpeta"},
+                      BadName{"tab", "tab\there"}, BadName{"line_break", "line\nbreak"},
+                      BadName{"lone_surrogate", QString(QChar(0xD800))}, BadName{"too_long", QString(252, 'x')},
+                      BadName{"too_long_in_utf8", QString(126, QChar(0xF1))}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FolderNames, PlainNamesUpToTheFileSystemLimitAreValid) {
     for (const QString& name : {QString("buscadores"), QString("v1.2"), QString(".oculta"), QString::fromUtf8("Año €"),

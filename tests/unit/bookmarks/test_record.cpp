@@ -110,6 +110,7 @@ TEST(BookmarkRecord, PresenceOfARunIsDecidedByItsOffsetAlone) {
 }
 
 struct OrderCase {
+    const char* name;
     const char* a;
     const char* b;
     int sign; // of CompareDescriptions(a, b)
@@ -127,13 +128,14 @@ TEST_P(DescriptionOrderTest, UnsignedBytesShorterFirst) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DescriptionOrderTest,
-    ::testing::Values(OrderCase{"Zeta", "alfa", -1},      // capitals before small letters
-                      OrderCase{"Azul", "A\xF1o", -1},    // "Año" after "Azul"
-                      OrderCase{"A\xF1o", "azul", -1},    // ... and before "azul"
-                      OrderCase{"abc", "abcd", -1},       // a prefix first
-                      OrderCase{"", "a", -1},
-                      OrderCase{"same", "same", 0},
-                      OrderCase{"\x7F", "\x80", -1},      // bytes compare unsigned
-                      OrderCase{"\xE9t\xE9", "zzz", 1}));
+    ::testing::Values(OrderCase{"capitals_before_small", "Zeta", "alfa", -1},
+                      OrderCase{"accented_after_capitals", "Azul", "A\xF1o", -1},
+                      OrderCase{"accented_before_small", "A\xF1o", "azul", -1},
+                      OrderCase{"prefix_first", "abc", "abcd", -1},
+                      OrderCase{"empty_first", "", "a", -1},
+                      OrderCase{"equal", "same", "same", 0},
+                      OrderCase{"bytes_unsigned", "\x7F", "\x80", -1},
+                      OrderCase{"accented_after_all_ascii", "\xE9t\xE9", "zzz", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
