@@ -1,6 +1,7 @@
 #include "skin/ApplySkin.h"
 
 #include "bookmarks/TBook.h"
+#include "bookmarks/TBookHost.h"
 #include "browser/TVPrincipal.h"
 #include "browser/globals.h"
 #include "platform/display.h"
@@ -159,7 +160,9 @@ void ApplySkin(TVPrincipal& w, const QString& path) {
     FitStatusLabel(w);
     SetFontSize(w.LEstado, 1.0 / f);
 
-    if (!Book && BookHost) {
+    // While the main window is still being made its host does not know it yet (no
+    // settings path): the start makes the bookmarks window right after, with this skin.
+    if (!Book && BookHost && !BookHost->PrefsPath().isEmpty()) {
         Book = new bookmarks::TBook(BookHost, w.Recursos, &w);
         // The global must not outlive the window that owns the bookmarks window.
         QObject::connect(Book, &QObject::destroyed, [] { Book = nullptr; });

@@ -16,7 +16,8 @@ double ScaleFactor(int screenWidth);
 int RoundHalfEven(double value);
 
 // Turns the skin whose index file is path into the look and layout of window (and of
-// the bookmarks window, created here when BookHost is set and it does not exist yet).
+// the bookmarks window, created here when it does not exist yet and BookHost already
+// serves a main window).
 // A missing or unreadable index file gives a window without pictures. Throws
 // ConversionError when the skin's settings file lacks a "Direcciones"/"Estado" key or
 // holds a non-integer there (the later steps do not run), what decoding a picture

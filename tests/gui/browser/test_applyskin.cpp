@@ -13,6 +13,8 @@
 #include "startup/AppWindows.h"
 #include "startup/prefs.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -95,6 +97,8 @@ private slots:
     void thumbnailIsBaselineJpeg();
     void bookmarksCommandWithoutWindowDoesNothing();
     void chooserListsAndApplies();
+    void shippedSkinsJoinTheFrame_data();
+    void shippedSkinsJoinTheFrame();
 };
 
 void TestApplySkin::roundingAndFactor() {
@@ -445,6 +449,52 @@ void TestApplySkin::chooserListsAndApplies() {
     QTest::mouseClick(chooser.Button1, Qt::LeftButton);
     QCOMPARE(f->navigated.last(), "http://" + QString(kMakerHost) + "/tessaro.html");
     QCOMPARE(chooser.result(), int(QDialog::Rejected));
+}
+
+void TestApplySkin::shippedSkinsJoinTheFrame_data() {
+    QTest::addColumn<QString>("skinName");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    for (const char* name : {"belvane", "azul"})
+        for (const auto& [w, h] : {std::pair{800, 600}, std::pair{1024, 768}, std::pair{1280, 1024}})
+            QTest::addRow("%s %dx%d", name, w, h) << QString(name) << w << h;
+}
+
+void TestApplySkin::shippedSkinsJoinTheFrame() {
+    QFETCH(QString, skinName);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    const QString shipped = testing_helpers::DemoDir() + "/skins";
+    if (!QFileInfo::exists(shipped + "/" + skinName + ".dbr")) QSKIP("the shipped skins are not built");
+    BrowserTestEnv env;
+    for (const QString& ext : {".dbr", ".mbr", ".ini"})
+        QVERIFY(QFile::copy(shipped + "/" + skinName + ext, env.dir.file("skins/" + skinName + ext)));
+    WriteFile(env.PrefsPath(), "[Korrix]\r\nPath=" + env.dir.path().toUtf8() + "\r\nSkin=" + skinName.toUtf8() + "\r\n");
+    OpenAt(env, width, height);
+    TVPrincipal& w = *env.window;
+    QVERIFY(w.FArriba->Picture(skin::sDisabled).has_value());
+    // Top and bottom span the screen (up to rounding); the sides meet them; the tabs fill
+    // the space between.
+    QVERIFY(std::abs(w.Parriba->width() - width) <= 1);
+    QVERIFY(std::abs(w.PAbajo->width() - width) <= 1);
+    QCOMPARE(w.PIzquierda->y(), w.Parriba->height());
+    QCOMPARE(w.PDerecha->geometry().right(), width - 1);
+    QCOMPARE(w.Control->geometry().left(), w.PIzquierda->width());
+    QCOMPARE(w.Control->geometry().bottom() + 1, w.PAbajo->y() + 1);
+    // Every shown button and the address box lie inside the top panel, and no two of
+    // them overlap.
+    QList<QWidget*> shown;
+    for (QObject* o : w.Parriba->children()) {
+        auto* c = qobject_cast<QWidget*>(o);
+        if (!c || c == w.FArriba || c->width() == 0) continue;
+        QVERIFY2(QRect(QPoint(0, 0), w.Parriba->size()).contains(c->geometry()), qPrintable(c->objectName()));
+        shown << c;
+    }
+    for (int i = 0; i < shown.size(); ++i)
+        for (int j = i + 1; j < shown.size(); ++j)
+            QVERIFY2(!shown[i]->geometry().intersects(shown[j]->geometry()),
+                     qPrintable(shown[i]->objectName() + " / " + shown[j]->objectName()));
+    QVERIFY(w.UrlCombo->width() > 100);
 }
 
 QTEST_MAIN(TestApplySkin)
