@@ -105,7 +105,7 @@ public:
 
 QString HomeBased(const char* variable, const char* fallback) {
     const QString value = qEnvironmentVariable(variable);
-    // The base directory spec ignores relative values.
+    // XDG base-directory rules: a relative value is ignored.
     if (!value.isEmpty() && QDir::isAbsolutePath(value)) return value;
     return QDir::homePath() + QLatin1String(fallback);
 }
