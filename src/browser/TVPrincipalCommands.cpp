@@ -8,6 +8,7 @@
 #include "startup/ShellRegistration.h"
 
 #include "bookmarks/TBook.h"
+#include "bookmarks/TVSMS.h"
 #include "browser/globals.h"
 #include "platform/jpeg.h"
 #include "platform/paths.h"
@@ -187,8 +188,13 @@ void TVPrincipal::BBookmarksClick() {
 }
 
 // Arrive with the quick-list popup.
-void TVPrincipal::BSMSClick() {}
-void TVPrincipal::BBuscadorClick() {}
+// The quick-list popup exists once the start has created it; before that the buttons do nothing.
+void TVPrincipal::BSMSClick() {
+    if (VSMS) VSMS->ShowList(bookmarks::QuickListKind::Sms, BSMS);
+}
+void TVPrincipal::BBuscadorClick() {
+    if (VSMS) VSMS->ShowList(bookmarks::QuickListKind::SearchEngines, BBuscador);
+}
 
 void TVPrincipal::BSkinsClick() {
     Guarded("TVPrincipal::BSkinsClick", [&] {
