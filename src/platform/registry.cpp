@@ -504,21 +504,25 @@ std::optional<RegistryTree> RegistryTree::Parse(std::string_view bytes, std::str
     if (header == kHeader4) p.ansi = true;
     else if (header != kHeader5) return fail("line 1: not a registry file (no \"" + std::string(kHeader5) + "\" line)");
 
+    auto failAt = [&](const std::string& why) {
+        p.Fail(why);
+        return fail(p.error);
+    };
     Key* current = nullptr;
     while (p.at < p.lines.size()) {
         const QString line = p.lines[p.at++].trimmed();
         if (line.isEmpty() || line.startsWith(';')) continue;
         if (line.startsWith('[')) {
-            if (!line.endsWith(']')) return p.Fail("key line without ']'"), fail(p.error);
+            if (!line.endsWith(']')) return failAt("key line without ']'");
             QString path = line.mid(1, line.size() - 2);
             const bool remove = path.startsWith('-');
             if (remove) path.remove(0, 1);
             const qsizetype slash = path.indexOf('\\');
             const QString rootName = slash < 0 ? path : path.left(slash);
             auto root = RegRootFromName(ToAnsi(rootName));
-            if (!root) return p.Fail("unknown root \"" + rootName.toStdString() + "\""), fail(p.error);
+            if (!root) return failAt("unknown root \"" + rootName.toStdString() + "\"");
             auto parts = SplitPath(slash < 0 ? QString() : path.mid(slash));
-            if (!parts) return p.Fail("empty level in a key path"), fail(p.error);
+            if (!parts) return failAt("empty level in a key path");
             Key* rootKey = tree.roots_[int(*root)].get();
             if (remove) {
                 current = nullptr;
@@ -531,7 +535,7 @@ std::optional<RegistryTree> RegistryTree::Parse(std::string_view bytes, std::str
             try {
                 current = MakeKey(rootKey, *parts);
             } catch (const RegistryError& e) {
-                return p.Fail(e.what()), fail(p.error);
+                return failAt(e.what());
             }
             continue;
         }
@@ -641,7 +645,7 @@ QString DefaultRegistryFile() {
     if (!RegistryFileOverride().isEmpty()) return RegistryFileOverride();
     const QString explicitFile = qEnvironmentVariable("KORRIX_REGISTRY");
     if (!explicitFile.isEmpty()) return explicitFile;
-    // The base directory specification ignores a relative XDG_CONFIG_HOME.
+    // XDG base-directory rules: a relative XDG_CONFIG_HOME is ignored.
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (config.isEmpty() || !QDir::isAbsolutePath(config)) config = QDir::homePath() + "/.config";
     return config + "/korrix/registry.reg";
