@@ -4,6 +4,7 @@
 #include "browser/TVPrincipal.h"
 
 #include "browser/guarded.h"
+#include "browser/TOpcionesInternet.h"
 #include "skin/ApplySkin.h"
 #include "startup/ShellRegistration.h"
 
@@ -21,14 +22,9 @@
 #include "startup/prefs.h"
 
 #include <QApplication>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFormLayout>
 #include <QGuiApplication>
-#include <QLineEdit>
-#include <QPushButton>
 
 void TVPrincipal::BAtrasClick() {
     Guarded("TVPrincipal::BAtrasClick", [&] {
@@ -136,20 +132,8 @@ void TVPrincipal::BmailClick() {
 
 void TVPrincipal::BPropiedadesClick() {
     Guarded("TVPrincipal::BPropiedadesClick", [&] {
-        QDialog dialog(this);
-        dialog.setObjectName("OpcionesInternet");
-        dialog.setWindowTitle(QStringLiteral("Opciones de Internet"));
-        auto* form = new QFormLayout(&dialog);
-        auto* home = new QLineEdit(platform::BrowserSettings::HomePage(), &dialog);
-        home->setObjectName("PaginaInicio");
-        form->addRow(QStringLiteral("Página de inicio:"), home);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-        buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Aceptar"));
-        buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
-        form->addRow(buttons);
-        connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-        if (dialog.exec() == QDialog::Accepted) platform::BrowserSettings::SetHomePage(home->text().trimmed());
+        TOpcionesInternet dialog(this);
+        if (dialog.exec() == QDialog::Accepted) dialog.Apply(Browsers);
     });
 }
 

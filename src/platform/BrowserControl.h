@@ -64,6 +64,15 @@ public:
     // The pixels of the control's window as they are shown now.
     virtual QImage Capture() = 0;
 
+    // The engine layer's stored browsing data, which every control of the program shares:
+    // the cache of fetched files, and every cookie (stored and of this session).
+    virtual void ClearCache() = 0;
+    virtual void ClearCookies() = 0;
+    // Forgets the pages visited: this control's back and forward list (the page shown
+    // stays, CommandStateChange reports the change) and the links every page marks as
+    // visited.
+    virtual void ClearHistory() = 0;
+
     // Accepted and kept; they change nothing on this platform.
     bool TheaterMode() const { return theaterMode_; }
     void SetTheaterMode(bool on) { theaterMode_ = on; }

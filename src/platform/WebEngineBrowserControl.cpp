@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <QWebEngineCookieStore>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -213,5 +214,18 @@ void WebEngineBrowserControl::SetTextSize(int size) {
 }
 
 QImage WebEngineBrowserControl::Capture() { return view_->grab().toImage(); }
+
+// The profile is shared by every tab: clearing it once clears it for all of them.
+void WebEngineBrowserControl::ClearCache() { KorrixWebProfile()->clearHttpCache(); }
+
+void WebEngineBrowserControl::ClearCookies() { KorrixWebProfile()->cookieStore()->deleteAllCookies(); }
+
+void WebEngineBrowserControl::ClearHistory() {
+    page_->history()->clear();
+    KorrixWebProfile()->clearAllVisitedLinks();
+    // Clearing the list raises no signal of the page: the window's back and forward
+    // buttons learn it here.
+    EmitCommandStates();
+}
 
 } // namespace platform

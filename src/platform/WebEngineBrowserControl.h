@@ -65,6 +65,9 @@ public:
     void SetTextSize(int size) override;
     void ShowFindDialog() override;
     QImage Capture() override;
+    void ClearCache() override;
+    void ClearCookies() override;
+    void ClearHistory() override;
 
     // The view inside (for tests and the toolbar commands).
     QWebEngineView* View() const { return view_; }

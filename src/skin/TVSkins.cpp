@@ -8,7 +8,7 @@
 #include "startup/prefs.h"
 
 #include <QDir>
-#include <QGuiApplication>
+#include <QMouseEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
@@ -44,15 +44,46 @@ TVSkins::TVSkins(TVPrincipal* principal) : QDialog(principal), principal_(princi
     Button1->setGeometry(2, 188, 173, 25);
     lstFicheros->addItems(InstalledSkins(SkinsDir));
     // A click on the item already chosen applies it again.
-    connect(lstFicheros, &QListWidget::itemClicked, this, [this] { lstFicherosClick(); });
+    connect(lstFicheros, &QListWidget::itemClicked, this, [this] {
+        movedWhilePressing_ = false;
+        lstFicherosClick();
+    });
     // A press changes the selection before its click arrives: only moves made without a
-    // mouse button (the keys) apply from here. The focus alone selects nothing.
+    // mouse button down on the list (the keys) apply from here. The focus alone selects
+    // nothing.
+    lstFicheros->viewport()->installEventFilter(this);
     connect(lstFicheros, &QListWidget::itemSelectionChanged, this, [this] {
-        if (!QGuiApplication::mouseButtons()) lstFicherosClick();
+        if (pressing_)
+            movedWhilePressing_ = true;
+        else
+            lstFicherosClick();
     });
     connect(Button1, &QPushButton::clicked, this, &TVSkins::Button1Click);
     if (QScreen* s = principal ? principal->screen() : nullptr)
         move(s->geometry().center() - rect().center());
+}
+
+bool TVSkins::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lstFicheros->viewport()) {
+        // Every button, so the state cannot stick after a press with another button.
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            pressing_ = true;
+        else if (event->type() == QEvent::MouseButtonRelease) {
+            pressing_ = static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton;
+            // A press dragged onto another item ends without a click: the item the
+            // selection came to is applied once the list has handled the release.
+            if (!pressing_)
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        if (!movedWhilePressing_) return;
+                        movedWhilePressing_ = false;
+                        lstFicherosClick();
+                    },
+                    Qt::QueuedConnection);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TVSkins::lstFicherosClick() {

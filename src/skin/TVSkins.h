@@ -33,8 +33,14 @@ public:
     // The current tab goes to the download page; the dialog closes with the cancel result.
     void Button1Click();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     TVPrincipal* principal_;
+    // True while a mouse button is down on the list; whether the selection moved meanwhile.
+    bool pressing_ = false;
+    bool movedWhilePressing_ = false;
 };
 
 } // namespace skin

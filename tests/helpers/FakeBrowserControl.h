@@ -15,7 +15,8 @@ public:
     explicit FakeBrowserControl(QWidget* parent = nullptr);
 
     // Every call in order, as "Navigate <address>", "GoBack", "GoForward", "GoHome",
-    // "Refresh", "Stop", "Print", "SaveAs", "Find", "SetTextSize <n>", "Capture".
+    // "Refresh", "Stop", "Print", "SaveAs", "Find", "SetTextSize <n>", "Capture",
+    // "ClearCache", "ClearCookies", "ClearHistory".
     QStringList calls;
     // The addresses Navigate received, in order.
     QStringList navigated;
@@ -41,6 +42,9 @@ public:
     void SetTextSize(int size) override;
     void ShowFindDialog() override { calls << "Find"; }
     QImage Capture() override;
+    void ClearCache() override { calls << "ClearCache"; }
+    void ClearCookies() override { calls << "ClearCookies"; }
+    void ClearHistory() override { calls << "ClearHistory"; }
 
     // Raise one event (the sender is this control).
     void FireBeforeNavigate2(const QString& address) { emit BeforeNavigate2(this, address); }

@@ -3,6 +3,8 @@
 // and the toolbar commands and the skin chooser that build on it.
 #include "BrowserTestEnv.h"
 
+#include "browser/TOpcionesInternet.h"
+
 #include "browser/globals.h"
 #include "platform/jpeg.h"
 #include "platform/text.h"
@@ -13,11 +15,15 @@
 #include "startup/AppWindows.h"
 #include "startup/prefs.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using testing_helpers::BrowserTestEnv;
 using testing_helpers::FakeBrowserControl;
@@ -96,6 +102,8 @@ private slots:
     void openFileFilters();
     void thumbnailIsBaselineJpeg();
     void bookmarksCommandWithoutWindowDoesNothing();
+    void internetOptionsClearWhatIsChecked_data();
+    void internetOptionsClearWhatIsChecked();
     void chooserListsAndApplies();
     void shippedSkinsJoinTheFrame_data();
     void shippedSkinsJoinTheFrame();
@@ -409,6 +417,65 @@ void TestApplySkin::bookmarksCommandWithoutWindowDoesNothing() {
     env.window->BBookmarksClick();
     QVERIFY(f->calls.isEmpty());
     QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+void TestApplySkin::internetOptionsClearWhatIsChecked_data() {
+    QTest::addColumn<bool>("cache");
+    QTest::addColumn<bool>("cookies");
+    QTest::addColumn<bool>("history");
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("nothing checked") << false << false << false << true;
+    QTest::newRow("cache") << true << false << false << true;
+    QTest::newRow("cookies") << false << true << false << true;
+    QTest::newRow("history") << false << false << true << true;
+    QTest::newRow("all three") << true << true << true << true;
+    QTest::newRow("all three, cancelled") << true << true << true << false;
+}
+
+void TestApplySkin::internetOptionsClearWhatIsChecked() {
+    QFETCH(bool, cache);
+    QFETCH(bool, cookies);
+    QFETCH(bool, history);
+    QFETCH(bool, accept);
+    BrowserTestEnv env;
+    OpenAt(env, 800, 600);
+    TVPrincipal& w = *env.window;
+    w.BanadirClick();
+    QCOMPARE(w.Browsers.size(), 2);
+    for (auto& f : env.fakes) f->calls.clear();
+    const QString homeBefore = platform::BrowserSettings::HomePage();
+
+    bool seen = false;
+    // The dialog runs modally: it is answered from the event loop it starts.
+    QTimer::singleShot(0, &w, [&] {
+        auto* d = qobject_cast<TOpcionesInternet*>(QApplication::activeModalWidget());
+        if (!d) return;
+        seen = true;
+        QCOMPARE(d->windowTitle(), QString("Opciones de Internet"));
+        QCOMPARE(d->PaginaInicio->text(), homeBefore);
+        // Nothing is cleared unless the user asks for it.
+        QVERIFY(!d->BorrarCache->isChecked() && !d->BorrarCookies->isChecked() && !d->BorrarHistorial->isChecked());
+        d->PaginaInicio->setText("  http://inicio.example/  ");
+        d->BorrarCache->setChecked(cache);
+        d->BorrarCookies->setChecked(cookies);
+        d->BorrarHistorial->setChecked(history);
+        QTest::mouseClick(accept ? d->BAceptar : d->BCancelar, Qt::LeftButton);
+    });
+    // Should the dialog not appear as expected, the test still ends.
+    QTimer::singleShot(10000, &w, [] {
+        if (auto* m = QApplication::activeModalWidget()) m->close();
+    });
+    w.BPropiedadesClick();
+    QVERIFY(seen);
+
+    // Cache and cookies are shared by every tab: cleared once; the history of each tab.
+    QStringList shared;
+    if (accept && cache) shared << "ClearCache";
+    if (accept && cookies) shared << "ClearCookies";
+    const QStringList each = accept && history ? QStringList{"ClearHistory"} : QStringList{};
+    QCOMPARE(env.Tab(0)->calls, shared + each);
+    QCOMPARE(env.Tab(1)->calls, each);
+    QCOMPARE(platform::BrowserSettings::HomePage(), accept ? QString("http://inicio.example/") : homeBefore);
 }
 
 void TestApplySkin::chooserListsAndApplies() {

@@ -1,0 +1,59 @@
+#include "browser/TOpcionesInternet.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TOpcionesInternet::TOpcionesInternet(QWidget* parent) : QDialog(parent) {
+    setObjectName("OpcionesInternet");
+    setWindowTitle(QStringLiteral("Opciones de Internet"));
+    auto* form = new QFormLayout(this);
+    PaginaInicio = new QLineEdit(platform::BrowserSettings::HomePage(), this);
+    PaginaInicio->setObjectName("PaginaInicio");
+    form->addRow(QStringLiteral("Página de inicio:"), PaginaInicio);
+
+    auto* group = new QGroupBox(QStringLiteral("Historial de exploración"), this);
+    auto* column = new QVBoxLayout(group);
+    BorrarCache = new QCheckBox(QStringLiteral("Borrar los archivos temporales de Internet"), group);
+    BorrarCache->setObjectName("BorrarCache");
+    BorrarCookies = new QCheckBox(QStringLiteral("Borrar las cookies"), group);
+    BorrarCookies->setObjectName("BorrarCookies");
+    BorrarHistorial = new QCheckBox(QStringLiteral("Borrar el historial"), group);
+    BorrarHistorial->setObjectName("BorrarHistorial");
+    column->addWidget(BorrarCache);
+    column->addWidget(BorrarCookies);
+    column->addWidget(BorrarHistorial);
+    form->addRow(group);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    BAceptar = buttons->button(QDialogButtonBox::Ok);
+    BAceptar->setText(QStringLiteral("Aceptar"));
+    BAceptar->setObjectName("BAceptar");
+    BCancelar = buttons->button(QDialogButtonBox::Cancel);
+    BCancelar->setText(QStringLiteral("Cancelar"));
+    BCancelar->setObjectName("BCancelar");
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void TOpcionesInternet::Apply(const QList<QPointer<platform::BrowserControl>>& browsers) const {
+    platform::BrowserControl* any = nullptr;
+    for (const auto& b : browsers)
+        if (b) {
+            any = b;
+            break;
+        }
+    // The clearings go first: a settings file that cannot be written costs the home page
+    // only.
+    if (any && BorrarCache->isChecked()) any->ClearCache();
+    if (any && BorrarCookies->isChecked()) any->ClearCookies();
+    if (BorrarHistorial->isChecked())
+        for (const auto& b : browsers)
+            if (b) b->ClearHistory();
+    platform::BrowserSettings::SetHomePage(PaginaInicio->text().trimmed());
+}
