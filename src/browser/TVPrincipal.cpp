@@ -13,6 +13,7 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "startup/prefs.h"
+#include "updates/TBookmarkUpdater.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -99,6 +100,9 @@ TVPrincipal::TVPrincipal(const QStringList& arguments, BrowserFactory factory, Q
 }
 
 TVPrincipal::~TVPrincipal() {
+    // A running check uses CABFile and the bookmarks window, which die with this window's
+    // children: it ends before anything else goes.
+    StopBookmarkUpdate();
     qApp->removeEventFilter(this);
     // Closing the window moves the focus, which makes the children report changes; by
     // then this object is no longer a TVPrincipal and must not receive them.
@@ -139,6 +143,8 @@ void TVPrincipal::CreateForm() {
     Recursos->setObjectName("Recursos");
     CABFile = new cab::TCABFile(this);
     CABFile->setObjectName("CABFile");
+    Updater = new TBookmarkUpdater(this, CABFile, this);
+    Updater->setObjectName("Updater");
     tabimg = TImageList::TabIcons();
 
     // Children of Parriba in the order the skin walks them.
@@ -363,6 +369,11 @@ void TVPrincipal::FormShow() {
             while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
             unsetCursor();
         });
+    });
+    // The switch of the bookmarks window's update row: one check at start. Apart from the
+    // blocks above, so a first page that fails to open does not cost the check.
+    Guarded("TVPrincipal::FormShow", [&] {
+        if (ReadPref(PrefsPath, "Actualizar") == "SI") ComprobarNuevosBookmarks();
     });
 }
 

@@ -15,6 +15,7 @@
 #include "skin/TRecFile.h"
 #include "skin/TRecImagen.h"
 #include "skin/TRecSimpleAnima.h"
+#include "updates/TDownload.h"
 
 #include <QLabel>
 #include <QList>
@@ -28,6 +29,7 @@
 namespace cab {
 class TCABFile;
 }
+class TBookmarkUpdater;
 
 // What the toolbar must show when a tab becomes active again.
 struct TEstadoBotones {
@@ -91,7 +93,7 @@ int NextTextSize(int current, int smallest, int largest);
 // ("" without one).
 QString CustomButtonTarget(const QString& buttonName, const std::string& info);
 
-class TVPrincipal : public QWidget {
+class TVPrincipal : public QWidget, public TDownloadHost {
     Q_OBJECT
 public:
     // Creates the window and runs its creation and show handlers; the window is visible
@@ -155,6 +157,9 @@ public:
     TImageList tabimg;
     skin::TRecFile* Recursos = nullptr;
     cab::TCABFile* CABFile = nullptr;
+    // Runs the bookmark update checks; extracts with CABFile. Stopped first thing in the
+    // destructor, so a running check never outlives CABFile or the bookmarks window.
+    TBookmarkUpdater* Updater = nullptr;
 
     // --- fields -----------------------------------------------------------------------
     QString PrefsPath;
@@ -176,6 +181,20 @@ public:
     // platform::KorrixError when there is no such control.
     void NavigateCurrent(const QString& address);
     void NavigateNewest(const QString& address);
+
+    // Starts one bookmark update check with the installation's settings (servidor,
+    // directorio) and returns at once. False when none started: a setting is missing or a
+    // check is already running (a second request is ignored).
+    bool ComprobarNuevosBookmarks();
+    // Cancels a running check and waits for its worker (a fraction of a second).
+    void StopBookmarkUpdate();
+
+    // The update check's hand-overs (TDownloadHost): the bookmarks window closes its open
+    // folder; after the announcement a visible bookmarks window lists the folders again
+    // and reopens its current folder. Nothing happens while there is no bookmarks window.
+    void CloseBookmarksFolder() override;
+    void RefreshBookmarksFoldersIfVisible() override;
+    QWidget* AnnouncementParent() override { return this; }
 
     // Applies the skin whose index file is path to the whole browser (skin::ApplySkin,
     // skin/ApplySkin.h): pictures, layout scaled to the screen, the skin's settings.

@@ -41,6 +41,8 @@ TKorrixStartup::TKorrixStartup(QStringList arguments, BrowserFactory factory)
     : arguments_(std::move(arguments)), factory_(std::move(factory)) {}
 
 TKorrixStartup::~TKorrixStartup() {
+    // A running update check reaches the bookmarks window: it ends before the windows go.
+    if (VPrincipal) VPrincipal->StopBookmarkUpdate();
     delete Splash.data();
     delete VSMS;
     VSMS = nullptr;

@@ -36,3 +36,7 @@ void TMainBookHost::NavigateNewest(const QString& address) {
 void TMainBookHost::NewTab() {
     if (window_) window_->NewTab();
 }
+
+void TMainBookHost::StartBookmarkUpdate() {
+    if (window_) window_->ComprobarNuevosBookmarks();
+}

@@ -18,6 +18,8 @@ public:
     void NavigateCurrent(const QString& address) override;
     void NavigateNewest(const QString& address) override;
     void NewTab() override;
+    // The bookmarks window's update button: the main window's ComprobarNuevosBookmarks.
+    void StartBookmarkUpdate() override;
 
 private:
     TVPrincipal* window_ = nullptr;

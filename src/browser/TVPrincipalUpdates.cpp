@@ -1,0 +1,34 @@
+// The main window's side of the bookmark update check: starting it with the
+// installation's settings, and the two steps the worker hands to this thread.
+#include "browser/TVPrincipal.h"
+
+#include "bookmarks/TBook.h"
+#include "browser/globals.h"
+#include "startup/AppWindows.h"
+#include "startup/prefs.h"
+#include "updates/TBookmarkUpdater.h"
+
+bool TVPrincipal::ComprobarNuevosBookmarks() {
+    if (!Updater) return false;
+    // Read at every start: the settings and folders are those of the running
+    // installation, which the creation handler sets.
+    Updater->PrefsPath = PrefsPath;
+    Updater->InstallPath = InstallPath;
+    Updater->BookmarksDir = BookmarksDir;
+    Updater->Section = ProgramSection;
+    return Updater->ComprobarNuevosBookmarks();
+}
+
+void TVPrincipal::StopBookmarkUpdate() {
+    if (Updater) Updater->Stop();
+}
+
+void TVPrincipal::CloseBookmarksFolder() {
+    if (Book) Book->CloseFolder();
+}
+
+void TVPrincipal::RefreshBookmarksFoldersIfVisible() {
+    // A shown window must find its current folder open again after the refresh, or its
+    // commands would work on no folder: FoldersReplaced lists and reopens.
+    if (Book && Book->isVisible()) Book->FoldersReplaced();
+}
