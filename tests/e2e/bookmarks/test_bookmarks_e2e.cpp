@@ -1,0 +1,195 @@
+// The bookmarks window from the running program: the real start on a copy of the demo
+// installation, a page served on loopback by the test, the toolbar's bookmarks button
+// pressed with the mouse, the page added with the window's own button.
+#include "TempDir.h"
+#include "bookmarks/BookmarkFolders.h"
+#include "bookmarks/TBook.h"
+#include "bookmarks/TBookmarkFolder.h"
+#include "browser/TVPrincipal.h"
+#include "platform/BrowserControl.h"
+#include "platform/WebEngineBrowserControl.h"
+#include "platform/jpeg.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
+#include "platform/text.h"
+#include "skin/TRecImagen.h"
+#include "startup/AppWindows.h"
+#include "startup/KorrixMain.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+using testing_helpers::DemoDir;
+using testing_helpers::TempDir;
+using testing_helpers::WriteFile;
+
+namespace {
+
+constexpr int kWait = 30000; // ms; every wait below is bounded by this
+
+// One page over HTTP/1.0 on 127.0.0.1; any other path is a 404.
+class PageServer : public QTcpServer {
+public:
+    QByteArray page;
+    PageServer() {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, s, [this, s] { Serve(s); });
+                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+    }
+    QString Url() const { return QString("http://127.0.0.1:%1/roja.html").arg(serverPort()); }
+
+private:
+    void Serve(QTcpSocket* s) {
+        QByteArray& buffer = buffers_[s];
+        buffer += s->readAll();
+        if (!buffer.contains("\r\n\r\n")) return;
+        const bool found = buffer.split(' ').value(1) == "/roja.html";
+        buffers_.remove(s);
+        const QByteArray body = found ? page : QByteArray("no");
+        s->write((found ? "HTTP/1.0 200 OK\r\n" : "HTTP/1.0 404 Not Found\r\n") +
+                 QByteArray("Content-Type: text/html; charset=utf-8\r\nContent-Length: ") +
+                 QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        s->disconnectFromHost();
+    }
+    QHash<QTcpSocket*, QByteArray> buffers_;
+};
+
+void CopyTree(const QString& from, const QString& to) {
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString src = it.next();
+        const QString dst = to + src.mid(from.size());
+        if (it.fileInfo().isDir())
+            QDir().mkpath(dst);
+        else
+            QFile::copy(src, dst);
+    }
+}
+
+// A left click in the middle of a skinned button, as the user gives it.
+void Press(QWidget* button) {
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+}
+
+bool IsRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
+
+} // namespace
+
+class TestBookmarksE2E : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void bookmarksButtonAddsThePageWithItsPicture();
+
+private:
+    PageServer server_;
+    std::unique_ptr<TempDir> install_;
+    std::unique_ptr<TKorrixStartup> start_;
+};
+
+void TestBookmarksE2E::initTestCase() {
+    server_.page = "<!DOCTYPE html><html><head><title>Pagina roja</title></head>"
+                   "<body style='margin:0;background:#e00000'><p>roja</p></body></html>";
+    QVERIFY(server_.listen(QHostAddress::LocalHost, 0));
+    // A private copy of the demo installation: the real demo stays untouched.
+    install_ = std::make_unique<TempDir>();
+    CopyTree(DemoDir(), install_->path());
+    WriteFile(install_->file("Prefs.ini"),
+              "[Korrix]\r\nPath=" + install_->path().toUtf8() + "\r\nSkin=belvane\r\nComprobar=NO\r\nActualizar=NO\r\n");
+    platform::SetProgramDirForTests(install_->path());
+    platform::SetRegistryFileForTests(install_->file("registry.reg"));
+    platform::BrowserSettings::SetFileForTests(install_->file("motor.ini"));
+    start_ = std::make_unique<TKorrixStartup>(QStringList{"korrix", server_.Url()});
+    QVERIFY(start_->Run());
+    QVERIFY(Book);
+    TVPrincipal& w = *start_->VPrincipal;
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_COMPARE_WITH_TIMEOUT(w.windowTitle(), QString("Belvane Club - Pagina roja"), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.CurrentBrowser->Busy(), kWait);
+}
+
+void TestBookmarksE2E::cleanupTestCase() {
+    start_.reset();
+    platform::SetProgramDirForTests({});
+    platform::SetRegistryFileForTests({});
+    platform::BrowserSettings::SetFileForTests({});
+    install_.reset();
+}
+
+void TestBookmarksE2E::bookmarksButtonAddsThePageWithItsPicture() {
+    TVPrincipal& w = *start_->VPrincipal;
+    const QString bookmarks = install_->file("bookmarks");
+    const QString folder = Book->CurrentFolder;
+    QVERIFY2(!folder.isEmpty(), "the demo installation ships bookmark folders");
+    // The page is painted before it is captured: wait for its red to reach the screen.
+    QTRY_VERIFY_WITH_TIMEOUT(IsRed(w.CurrentBrowser->Capture().pixel(20, 40)), kWait);
+
+    // The window is modal: what happens in it runs from its own event loop.
+    bool visited = false, shown = false;
+    QString failure, lineText;
+    QImage shownPicture;
+    // A timer watches for it, since the click itself only returns when the window closes.
+    QTimer watch;
+    watch.setInterval(50);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (visited || !Book->isVisible() || !QTest::qWaitForWindowExposed(Book, kWait)) return;
+        visited = true;
+        watch.stop();
+        shown = Book->isModal() && Book->isVisible();
+        Press(Book->BAnadirG);
+        QCoreApplication::processEvents();
+        // The new line is selected and shows the page's picture.
+        const int line = Book->SelectedLine();
+        lineText = line >= 0 ? Book->BookmarkLines().value(line) : QString();
+        shownPicture = Book->Imagen->pixmap().toImage();
+        const QString shots = qEnvironmentVariable("KORRIX_SHOTS_DIR");
+        if (!shots.isEmpty() && QDir().mkpath(shots))
+            Book->grab().save(shots + "/bookmarks-window-belvane-1024.png");
+        Press(Book->DBClose);
+        if (Book->isVisible()) {
+            failure = "the close button left the window open";
+            Book->reject();
+        }
+    });
+    watch.start();
+    QTimer::singleShot(kWait, Book, [&] {
+        if (!visited) Book->reject(); // never left open: the test ends either way
+    });
+    Press(w.BBookmarks);
+    QVERIFY2(visited, "the bookmarks window appeared");
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(shown);
+    QTRY_VERIFY_WITH_TIMEOUT(!Book->isVisible(), kWait);
+    QVERIFY2(Book->PageThumbnail.isEmpty(), "closing frees the page's picture");
+    QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+    QCOMPARE(lineText, QString("Pagina roja"));
+    QVERIFY(!shownPicture.isNull());
+    QVERIFY2(IsRed(shownPicture.pixel(shownPicture.width() / 2, shownPicture.height() * 2 / 3)),
+             "the window shows the page's picture");
+
+    // The folder on disk holds the page: its address, its title and a 258x156 picture of it.
+    bookmarks::TBookmarkFolder store(bookmarks);
+    store.OpenFolder(folder);
+    const int at = store.FindAddress(platform::ToAnsi(server_.Url()));
+    QVERIFY2(at >= 0, "the page was stored");
+    const bookmarks::TBookmarkRecord r = store.ReadRecord(at);
+    QCOMPARE(QString::fromStdString(r.Description), QString("Pagina roja"));
+    QVERIFY(r.PictureSize > 0);
+    const std::string jpeg = store.ReadBlob(r.PictureOffset, r.PictureSize);
+    const QImage picture = platform::DecodeJpeg(QByteArray(jpeg.data(), int(jpeg.size())));
+    QCOMPARE(picture.size(), QSize(258, 156));
+    QVERIFY2(IsRed(picture.pixel(129, 100)), "the picture shows the page");
+}
+
+QTEST_MAIN(TestBookmarksE2E)
+#include "test_bookmarks_e2e.moc"
