@@ -1,16 +1,36 @@
 // The picture work of the browser: a page capture shrunk to a thumbnail (Lanczos3,
 // 1290x780 -> 258x156) and encoded at quality 75, a skin picture decoded accurately, a
-// button stretched with Mitchell.
-//   bench_skin [--picture=FILE.ppm|png|jpg] [google benchmark flags]
-// --picture makes the resample benchmarks use that picture (run.sh hands the same one to
-// ImageMagick).
+// button stretched with Mitchell; the whole thumbnail pipeline of the bookmarks command
+// on a page-sized picture; and applying the shipped skin to a main window at a screen
+// width of 1024 beside decoding the same pictures alone.
+//   bench_skin [--picture=FILE.ppm|png|jpg] [--page=FILE] [--skin=INDEX.dbr]
+//              [google benchmark flags]
+//   bench_skin --write-picture=FILE | --write-page=FILE
+// --picture makes the resample benchmarks use that picture, --page the thumbnail pipeline
+// (run.sh hands the same ones to ImageMagick). --skin names the skin to apply (default:
+// belvane of the build's demo installation). The main window runs on the offscreen
+// platform with fake browser controls in a private installation.
+#include "BrowserTestEnv.h"
+#include "ShellRecorder.h"
+#include "browser/TVPrincipal.h"
 #include "platform/jpeg.h"
 #include "platform/resample.h"
+#include "skin/ApplySkin.h"
+#include "skin/TRecFile.h"
+#include "skin/TRecImagen.h"
 
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QPainter>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -95,21 +115,230 @@ void BM_JpegEncodeThumbnail75(benchmark::State& state) {
 }
 BENCHMARK(BM_JpegEncodeThumbnail75)->Unit(benchmark::kMicrosecond);
 
+// --- the thumbnail pipeline of the bookmarks command ------------------------------------
+
+QImage& Page() {
+    static QImage img;
+    return img;
+}
+
+// A page as the browser shows it at a screen width of 1024: a dark header with a logo
+// and menu, a grey side column of links, paragraphs of text-like glyph runs, a photo-like
+// picture and a coloured footer.
+QImage MakePage() {
+    QImage img(1024, 600, QImage::Format_RGB32);
+    img.fill(qRgb(255, 255, 255));
+    QPainter p(&img);
+    p.fillRect(0, 0, 1024, 70, QColor(24, 52, 96));
+    p.fillRect(20, 15, 160, 40, QColor(230, 140, 30));
+    for (int i = 0; i < 6; ++i) p.fillRect(420 + i * 95, 30, 70, 10, QColor(220, 225, 235));
+    p.fillRect(0, 70, 200, 490, QColor(238, 240, 244));
+    for (int i = 0; i < 18; ++i) p.fillRect(18, 95 + i * 24, 90 + (i * 37) % 70, 8, QColor(30, 80, 170));
+    p.end();
+    // Text: runs of dark glyph-like strokes of varying length with word gaps.
+    for (int line = 0; line < 26; ++line) {
+        const int y0 = 90 + line * 17 + (line / 6) * 14;
+        if (y0 + 11 > 560) break;
+        int x = 225;
+        // Paragraph ends are short; lines beside the picture stop before it.
+        const int right = line % 6 == 5 ? 560 : (y0 + 11 >= 300 && y0 < 520 ? 660 : 990);
+        unsigned seed = 2166136261u ^ unsigned(line * 16777619);
+        while (x < right) {
+            seed = seed * 1103515245u + 12345u;
+            const int word = 3 + int((seed >> 16) % 9);
+            for (int c = 0; c < word && x < right; ++c, x += 7) {
+                seed = seed * 1103515245u + 12345u;
+                const int h = 6 + int((seed >> 16) % 5);
+                for (int y = y0 + 11 - h; y < y0 + 11; ++y) {
+                    auto* px = reinterpret_cast<QRgb*>(img.scanLine(y));
+                    for (int dx = 1; dx < 5; ++dx) px[x + dx] = qRgb(25, 25, 35);
+                }
+            }
+            x += 7;
+        }
+    }
+    // A photo-like picture beside the middle paragraphs.
+    for (int y = 300; y < 520; ++y) {
+        auto* px = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 680; x < 990; ++x)
+            px[x] = qRgb(int(120 + 90 * std::sin(x * 0.031 + y * 0.017)), int(140 + 80 * std::cos(y * 0.043)),
+                         int(110 + 100 * std::sin((x + y) * 0.011)));
+    }
+    QPainter f(&img);
+    f.fillRect(0, 560, 1024, 40, QColor(60, 60, 70));
+    for (int i = 0; i < 5; ++i) f.fillRect(250 + i * 120, 576, 80, 7, QColor(200, 200, 200));
+    return img;
+}
+
+// Capture excluded: the page picture is there; Lanczos3 (radius 3.0) to 258x156 and JPEG
+// quality 75, exactly as the bookmarks command makes PageThumbnail.
+void BM_ThumbnailPipeline(benchmark::State& state) {
+    QByteArray out;
+    for (auto _ : state) {
+        out = MakePageThumbnail(Page());
+        benchmark::DoNotOptimize(out.constData());
+    }
+    state.counters["bytes"] = double(out.size());
+}
+BENCHMARK(BM_ThumbnailPipeline)->Unit(benchmark::kMillisecond);
+
+// --- applying a skin at a screen width of 1024 ------------------------------------------
+
+QString& SkinSource() {
+    static QString path;
+    return path;
+}
+
+// A private installation with the skin, a main window of fake browser controls opened
+// (and shown) on a 1024 x 768 screen; the window applied the skin once while it was made.
+struct SkinBench {
+    SkinBench() {
+        const QFileInfo source(SkinSource());
+        base = skin::SkinBaseName(source.fileName());
+        const QString dir = env.dir.file("skins");
+        for (const QString& ext : {QStringLiteral(".dbr"), QStringLiteral(".mbr"), QStringLiteral(".ini")}) {
+            const QString from = source.path() + '/' + base + ext;
+            if (QFileInfo::exists(from) && !QFile::copy(from, dir + '/' + base + ext))
+                throw std::runtime_error("cannot copy the skin file " + from.toStdString());
+        }
+        path = dir + '/' + base + ".dbr";
+        if (!QFileInfo::exists(path)) throw std::runtime_error("no skin " + SkinSource().toStdString());
+        testing_helpers::WriteFile(env.PrefsPath(), "[Korrix]\r\nPath=" + env.dir.path().toUtf8() +
+                                                        "\r\nSkin=" + base.toUtf8() + "\r\n");
+        // Nothing of the bench may reach the desktop's own settings.
+        qputenv("XDG_DATA_HOME", env.dir.file("xdg-data").toUtf8());
+        qputenv("XDG_CONFIG_HOME", env.dir.file("xdg-config").toUtf8());
+        platform::DisplayInfo d;
+        d.width = 1024;
+        d.height = 768;
+        d.bitsPerPixel = 24;
+        d.logicalDpi = 96;
+        platform::SetDisplayForTests(d);
+        env.Open();
+        if (!env.window->SkinLaidOut) throw std::runtime_error("the window did not lay out the skin");
+        QCoreApplication::processEvents();
+        pictures = MainWindowPictures();
+    }
+
+    // Every picture entry ApplySkin loads for the main window, in its order: the frame and
+    // the animation, the buttons' four (or three) states, the custom buttons the walk
+    // reaches, and "ABAJO" once more for the tab background.
+    std::vector<std::string> MainWindowPictures() const {
+        std::vector<std::string> out = {"ANIM", "ARRIBA", "ABAJO", "IZQUIERDA", "DERECHA"};
+        for (const char* b : {"BBACK", "BFORWARD", "BSTOP", "BHOME", "BRELOAD", "BVISUALBOOK", "BIMPRIMIR", "BMAIL",
+                              "BPROPIE"})
+            for (const char* s : {"_N", "_I", "_P", "_D"}) out.push_back(std::string(b) + s);
+        for (const char* b : {"BZOOM", "BMASCARPET", "BMENOSCARPET", "BMIMIZAR", "BCERRAR", "BAYUDA", "BABRIR", "BSAVE",
+                              "BSMS", "BBUSCADOR", "BFIND", "BSKINS"})
+            for (const char* s : {"_N", "_I", "_P"}) out.push_back(std::string(b) + s);
+        // The walk of ApplySkin gave the pictures "PERSO0<n>_N" to the buttons it reached.
+        for (int n = 1;; ++n) {
+            auto* b = env.window->Parriba->findChild<skin::TRecImagen*>(QStringLiteral("Boton%1").arg(n),
+                                                                         Qt::FindDirectChildrenOnly);
+            if (!b || b->INormalGraphic() != "PERSO0" + std::to_string(n) + "_N") break;
+            for (const char* s : {"_N", "_I", "_P"}) out.push_back("PERSO0" + std::to_string(n) + s);
+        }
+        out.push_back("ABAJO");
+        return out;
+    }
+
+    testing_helpers::ShellRecorder shell;
+    testing_helpers::BrowserTestEnv env;
+    QString base;
+    QString path;
+    std::vector<std::string> pictures;
+};
+
+std::unique_ptr<SkinBench>& SkinBenchInstance() {
+    static std::unique_ptr<SkinBench> instance;
+    return instance;
+}
+
+SkinBench* Skins(benchmark::State& state) {
+    auto& b = SkinBenchInstance();
+    try {
+        if (!b) b = std::make_unique<SkinBench>();
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return nullptr;
+    }
+    return b.get();
+}
+
+// ApplySkin of the same skin again, as the skin chooser does it: undo and scaling passes,
+// pictures, layout, settings file, tab background, the 4 ms wait and the user-agent token.
+void BM_ApplySkin1024(benchmark::State& state) {
+    SkinBench* b = Skins(state);
+    if (!b) return;
+    for (auto _ : state) b->env.window->ApplySkin(b->path);
+    state.counters["pictures"] = double(b->pictures.size());
+}
+BENCHMARK(BM_ApplySkin1024)->Unit(benchmark::kMillisecond);
+
+// The same, then the window's first repaint (every stretched control resampled to its size):
+// what the user waits for until the new skin is on the screen.
+void BM_ApplySkin1024AndPaint(benchmark::State& state) {
+    SkinBench* b = Skins(state);
+    if (!b) return;
+    for (auto _ : state) {
+        b->env.window->ApplySkin(b->path);
+        b->env.window->repaint();
+    }
+}
+BENCHMARK(BM_ApplySkin1024AndPaint)->Unit(benchmark::kMillisecond);
+
+// Decoding alone: the skin opened through TRecFile, every picture ApplySkin loads for the
+// main window read with LoadEntry and decoded with the skins' accurate setting.
+void BM_DecodeSkinPictures(benchmark::State& state) {
+    SkinBench* b = Skins(state);
+    if (!b) return;
+    int decoded = 0;
+    for (auto _ : state) {
+        skin::TRecFile file;
+        file.SetFilename(b->path);
+        file.SetActive(true);
+        decoded = 0;
+        for (const std::string& name : b->pictures) {
+            QByteArray data;
+            std::string info;
+            file.LoadEntry(name, skin::kPictureKind, data, info);
+            if (data.isEmpty()) continue;
+            benchmark::DoNotOptimize(platform::DecodeJpeg(data, platform::JpegDecode::Accurate));
+            ++decoded;
+        }
+    }
+    state.counters["pictures"] = double(b->pictures.size());
+    state.counters["decoded"] = double(decoded);
+}
+BENCHMARK(BM_DecodeSkinPictures)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // The main window runs on the offscreen platform unless the caller chose one.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     Capture() = MakeCapture();
+    Page() = MakePage();
+    SkinSource() = QStringLiteral(KORRIX_BENCH_DEMO_DIR "/skins/belvane.dbr");
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--picture=", 10) == 0) {
-            QImage img(QString::fromLocal8Bit(argv[i] + 10));
+        const bool picture = std::strncmp(argv[i], "--picture=", 10) == 0;
+        if (picture || std::strncmp(argv[i], "--page=", 7) == 0) {
+            const char* file = std::strchr(argv[i], '=') + 1;
+            QImage img(QString::fromLocal8Bit(file));
             if (img.isNull()) {
-                std::fprintf(stderr, "bench_skin: cannot read %s\n", argv[i] + 10);
+                std::fprintf(stderr, "bench_skin: cannot read %s\n", file);
                 return 2;
             }
-            Capture() = img.convertToFormat(QImage::Format_RGB32);
+            (picture ? Capture() : Page()) = img.convertToFormat(QImage::Format_RGB32);
+        } else if (std::strncmp(argv[i], "--skin=", 7) == 0) {
+            SkinSource() = QString::fromLocal8Bit(argv[i] + 7);
         } else if (std::strncmp(argv[i], "--write-picture=", 16) == 0) {
             if (!Capture().save(QString::fromLocal8Bit(argv[i] + 16))) return 2;
+            return 0;
+        } else if (std::strncmp(argv[i], "--write-page=", 13) == 0) {
+            if (!Page().save(QString::fromLocal8Bit(argv[i] + 13))) return 2;
             return 0;
         } else {
             rest.push_back(argv[i]);
@@ -119,5 +348,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&n, rest.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // The window goes before the application.
+    SkinBenchInstance().reset();
     return 0;
 }
