@@ -1,0 +1,216 @@
+// The skin chooser's input (fake browser controls, skins made by the test): a mouse click
+// on an item applies that skin, a press alone does not, arrow keys apply each skin passed
+// over; applying the current skin again or a skin that fails leaves "skin" as it was.
+#include "../browser/BrowserTestEnv.h"
+
+#include "browser/globals.h"
+#include "platform/jpeg.h"
+#include "skin/ApplySkin.h"
+#include "skin/RecFileWriter.h"
+#include "skin/TVSkins.h"
+#include "startup/prefs.h"
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+using testing_helpers::BrowserTestEnv;
+using testing_helpers::WriteFile;
+
+namespace {
+
+QByteArray Jpeg(int w, int h, QColor c) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(c);
+    return platform::EncodeJpeg(img, 90);
+}
+
+// A skin with a top frame piece and the window colour windowColor ("0x00BBGGRR"); with
+// broken set, its settings file lacks the "Estado" keys, so applying it fails.
+void WriteSkin(BrowserTestEnv& env, const QString& name, const QByteArray& windowColor, bool broken = false) {
+    skin::WriteRecFile(env.dir.file("skins/" + name + ".dbr"), {{"ARRIBA", "", 2, Jpeg(800, 60, Qt::gray)}});
+    QByteArray settings = "[Direcciones]\r\nLeft=100\r\nTop=30\r\nWidth=200\r\nheight=20\r\n";
+    if (!broken) settings += "[Estado]\r\nColorFondo=0\r\nColorFuente=255\r\n";
+    settings += "[Ventana]\r\nColor=" + windowColor + "\r\n";
+    WriteFile(env.dir.file("skins/" + name + ".ini"), settings);
+}
+
+} // namespace
+
+class TestTVSkins : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void clickOnItemAppliesIt();
+    void pressDraggedOntoAnotherItemAppliesThatOne();
+    void arrowKeysApplyEachSkinPassed();
+    void sameSkinAgainKeepsTheSetting();
+    void failingSkinKeepsTheSetting();
+    void emptySkinsFolderListsNothing();
+
+private:
+    TVPrincipal& W() { return *env_->window; }
+    QString Applied() const { return skin::SkinBaseName(env_->window->Recursos->Filename()); }
+    std::string Setting() const { return ReadIniValue(env_->PrefsPath(), "Korrix", "Skin"); }
+    QColor WindowColor() { return W().palette().color(QPalette::Window); }
+    // The chooser over the window, shown; row(name) is the list row of a skin.
+    void OpenChooser();
+    QListWidgetItem* Item(const QString& name) const;
+    QPoint At(const QString& name) const { return list()->visualItemRect(Item(name)).center(); }
+    QListWidget* list() const { return chooser_->lstFicheros; }
+
+    std::unique_ptr<BrowserTestEnv> env_;
+    std::unique_ptr<skin::TVSkins> chooser_;
+};
+
+void TestTVSkins::init() {
+    env_ = std::make_unique<BrowserTestEnv>();
+    WriteFile(env_->PrefsPath(), "[Korrix]\r\nPath=" + env_->dir.path().toUtf8() + "\r\nSkin=rojo\r\n");
+    WriteSkin(*env_, "rojo", "$0000FF");
+    WriteSkin(*env_, "verde", "$00FF00");
+    WriteSkin(*env_, "azulado", "$FF0000");
+    WriteSkin(*env_, "roto", "$FFFFFF", true);
+    platform::DisplayInfo d;
+    d.width = 800;
+    d.height = 600;
+    d.bitsPerPixel = 24;
+    d.logicalDpi = 96;
+    platform::SetDisplayForTests(d);
+    env_->Open();
+    QCOMPARE(Applied(), QString("rojo"));
+    QCOMPARE(WindowColor(), QColor(Qt::red));
+}
+
+void TestTVSkins::cleanup() {
+    chooser_.reset();
+    env_.reset();
+}
+
+void TestTVSkins::OpenChooser() {
+    chooser_ = std::make_unique<skin::TVSkins>(env_->window.get());
+    chooser_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(chooser_.get()));
+    QCOMPARE(list()->count(), 4);
+}
+
+QListWidgetItem* TestTVSkins::Item(const QString& name) const {
+    const QList<QListWidgetItem*> found = list()->findItems(name, Qt::MatchExactly);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+void TestTVSkins::clickOnItemAppliesIt() {
+    OpenChooser();
+    // The press selects the item; the skin follows the click, not the press.
+    QTest::mousePress(list()->viewport(), Qt::LeftButton, {}, At("verde"));
+    QVERIFY(Item("verde")->isSelected());
+    QCOMPARE(Applied(), QString("rojo"));
+    QTest::mouseRelease(list()->viewport(), Qt::LeftButton, {}, At("verde"));
+    QCOMPARE(Applied(), QString("verde"));
+    QCOMPARE(WindowColor(), QColor(Qt::green));
+    QCOMPARE(Setting(), std::string("verde"));
+    QCOMPARE(UserAgentToken, std::string("BelvaneClub; verde"));
+    QVERIFY(chooser_->isVisible());
+
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, At("azulado"));
+    QCOMPARE(Applied(), QString("azulado"));
+    QCOMPARE(WindowColor(), QColor(Qt::blue));
+    QCOMPARE(Setting(), std::string("azulado"));
+    // A press left pending or another button's click leaves nothing stuck: keys apply again.
+    QTest::mouseClick(list()->viewport(), Qt::RightButton, {}, At("verde"));
+    list()->setFocus();
+    QTest::keyClick(list(), Qt::Key_Home);
+    QCOMPARE(Setting(), list()->item(0)->text().toStdString());
+}
+
+void TestTVSkins::pressDraggedOntoAnotherItemAppliesThatOne() {
+    OpenChooser();
+    QTest::mousePress(list()->viewport(), Qt::LeftButton, {}, At("verde"));
+    QTest::mouseMove(list()->viewport(), At("azulado"));
+    QVERIFY(Item("azulado")->isSelected());
+    QCOMPARE(Applied(), QString("rojo"));
+    QTest::mouseRelease(list()->viewport(), Qt::LeftButton, {}, At("azulado"));
+    QTRY_COMPARE(Applied(), QString("azulado"));
+    QCOMPARE(Setting(), std::string("azulado"));
+}
+
+void TestTVSkins::arrowKeysApplyEachSkinPassed() {
+    OpenChooser();
+    list()->setFocus();
+    // Taking the focus selects nothing and applies nothing.
+    QCOMPARE(Applied(), QString("rojo"));
+    QVERIFY(list()->selectedItems().isEmpty());
+    QTest::keyClick(list(), Qt::Key_Home);
+    QStringList passed{list()->item(0)->text()};
+    for (int row = 1; row < list()->count(); ++row) {
+        QTest::keyClick(list(), Qt::Key_Down);
+        passed << list()->item(row)->text();
+        const QString name = list()->item(row)->text();
+        // The broken skin is passed over without being recorded.
+        if (name == "roto") {
+            QCOMPARE(Setting(), passed[row - 1].toStdString());
+        } else {
+            QCOMPARE(Applied(), name);
+            QCOMPARE(Setting(), name.toStdString());
+        }
+    }
+    QTest::keyClick(list(), Qt::Key_Up);
+    const QString back = list()->item(list()->count() - 2)->text();
+    if (back != "roto") {
+        QCOMPARE(Applied(), back);
+        QCOMPARE(Setting(), back.toStdString());
+    }
+    QCOMPARE(list()->selectedItems().size(), 1);
+}
+
+void TestTVSkins::sameSkinAgainKeepsTheSetting() {
+    OpenChooser();
+    const QRect place = W().UrlCombo->geometry();
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, At("rojo"));
+    QCOMPARE(Applied(), QString("rojo"));
+    QCOMPARE(Setting(), std::string("rojo"));
+    // Applied again, to the same place, and a second click once more.
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, At("rojo"));
+    QCOMPARE(Setting(), std::string("rojo"));
+    QCOMPARE(W().UrlCombo->geometry(), place);
+    QCOMPARE(WindowColor(), QColor(Qt::red));
+    QCOMPARE(UserAgentToken, std::string("BelvaneClub; rojo"));
+    QCOMPARE(ReadRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, UserAgentToken), std::string("IEAK"));
+}
+
+void TestTVSkins::failingSkinKeepsTheSetting() {
+    OpenChooser();
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, At("verde"));
+    QCOMPARE(Setting(), std::string("verde"));
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, At("roto"));
+    // The failure ends the choice before it is recorded; the chooser stays usable.
+    QCOMPARE(Setting(), std::string("verde"));
+    QVERIFY(chooser_->isVisible());
+    // The old token was taken away before the attempt and no new one was written.
+    QCOMPARE(ReadRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, "BelvaneClub; verde"), std::string(kRegError));
+    QCOMPARE(ReadRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, "BelvaneClub; roto"), std::string(kRegError));
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, At("azulado"));
+    QCOMPARE(Setting(), std::string("azulado"));
+    QCOMPARE(WindowColor(), QColor(Qt::blue));
+}
+
+void TestTVSkins::emptySkinsFolderListsNothing() {
+    for (const QString& name : QDir(env_->dir.file("skins")).entryList(QDir::Files))
+        QVERIFY(QFile::remove(env_->dir.file("skins/" + name)));
+    chooser_ = std::make_unique<skin::TVSkins>(env_->window.get());
+    chooser_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(chooser_.get()));
+    QCOMPARE(list()->count(), 0);
+    list()->setFocus();
+    QTest::keyClick(list(), Qt::Key_Down);
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    QCOMPARE(Setting(), std::string("rojo"));
+    QCOMPARE(Applied(), QString("rojo"));
+    // The button still leads to the download page.
+    QTest::mouseClick(chooser_->Button1, Qt::LeftButton);
+    QCOMPARE(env_->Current()->navigated.last(), "http://" + QString(kMakerHost) + "/tessaro.html");
+    QCOMPARE(chooser_->result(), int(QDialog::Rejected));
+}
+
+QTEST_MAIN(TestTVSkins)
+#include "test_tvskins.moc"
