@@ -312,6 +312,27 @@ void BM_DecodeSkinPictures(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeSkinPictures)->Unit(benchmark::kMillisecond);
 
+// For the split of the line above: the same pictures read once beforehand, only decoded.
+void BM_DecodeSkinPicturesInMemory(benchmark::State& state) {
+    SkinBench* b = Skins(state);
+    if (!b) return;
+    std::vector<QByteArray> streams;
+    skin::TRecFile file;
+    file.SetFilename(b->path);
+    file.SetActive(true);
+    for (const std::string& name : b->pictures) {
+        QByteArray data;
+        std::string info;
+        file.LoadEntry(name, skin::kPictureKind, data, info);
+        if (!data.isEmpty()) streams.push_back(data);
+    }
+    for (auto _ : state)
+        for (const QByteArray& data : streams)
+            benchmark::DoNotOptimize(platform::DecodeJpeg(data, platform::JpegDecode::Accurate));
+    state.counters["decoded"] = double(streams.size());
+}
+BENCHMARK(BM_DecodeSkinPicturesInMemory)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
