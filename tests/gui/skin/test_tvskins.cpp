@@ -54,7 +54,7 @@ private:
     QString Applied() const { return skin::SkinBaseName(env_->window->Recursos->Filename()); }
     std::string Setting() const { return ReadIniValue(env_->PrefsPath(), "Korrix", "Skin"); }
     QColor WindowColor() { return W().palette().color(QPalette::Window); }
-    // The chooser over the window, shown; row(name) is the list row of a skin.
+    // The chooser over the window, shown; Item / At: a skin's list item and its middle.
     void OpenChooser();
     QListWidgetItem* Item(const QString& name) const;
     QPoint At(const QString& name) const { return list()->visualItemRect(Item(name)).center(); }
