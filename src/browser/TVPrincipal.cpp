@@ -100,8 +100,8 @@ TVPrincipal::TVPrincipal(const QStringList& arguments, BrowserFactory factory, Q
 }
 
 TVPrincipal::~TVPrincipal() {
-    // A running check uses CABFile and the bookmarks window, which die with this window's
-    // children: it ends before anything else goes.
+    // A running check uses CABFile and the bookmarks window, which may die with this
+    // window's children: it ends before anything else goes.
     StopBookmarkUpdate();
     qApp->removeEventFilter(this);
     // Closing the window moves the focus, which makes the children report changes; by
