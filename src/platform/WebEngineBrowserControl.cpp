@@ -1,11 +1,17 @@
 #include "platform/WebEngineBrowserControl.h"
 
+#include "platform/WebEngineFindDialog.h"
 #include "platform/errors.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QWebEngineCookieStore>
 #include <QWebEngineHistory>
@@ -71,7 +77,62 @@ QString UserAgentWithTokens(const QString& base, const QStringList& tokens) {
     return space < 0 ? base + part : base.left(space) + part + base.mid(space);
 }
 
+QStringList SavePageFilters() {
+    return {QStringLiteral("Página web completa (*.htm *.html)"), QStringLiteral("Página web, solo HTML (*.htm *.html)"),
+            QStringLiteral("Archivo web, un solo archivo (*.mht *.mhtml)")};
+}
+
+QWebEngineDownloadRequest::SavePageFormat SavePageFormatForFilter(const QString& filter) {
+    switch (SavePageFilters().indexOf(filter)) {
+    case 1: return QWebEngineDownloadRequest::SingleHtmlSaveFormat;
+    case 2: return QWebEngineDownloadRequest::MimeHtmlSaveFormat;
+    default: return QWebEngineDownloadRequest::CompleteHtmlSaveFormat;
+    }
+}
+
 namespace {
+
+// text as a plain file name: no separators, no characters Windows file systems refuse
+// (the file may go to a shared or removable disk), no leading dot that would hide it.
+QString CleanFileName(const QString& text) {
+    static const QString refused = QStringLiteral("/\\:*?\"<>|");
+    QString name;
+    for (const QChar c : text) name += (c.unicode() < 0x20 || c.unicode() == 0x7f || refused.contains(c)) ? QChar('_') : c;
+    name = name.simplified();
+    while (name.startsWith('.')) name.remove(0, 1);
+    name = name.left(100);
+    // Windows drops trailing dots and blanks itself, which would change the name.
+    while (name.endsWith('.') || name.endsWith(' ')) name.chop(1);
+    return name;
+}
+
+} // namespace
+
+QString ProposedSaveName(const QString& title, const QUrl& url) {
+    // The engine gives the address as the title of a page without one.
+    const bool untitled = title.trimmed().isEmpty() || title == url.toString() ||
+                          title == url.toString(QUrl::RemoveScheme).mid(2) || title == url.toString(QUrl::RemoveScheme);
+    QString name = untitled ? QString() : CleanFileName(title);
+    if (name.isEmpty()) name = CleanFileName(QFileInfo(url.fileName()).completeBaseName());
+    if (name.isEmpty()) name = CleanFileName(url.host());
+    return name.isEmpty() ? QStringLiteral("pagina") : name;
+}
+
+namespace {
+
+// The folder the save dialog opens in: the last one chosen in this run, else the user's
+// downloads folder.
+QString& SaveFolder() {
+    static QString folder = [] {
+        const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+        return QDir(downloads).exists() ? downloads : QDir::homePath();
+    }();
+    return folder;
+}
+
+QString SuffixForFormat(QWebEngineDownloadRequest::SavePageFormat format) {
+    return format == QWebEngineDownloadRequest::MimeHtmlSaveFormat ? QStringLiteral("mht") : QStringLiteral("html");
+}
 
 void RefreshUserAgent() {
     QWebEngineProfile* profile = KorrixWebProfile();
@@ -137,9 +198,26 @@ WebEngineBrowserControl::WebEngineBrowserControl(QWidget* parent) : BrowserContr
                 if (wasLoading) emit DownloadComplete(this);
                 emit PageProcessGone(this);
             });
+    connect(view_, &QWebEngineView::printFinished, this, [this](bool ok) {
+        if (!printer_) return;
+        printer_.reset();
+        emit PrintFinished(ok);
+    });
+    // A page's window.print() asks the user as the print button does; queued, so the
+    // dialog's own event loop does not run inside the engine's signal.
+    connect(view_, &QWebEngineView::printRequested, this, &WebEngineBrowserControl::PrintWithDialog,
+            Qt::QueuedConnection);
+    connect(KorrixWebProfile(), &QWebEngineProfile::downloadRequested, this,
+            &WebEngineBrowserControl::OnDownloadRequested);
 }
 
 WebEngineBrowserControl::~WebEngineBrowserControl() {
+    // The find dialog searches the page: it goes first.
+    delete findDialog_;
+    findDialog_ = nullptr;
+    // A print still running is painted on its printer by the engine's own worker thread,
+    // which nothing here can stop: the printer is left to it rather than freed under it.
+    if (printer_) (void)printer_.release();
     // The page must go before the view that shows it (Qt warns and may crash otherwise).
     if (page_) {
         page_->disconnect(this);
@@ -202,11 +280,100 @@ QString WebEngineBrowserControl::LocationURL() const {
     return url.isEmpty() ? QString() : QString::fromLatin1(url.toEncoded());
 }
 
-// The print, save and find dialogs arrive with the toolbar commands; until then these
-// calls do nothing rather than pretend.
-void WebEngineBrowserControl::PrintWithDialog() {}
-void WebEngineBrowserControl::SaveAsWithDialog() {}
-void WebEngineBrowserControl::ShowFindDialog() {}
+void WebEngineBrowserControl::PrintWithDialog() {
+    if (!hasDocument_ || printer_) return;
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // The engine paints each page as a picture at the printer's resolution: 300 dpi prints
+    // sharp text without pictures of hundreds of megabytes per page.
+    printer->setResolution(300);
+    printer->setDocName(page_->title());
+    QPointer<WebEngineBrowserControl> self(this);
+    QPointer<QPrintDialog> dialog = new QPrintDialog(printer.get(), this);
+    dialog->setObjectName(QStringLiteral("DImprimir"));
+    const int answer = dialog->exec();
+    // The tab may have been closed while the dialog was open: the dialog went with it.
+    if (!self || !dialog) return;
+    delete dialog;
+    if (answer == QDialog::Accepted) Print(std::move(printer));
+}
+
+bool WebEngineBrowserControl::Print(std::unique_ptr<QPrinter> printer) {
+    if (!printer || !hasDocument_ || printer_) return false;
+    printer_ = std::move(printer);
+    view_->print(printer_.get());
+    return true;
+}
+
+void WebEngineBrowserControl::SaveAsWithDialog() {
+    if (!hasDocument_) return;
+    QPointer<WebEngineBrowserControl> self(this);
+    QPointer<QFileDialog> dialog = new QFileDialog(this, QStringLiteral("Guardar como"));
+    dialog->setObjectName(QStringLiteral("DGuardar"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilters(SavePageFilters());
+    dialog->selectNameFilter(SavePageFilters().first());
+    dialog->setDefaultSuffix(SuffixForFormat(SavePageFormatForFilter(SavePageFilters().first())));
+    dialog->setDirectory(SaveFolder());
+    dialog->selectFile(ProposedSaveName(page_->title(), page_->url()) + QStringLiteral(".html"));
+    QFileDialog* d = dialog;
+    connect(d, &QFileDialog::filterSelected, d, [d](const QString& filter) {
+        // The proposed name follows the chosen type, so a web archive is not named ".html".
+        const QString suffix = SuffixForFormat(SavePageFormatForFilter(filter));
+        d->setDefaultSuffix(suffix);
+        const QFileInfo current(d->selectedFiles().value(0));
+        static const QStringList ours = {QStringLiteral("htm"), QStringLiteral("html"), QStringLiteral("mht"),
+                                         QStringLiteral("mhtml")};
+        const QString old = current.suffix().toLower();
+        const bool fits = suffix == QLatin1String("mht") ? old.startsWith(QLatin1String("mht"))
+                                                         : old.startsWith(QLatin1String("htm"));
+        if (current.fileName().isEmpty() || !ours.contains(old) || fits) return;
+        d->selectFile(current.completeBaseName() + '.' + suffix);
+    });
+    const int answer = dialog->exec();
+    // The tab may have been closed while the dialog was open: the dialog went with it.
+    if (!self || !dialog) return;
+    const QString file = dialog->selectedFiles().value(0);
+    const QString filter = dialog->selectedNameFilter();
+    delete dialog;
+    if (answer != QDialog::Accepted || file.isEmpty()) return;
+    SaveFolder() = QFileInfo(file).absolutePath();
+    SaveAs(file, SavePageFormatForFilter(filter));
+}
+
+bool WebEngineBrowserControl::SaveAs(const QString& path, QWebEngineDownloadRequest::SavePageFormat format) {
+    if (!hasDocument_ || path.isEmpty()) return false;
+    if (format != QWebEngineDownloadRequest::SingleHtmlSaveFormat &&
+        format != QWebEngineDownloadRequest::CompleteHtmlSaveFormat &&
+        format != QWebEngineDownloadRequest::MimeHtmlSaveFormat)
+        return false;
+    page_->save(QFileInfo(path).absoluteFilePath(), format);
+    return true;
+}
+
+void WebEngineBrowserControl::OnDownloadRequested(QWebEngineDownloadRequest* request) {
+    // Every control hears the shared profile: each takes its own page's saves. Other
+    // downloads are left as they were (the engine refuses what nobody accepts).
+    if (!request || request->page() != page_ || !request->isSavePageDownload()) return;
+    // A save asked by QWebEnginePage::save comes accepted already; accepting it again
+    // keeps it going should that ever change.
+    if (request->state() == QWebEngineDownloadRequest::DownloadRequested) request->accept();
+    const QString path = QDir(request->downloadDirectory()).filePath(request->downloadFileName());
+    QPointer<QWebEngineDownloadRequest> item(request);
+    auto finished = [this, item, path] {
+        if (!item || !item->isFinished()) return;
+        emit SaveFinished(path, item->state() == QWebEngineDownloadRequest::DownloadCompleted);
+        item->disconnect(this);
+    };
+    connect(request, &QWebEngineDownloadRequest::isFinishedChanged, this, finished);
+    finished();
+}
+
+void WebEngineBrowserControl::ShowFindDialog() {
+    if (!hasDocument_) return;
+    if (!findDialog_) findDialog_ = new WebEngineFindDialog(page_, this);
+    findDialog_->Open();
+}
 
 void WebEngineBrowserControl::SetTextSize(int size) {
     textSize_ = std::clamp(size, kTextSizeSmallest, kTextSizeLargest);

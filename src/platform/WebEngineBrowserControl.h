@@ -13,10 +13,16 @@
 //   a script opens a window              -> NewWindow2 (the new page goes to the control handed back)
 //   a script closes the window           -> CloseRequest
 //   the page's process died              -> PageProcessGone
+// Print, save as and find work on the page shown; each has a dialog-free half (Print,
+// SaveAs, FindDialog) for the program's own use and for tests.
 #include "platform/BrowserControl.h"
 
 #include <QStringList>
+#include <QUrl>
+#include <QWebEngineDownloadRequest>
+#include <memory>
 
+class QPrinter;
 class QWebEngineView;
 class QWebEngineProfile;
 class QWebEngineLoadingInfo;
@@ -43,6 +49,18 @@ QStringList PostPlatformTokens();
 // trimmed; empty ones are left out. A base without a parenthesis gets " (tokens)" after
 // its first word.
 QString UserAgentWithTokens(const QString& base, const QStringList& tokens);
+
+// The file types of the save dialog, in the dialog's order: a complete page (with a folder
+// of its files), the page's HTML alone, a single-file web archive (MHTML).
+QStringList SavePageFilters();
+// The engine's save format of one of SavePageFilters (the first for any other text).
+QWebEngineDownloadRequest::SavePageFormat SavePageFormatForFilter(const QString& filter);
+// A file name (without extension) for saving a page titled title from url: the title with
+// characters that file systems refuse turned into '_', blanks collapsed, no leading dot,
+// at most 100 characters; else the address's host; else "pagina".
+QString ProposedSaveName(const QString& title, const QUrl& url);
+
+class WebEngineFindDialog;
 
 class WebEngineBrowserControl : public BrowserControl {
     Q_OBJECT
@@ -72,18 +90,41 @@ public:
     // The view inside (for tests and the toolbar commands).
     QWebEngineView* View() const { return view_; }
 
+    // Prints the page on printer (a printer of the system or a PDF file); the control keeps
+    // printer until PrintFinished. False, and nothing printed, without a document or while
+    // another print of this control runs.
+    bool Print(std::unique_ptr<QPrinter> printer);
+    // True from an accepted Print until its PrintFinished.
+    bool Printing() const { return printer_ != nullptr; }
+    // Saves the page to path in format (the complete format also writes a folder of the
+    // page's files beside path); SaveFinished tells the outcome. False, and nothing saved,
+    // without a document, with an empty path or an unknown format.
+    bool SaveAs(const QString& path, QWebEngineDownloadRequest::SavePageFormat format);
+    // The find dialog: made by the first ShowFindDialog and kept; nullptr before.
+    WebEngineFindDialog* FindDialog() const { return findDialog_; }
+
+signals:
+    // A Print has ended; ok false when the engine could not render or print the page.
+    void PrintFinished(bool ok);
+    // A SaveAs (or a save through the dialog) to path has ended; ok true when the file was
+    // written in full.
+    void SaveFinished(const QString& path, bool ok);
+
 private:
     class Page;
     friend class Page;
 
     void OnLoadingChanged(const QWebEngineLoadingInfo& info);
     void EmitCommandStates();
+    void OnDownloadRequested(QWebEngineDownloadRequest* request);
 
     QWebEngineView* view_ = nullptr;
     Page* page_ = nullptr;
     bool loading_ = false;
     bool hasDocument_ = false;
     int textSize_ = kTextSizeNormal;
+    std::unique_ptr<QPrinter> printer_;
+    WebEngineFindDialog* findDialog_ = nullptr;
 };
 
 } // namespace platform
