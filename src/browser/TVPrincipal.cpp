@@ -285,9 +285,13 @@ void TVPrincipal::PlaceFormLayout() {
     PIzquierda->setGeometry(0, top, 0, std::max(0, h - top - bottom));
     PDerecha->setGeometry(w, top, 0, std::max(0, h - top - bottom));
     PAbajo->setGeometry(0, h - bottom, w, bottom);
-    PEstado->setGeometry(0, 0, std::max(0, w - 130), bottom);
-    LEstado->setGeometry(4, 0, std::max(0, w - 134), bottom);
-    Progreso->setGeometry(std::max(0, w - 124), 5, 116, 12);
+    // The bottom panel's children keep the form's places on its 800-pixel width whatever
+    // the window's width: a skin scales them to the screen afterwards, so places taken
+    // from a wider window would end up scaled twice, past the right edge.
+    constexpr int form = 800;
+    PEstado->setGeometry(0, 0, form - 130, bottom);
+    LEstado->setGeometry(4, 0, form - 134, bottom);
+    Progreso->setGeometry(form - 124, 5, 116, 12);
     Control->setGeometry(0, top, w, std::max(0, h - top - bottom));
 }
 

@@ -249,12 +249,10 @@ void TestSkinE2E::shippedSkinOnTheScreen() {
 
     // The status line and the load gauge inside the window.
     for (QWidget* c : {static_cast<QWidget*>(w.PEstado), static_cast<QWidget*>(w.Progreso)}) {
-        // The form places the bottom panel's children for the window's width where the
-        // skin's scaling expects the 800-pixel reference layout (TVPrincipal::PlaceFormLayout).
-        if (width != 800)
-            QEXPECT_FAIL("", "the bottom panel's form layout is made for the screen width, then scaled", Continue);
         QVERIFY2(QRect(QPoint(0, 0), screen_).contains(InWindow(c)), qPrintable(c->objectName() + " " + Describe(InWindow(c))));
     }
+    QVERIFY2(!InWindow(w.PEstado).intersects(InWindow(w.Progreso)),
+             qPrintable(Describe(InWindow(w.PEstado)) + " / " + Describe(InWindow(w.Progreso))));
 
     // The address box where the skin's settings say, scaled to the screen; the tabs below it.
     const QString settings = install_->file("skins/" + skinName + ".ini");
