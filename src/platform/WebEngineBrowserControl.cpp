@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHideEvent>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -97,9 +98,10 @@ namespace {
 QString CleanFileName(const QString& text) {
     static const QString refused = QStringLiteral("/\\:*?\"<>|");
     QString name;
-    for (const QChar c : text) name += (c.unicode() < 0x20 || c.unicode() == 0x7f || refused.contains(c)) ? QChar('_') : c;
-    name = name.simplified();
-    while (name.startsWith('.')) name.remove(0, 1);
+    // Line breaks and tabs of a title are blanks; other control characters are refused.
+    for (const QChar c : text.simplified())
+        name += (c.unicode() < 0x20 || c.unicode() == 0x7f || refused.contains(c)) ? QChar('_') : c;
+    while (name.startsWith('.') || name.startsWith(' ')) name.remove(0, 1);
     name = name.left(100);
     // Windows drops trailing dots and blanks itself, which would change the name.
     while (name.endsWith('.') || name.endsWith(' ')) name.chop(1);
@@ -109,11 +111,11 @@ QString CleanFileName(const QString& text) {
 } // namespace
 
 QString ProposedSaveName(const QString& title, const QUrl& url) {
-    // The engine gives the address as the title of a page without one.
-    const bool untitled = title.trimmed().isEmpty() || title == url.toString() ||
+    // The engine gives the address (or a local file's name) as the title of a page without one.
+    const bool untitled = title.trimmed().isEmpty() || title == url.toString() || title == url.fileName() ||
                           title == url.toString(QUrl::RemoveScheme).mid(2) || title == url.toString(QUrl::RemoveScheme);
     QString name = untitled ? QString() : CleanFileName(title);
-    if (name.isEmpty()) name = CleanFileName(QFileInfo(url.fileName()).completeBaseName());
+    if (name.isEmpty() && url.path().startsWith('/')) name = CleanFileName(QFileInfo(url.fileName()).completeBaseName());
     if (name.isEmpty()) name = CleanFileName(url.host());
     return name.isEmpty() ? QStringLiteral("pagina") : name;
 }
@@ -367,6 +369,13 @@ void WebEngineBrowserControl::OnDownloadRequested(QWebEngineDownloadRequest* req
     };
     connect(request, &QWebEngineDownloadRequest::isFinishedChanged, this, finished);
     finished();
+}
+
+void WebEngineBrowserControl::hideEvent(QHideEvent* event) {
+    // A spontaneous hide is the whole window being minimised: the dialog goes along with it
+    // and the search stays. Otherwise the page leaves the screen and its search with it.
+    if (!event->spontaneous() && findDialog_ && findDialog_->isVisible()) findDialog_->reject();
+    BrowserControl::hideEvent(event);
 }
 
 void WebEngineBrowserControl::ShowFindDialog() {

@@ -110,6 +110,10 @@ signals:
     // written in full.
     void SaveFinished(const QString& path, bool ok);
 
+protected:
+    // A control hidden by its program (another tab shown) closes its find dialog.
+    void hideEvent(QHideEvent* event) override;
+
 private:
     class Page;
     friend class Page;

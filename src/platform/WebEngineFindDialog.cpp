@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <QWebEngineFindTextResult>
 #include <QWebEnginePage>
+#include <algorithm>
 
 namespace platform {
 
@@ -87,6 +88,12 @@ WebEngineFindDialog::WebEngineFindDialog(QWebEnginePage* page, QWidget* parent) 
 }
 
 void WebEngineFindDialog::Open() {
+    if (!placed_ && parentWidget()) {
+        adjustSize();
+        const QWidget* host = parentWidget();
+        move(host->mapToGlobal(QPoint(std::max(0, host->width() - width() - 24), 24)));
+        placed_ = true;
+    }
     show();
     raise();
     activateWindow();

@@ -26,8 +26,9 @@ public:
     // A hidden dialog searching page; parent is the control the page is shown in.
     WebEngineFindDialog(QWebEnginePage* page, QWidget* parent);
 
-    // Shows the dialog in front with its text selected for typing; a text already there is
-    // searched again from the start.
+    // Shows the dialog in front with its text selected for typing (the first time at the
+    // top right corner of its control, clear of the page's middle); a text already there is
+    // searched again.
     void Open();
     // The next / previous match of the text (wrapping at the ends); nothing for an empty text.
     void FindNext();
@@ -61,6 +62,7 @@ private:
     QPushButton* BCerrar = nullptr;
     // Each request's number; only the answer to the newest request is shown.
     quint64 request_ = 0;
+    bool placed_ = false;
 };
 
 } // namespace platform
