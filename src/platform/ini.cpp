@@ -167,6 +167,16 @@ std::string IniWriteBytes(std::string_view content, std::string_view section, st
     return out;
 }
 
+std::string IniDeleteBytes(std::string_view content, std::string_view section, std::string_view key) {
+    const auto lines = SplitLines(content);
+    const Located loc = Locate(lines, content, section, key);
+    if (!loc.keyLine) return std::string(content);
+    const Line& l = lines[*loc.keyLine];
+    std::string out(content.substr(0, l.begin));
+    out.append(content.substr(l.next));
+    return out;
+}
+
 std::optional<std::string> IniRead(const QString& file, std::string_view section, std::string_view key) {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
@@ -174,21 +184,25 @@ std::optional<std::string> IniRead(const QString& file, std::string_view section
     return IniReadBytes(std::string_view(bytes.constData(), size_t(bytes.size())), section, key);
 }
 
-void IniWrite(const QString& file, std::string_view section, std::string_view key, std::string_view value) {
+namespace {
+
+// The file's bytes before a change; empty when it does not exist.
+QByteArray ReadForChange(const QString& file) {
     QByteArray old;
-    {
-        QFile f(file);
-        if (f.exists()) {
-            if (!f.open(QIODevice::ReadOnly))
-                throw IniError("Cannot read " + file.toStdString());
-            old = f.readAll();
-        }
+    QFile f(file);
+    if (f.exists()) {
+        if (!f.open(QIODevice::ReadOnly))
+            throw IniError("Cannot read " + file.toStdString());
+        old = f.readAll();
     }
     // A file without its owner's write bit is read-only even for root, as on the design's
     // file system where the read-only attribute stopped every writer.
     if (QFile::exists(file) && (!(QFile::permissions(file) & QFileDevice::WriteOwner) || !QFileInfo(file).isWritable()))
         throw IniError("Cannot write " + file.toStdString() + ": the file is read-only");
-    const std::string updated = IniWriteBytes(std::string_view(old.constData(), size_t(old.size())), section, key, value);
+    return old;
+}
+
+void ReplaceFile(const QString& file, const std::string& updated) {
     QSaveFile out(file);
     // A writable settings file in a folder the user may not create files in is still
     // written, in place.
@@ -197,6 +211,19 @@ void IniWrite(const QString& file, std::string_view section, std::string_view ke
         throw IniError("Cannot write " + file.toStdString() + ": " + out.errorString().toStdString());
     if (out.write(updated.data(), qint64(updated.size())) != qint64(updated.size()) || !out.commit())
         throw IniError("Cannot write " + file.toStdString() + ": " + out.errorString().toStdString());
+}
+
+} // namespace
+
+void IniWrite(const QString& file, std::string_view section, std::string_view key, std::string_view value) {
+    const QByteArray old = ReadForChange(file);
+    ReplaceFile(file, IniWriteBytes(std::string_view(old.constData(), size_t(old.size())), section, key, value));
+}
+
+void IniDelete(const QString& file, std::string_view section, std::string_view key) {
+    if (!IniRead(file, section, key)) return;
+    const QByteArray old = ReadForChange(file);
+    ReplaceFile(file, IniDeleteBytes(std::string_view(old.constData(), size_t(old.size())), section, key));
 }
 
 } // namespace platform

@@ -26,8 +26,14 @@ std::optional<std::string> IniRead(const QString& file, std::string_view section
 // the value become spaces: one value never turns into several lines.
 void IniWrite(const QString& file, std::string_view section, std::string_view key, std::string_view value);
 
-// The same rules applied to a file's bytes (what the two functions above do on disk).
+// Removes the first matching key line of the first matching section, leaving every other
+// byte as it was; nothing happens (and no file is made) when the file, the section or the
+// key is absent. Throws IniError when the file cannot be written.
+void IniDelete(const QString& file, std::string_view section, std::string_view key);
+
+// The same rules applied to a file's bytes (what the functions above do on disk).
 std::optional<std::string> IniReadBytes(std::string_view content, std::string_view section, std::string_view key);
 std::string IniWriteBytes(std::string_view content, std::string_view section, std::string_view key, std::string_view value);
+std::string IniDeleteBytes(std::string_view content, std::string_view section, std::string_view key);
 
 } // namespace platform

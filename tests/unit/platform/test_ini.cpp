@@ -5,6 +5,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+using platform::IniDeleteBytes;
 using platform::IniReadBytes;
 using platform::IniWriteBytes;
 using testing_helpers::ReadFile;
@@ -157,6 +158,63 @@ TEST(IniFile, RefusedWriteRaisesAndKeepsTheFile) {
 TEST(IniFile, WriteIntoMissingFolderRaises) {
     TempDir dir;
     EXPECT_THROW(platform::IniWrite(dir.file("no/such/Prefs.ini"), "K", "v", "1"), platform::IniError);
+}
+
+struct DeleteCase {
+    const char* name;
+    const char* before;
+    const char* section;
+    const char* key;
+    const char* after;
+};
+
+class IniDeleteTest : public ::testing::TestWithParam<DeleteCase> {};
+
+TEST_P(IniDeleteTest, RemovesOneLineAndLeavesEveryOtherByte) {
+    const DeleteCase& c = GetParam();
+    EXPECT_EQ(IniDeleteBytes(c.before, c.section, c.key), c.after) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniDeleteTest,
+    ::testing::Values(
+        DeleteCase{"middle key", "; c\r\n[K]\r\na=1\r\nv=2\r\nw=3\r\n", "K", "v", "; c\r\n[K]\r\na=1\r\nw=3\r\n"},
+        DeleteCase{"names case-blind and trimmed", "[KORRIX]\r\n  Url1 = x \r\n", " korrix", "URL1 ", "[KORRIX]\r\n"},
+        DeleteCase{"only the first of two lines", "[K]\r\nv=1\r\nv=2\r\n", "K", "v", "[K]\r\nv=2\r\n"},
+        DeleteCase{"only in the first matching section", "[K]\r\na=1\r\n[K]\r\nv=2\r\n", "K", "v",
+                   "[K]\r\na=1\r\n[K]\r\nv=2\r\n"},
+        DeleteCase{"same key of another section kept", "[L]\r\nv=1\r\n[K]\r\nv=2\r\n", "K", "v",
+                   "[L]\r\nv=1\r\n[K]\r\n"},
+        DeleteCase{"last line without a line break", "[K]\r\na=1\r\nv=2", "K", "v", "[K]\r\na=1\r\n"},
+        DeleteCase{"lf line", "[K]\nv=1\nw=2\n", "K", "v", "[K]\nw=2\n"},
+        DeleteCase{"absent key unchanged", "[K]\r\na=1", "K", "v", "[K]\r\na=1"},
+        DeleteCase{"absent section unchanged", "[L]\r\nv=1\r\n", "K", "v", "[L]\r\nv=1\r\n"},
+        DeleteCase{"empty file", "", "K", "v", ""}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        for (char& ch : n)
+            if (!isalnum((unsigned char)ch)) ch = '_';
+        return n;
+    });
+
+TEST(IniFile, DeleteOfAnAbsentKeyMakesNoFile) {
+    TempDir dir;
+    const QString f = dir.file("Prefs.ini");
+    platform::IniDelete(f, "Korrix", "url1");
+    EXPECT_FALSE(QFile::exists(f));
+    WriteFile(f, "[Korrix]\r\nurl1=a\r\nurl2=b\r\n");
+    platform::IniDelete(f, "Korrix", "url1");
+    EXPECT_EQ(ReadFile(f), QByteArray("[Korrix]\r\nurl2=b\r\n"));
+    EXPECT_FALSE(platform::IniRead(f, "Korrix", "url1"));
+}
+
+TEST(IniFile, RefusedDeleteRaisesAndKeepsTheFile) {
+    TempDir dir;
+    const QString f = dir.file("Prefs.ini");
+    WriteFile(f, "[Korrix]\r\nurl1=a\r\n");
+    QFile::setPermissions(f, QFileDevice::ReadOwner);
+    EXPECT_THROW(platform::IniDelete(f, "Korrix", "url1"), platform::IniError);
+    EXPECT_EQ(ReadFile(f), QByteArray("[Korrix]\r\nurl1=a\r\n"));
 }
 
 } // namespace
