@@ -10,6 +10,7 @@
 
 #include "bookmarks/TBook.h"
 #include "bookmarks/TVSMS.h"
+#include "browser/addresses.h"
 #include "browser/globals.h"
 #include "platform/jpeg.h"
 #include "platform/paths.h"
@@ -22,6 +23,7 @@
 #include "startup/prefs.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -133,7 +135,13 @@ void TVPrincipal::BmailClick() {
 void TVPrincipal::BPropiedadesClick() {
     Guarded("TVPrincipal::BPropiedadesClick", [&] {
         TOpcionesInternet dialog(this);
-        if (dialog.exec() == QDialog::Accepted) dialog.Apply(Browsers);
+        if (dialog.exec() != QDialog::Accepted) return;
+        dialog.Apply(Browsers);
+        // The history a user clears includes the addresses typed into the address box.
+        if (dialog.BorrarHistorial->isChecked()) {
+            UrlCombo->SetItemsKeepingText({});
+            ClearTypedHistory(PrefsPath, ProgramSection);
+        }
     });
 }
 

@@ -1,5 +1,6 @@
 #include "browser/addresses.h"
 
+#include "platform/ini.h"
 #include "platform/text.h"
 #include "startup/prefs.h"
 
@@ -31,6 +32,13 @@ void SaveTypedHistory(const QString& prefsPath, const std::string& section, cons
     DeleteRegKey(HKEY_CURRENT_USER, TypedHistoryRegKey(section));
     for (int i = 0; i < list.size(); ++i)
         WriteIniValue(prefsPath, ProgramSection, "url" + std::to_string(i + 1), platform::ToAnsi(list[i]));
+}
+
+void ClearTypedHistory(const QString& prefsPath, const std::string& section) {
+    DeleteRegKey(HKEY_CURRENT_USER, TypedHistoryRegKey(section));
+    // Every key a history could have left: a shorter list written later leaves the keys
+    // above it alone, and those would come back at the next start.
+    for (int n = 1; n <= kTypedHistoryMax; ++n) platform::IniDelete(prefsPath, section, "url" + std::to_string(n));
 }
 
 QString FileUrlToPath(const QString& address) {

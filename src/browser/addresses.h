@@ -25,6 +25,11 @@ bool AddTypedAddress(QStringList& list, const QString& address);
 // Throws what WriteIniValue throws; the keys before the failing one stay written.
 void SaveTypedHistory(const QString& prefsPath, const std::string& section, const QStringList& list);
 
+// Forgets the stored history: the registry key of SaveTypedHistory is deleted (its result
+// ignored) and url1..url20 are removed from section of prefsPath. Throws what the
+// settings file's writes throw; the keys before the failing one stay removed.
+void ClearTypedHistory(const QString& prefsPath, const std::string& section);
+
 // The registry key SaveTypedHistory deletes for section.
 std::string TypedHistoryRegKey(const std::string& section);
 

@@ -4,6 +4,7 @@
 #include "BrowserTestEnv.h"
 
 #include "browser/TOpcionesInternet.h"
+#include "browser/addresses.h"
 
 #include "browser/globals.h"
 #include "platform/jpeg.h"
@@ -444,6 +445,11 @@ void TestApplySkin::internetOptionsClearWhatIsChecked() {
     QCOMPARE(w.Browsers.size(), 2);
     for (auto& f : env.fakes) f->calls.clear();
     const QString homeBefore = platform::BrowserSettings::HomePage();
+    // Addresses typed earlier, one of them beyond the list the box shows now.
+    w.UrlCombo->SetItemsKeepingText({"http://uno.example/", "http://dos.example/"});
+    WritePref(env.PrefsPath(), "url1", "http://uno.example/");
+    WritePref(env.PrefsPath(), "url2", "http://dos.example/");
+    WritePref(env.PrefsPath(), "url7", "http://siete.example/");
 
     bool seen = false;
     // The dialog runs modally: it is answered from the event loop it starts.
@@ -476,6 +482,14 @@ void TestApplySkin::internetOptionsClearWhatIsChecked() {
     QCOMPARE(env.Tab(0)->calls, shared + each);
     QCOMPARE(env.Tab(1)->calls, each);
     QCOMPARE(platform::BrowserSettings::HomePage(), accept ? QString("http://inicio.example/") : homeBefore);
+    // Clearing the history forgets the typed addresses too, in the box and in the file.
+    const bool cleared = accept && history;
+    QCOMPARE(w.UrlCombo->Items().size(), cleared ? 0 : 2);
+    for (const char* key : {"url1", "url2", "url7"})
+        QCOMPARE(ReadPref(env.PrefsPath(), key) == "REG_ERROR", cleared);
+    QStringList loaded;
+    LoadTypedHistory(env.PrefsPath(), loaded);
+    QCOMPARE(loaded.size(), cleared ? 0 : 2);
 }
 
 void TestApplySkin::chooserListsAndApplies() {
