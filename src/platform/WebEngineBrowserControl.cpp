@@ -283,7 +283,8 @@ QString WebEngineBrowserControl::LocationURL() const {
 }
 
 void WebEngineBrowserControl::PrintWithDialog() {
-    if (!hasDocument_ || printer_) return;
+    // A page's script may ask to print again while the dialog is open: one dialog is enough.
+    if (!hasDocument_ || printer_ || inDialog_) return;
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     // The engine paints each page as a picture at the printer's resolution: 300 dpi prints
     // sharp text without pictures of hundreds of megabytes per page.
@@ -292,9 +293,12 @@ void WebEngineBrowserControl::PrintWithDialog() {
     QPointer<WebEngineBrowserControl> self(this);
     QPointer<QPrintDialog> dialog = new QPrintDialog(printer.get(), this);
     dialog->setObjectName(QStringLiteral("DImprimir"));
+    inDialog_ = true;
     const int answer = dialog->exec();
     // The tab may have been closed while the dialog was open: the dialog went with it.
-    if (!self || !dialog) return;
+    if (!self) return;
+    inDialog_ = false;
+    if (!dialog) return;
     delete dialog;
     if (answer == QDialog::Accepted) Print(std::move(printer));
 }
@@ -307,7 +311,7 @@ bool WebEngineBrowserControl::Print(std::unique_ptr<QPrinter> printer) {
 }
 
 void WebEngineBrowserControl::SaveAsWithDialog() {
-    if (!hasDocument_) return;
+    if (!hasDocument_ || inDialog_) return;
     QPointer<WebEngineBrowserControl> self(this);
     QPointer<QFileDialog> dialog = new QFileDialog(this, QStringLiteral("Guardar como"));
     dialog->setObjectName(QStringLiteral("DGuardar"));
@@ -332,9 +336,12 @@ void WebEngineBrowserControl::SaveAsWithDialog() {
         if (current.fileName().isEmpty() || !ours.contains(old) || fits) return;
         d->selectFile(current.completeBaseName() + '.' + suffix);
     });
+    inDialog_ = true;
     const int answer = dialog->exec();
     // The tab may have been closed while the dialog was open: the dialog went with it.
-    if (!self || !dialog) return;
+    if (!self) return;
+    inDialog_ = false;
+    if (!dialog) return;
     const QString file = dialog->selectedFiles().value(0);
     const QString filter = dialog->selectedNameFilter();
     delete dialog;

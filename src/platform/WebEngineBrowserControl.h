@@ -57,7 +57,9 @@ QStringList SavePageFilters();
 QWebEngineDownloadRequest::SavePageFormat SavePageFormatForFilter(const QString& filter);
 // A file name (without extension) for saving a page titled title from url: the title with
 // characters that file systems refuse turned into '_', blanks collapsed, no leading dot,
-// at most 100 characters; else the address's host; else "pagina".
+// at most 100 characters. A page without a title of its own (none, or the engine's stand-in:
+// its address or file name) gets the address's file name without extension, else its host,
+// else "pagina".
 QString ProposedSaveName(const QString& title, const QUrl& url);
 
 class WebEngineFindDialog;
@@ -128,6 +130,8 @@ private:
     bool hasDocument_ = false;
     int textSize_ = kTextSizeNormal;
     std::unique_ptr<QPrinter> printer_;
+    // True while this control's print or save dialog is open.
+    bool inDialog_ = false;
     WebEngineFindDialog* findDialog_ = nullptr;
 };
 

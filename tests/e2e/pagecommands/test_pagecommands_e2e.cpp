@@ -47,17 +47,22 @@ constexpr char kPage[] =
     "<img src='punto.png' width='20' height='20'></body></html>";
 
 // Closes every modal dialog that shows while it lives, after handing it to the handler
-// (which may fill it in and accept it); what it saw is kept. Nothing can stay open.
+// (which may fill it in and accept it); what it saw is kept. The handler runs outside the
+// watching timer, so a dialog the handler itself opens is seen and closed too: nothing can
+// stay open.
 class ModalWatcher : public QObject {
 public:
     explicit ModalWatcher(std::function<void(QDialog*)> handler = {}) : handler_(std::move(handler)) {
         connect(&timer_, &QTimer::timeout, this, [this] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible()) return;
+            if (!dialog || !dialog->isVisible() || seen.contains(dialog)) return;
             seen << dialog;
             titles << dialog->windowTitle();
-            if (handler_) handler_(dialog);
-            if (dialog->isVisible()) dialog->reject();
+            QPointer<QDialog> shown(dialog);
+            QTimer::singleShot(0, this, [this, shown] {
+                if (shown && handler_) handler_(shown);
+                if (shown && shown->isVisible()) shown->reject();
+            });
         });
         timer_.start(20);
     }
@@ -381,7 +386,15 @@ void TestPageCommandsE2E::printWritesAPdf() {
 }
 
 void TestPageCommandsE2E::cancelledPrintDialogPrintsNothing() {
-    ModalWatcher watcher;
+    // While the dialog is open, a page's script (or anything else) asking again opens no
+    // second dialog.
+    bool askedAgain = false;
+    ModalWatcher watcher([&](QDialog*) {
+        if (askedAgain) return;
+        askedAgain = true;
+        control_->PrintWithDialog();
+        control_->SaveAsWithDialog();
+    });
     QSignalSpy finished(control_.get(), &WebEngineBrowserControl::PrintFinished);
     control_->PrintWithDialog();
     QCOMPARE(watcher.seen.size(), 1);
