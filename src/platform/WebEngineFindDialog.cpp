@@ -78,11 +78,9 @@ WebEngineFindDialog::WebEngineFindDialog(QWebEnginePage* page, QWidget* parent) 
     connect(BAnterior, &QPushButton::clicked, this, &WebEngineFindDialog::FindPrevious);
     connect(BCerrar, &QPushButton::clicked, this, &QDialog::reject);
     if (page_) {
-        // A new document ends the search the engine had: the count shown belonged to the old one.
-        connect(page_, &QWebEnginePage::loadStarted, this, [this] {
-            ++request_;
-            LResultado->clear();
-        });
+        // The count shown belongs to the old document, and the engine would carry on from
+        // the old search's place: the next search on the new one starts afresh.
+        connect(page_, &QWebEnginePage::loadStarted, this, &WebEngineFindDialog::Clear);
     }
     UpdateButtons();
 }

@@ -104,6 +104,7 @@ private slots:
     void changingTheCaseRuleSearchesAgain();
     void escapeClosesAndClearsTheHighlight();
     void hiddenControlClosesItsFindDialog();
+    void newPageForgetsTheCount();
     void saveWritesEachFormat_data();
     void saveWritesEachFormat();
     void saveIntoAMissingFolderReportsFailure();
@@ -260,6 +261,22 @@ void TestPageCommandsE2E::hiddenControlClosesItsFindDialog() {
     control_->hide();
     QVERIFY(!dialog->isVisible());
     QCOMPARE(dialog->ResultText(), QString());
+}
+
+void TestPageCommandsE2E::newPageForgetsTheCount() {
+    WebEngineFindDialog* dialog = OpenFind();
+    QVERIFY(dialog);
+    FindText()->setText("gato");
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->ResultText(), QString("1 de 3"), kWait);
+    QTest::keyClick(FindText(), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->ResultText(), QString("2 de 3"), kWait);
+    QSignalSpy loaded(control_.get(), &platform::BrowserControl::DocumentComplete);
+    control_->Refresh();
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->ResultText(), QString(), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, kWait);
+    // The same text on the new document is a new search, counted from its first match.
+    QTest::keyClick(FindText(), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->ResultText(), QString("1 de 3"), kWait);
 }
 
 void TestPageCommandsE2E::saveWritesEachFormat_data() {
