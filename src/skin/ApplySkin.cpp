@@ -279,7 +279,15 @@ void ApplySkin(TVPrincipal& w, const QString& path) {
 
     const QString base = SkinBaseName(path);
     UserAgentToken = "BelvaneClub; " + platform::ToAnsi(base);
-    WriteRegValue(HKEY_LOCAL_MACHINE, kPostPlatformKeyPath, UserAgentToken, "IEAK");
+    // The token is written only when it is not there yet: rewriting the same value costs a
+    // synced replacement of the registry file at every skin change. A value of another type
+    // reads as an error and is replaced.
+    bool present = false;
+    try {
+        present = ReadRegValue(HKEY_LOCAL_MACHINE, kPostPlatformKeyPath, UserAgentToken) == "IEAK";
+    } catch (const std::exception&) {
+    }
+    if (!present) WriteRegValue(HKEY_LOCAL_MACHINE, kPostPlatformKeyPath, UserAgentToken, "IEAK");
 }
 
 } // namespace skin

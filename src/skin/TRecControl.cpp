@@ -46,8 +46,12 @@ void TRecControl::PlaceFromInfo(const std::string& info) {
     move(p.left, p.top);
 }
 
-void TRecControl::PrepareDrawing(const QImage& picture) {
+void TRecControl::ApplyAutosize(const QImage& picture) {
     if (autosize_ && size() != picture.size()) resize(picture.size());
+}
+
+void TRecControl::PrepareDrawing(const QImage& picture) {
+    ApplyAutosize(picture);
     if (!stretch_ || width() <= 0 || height() <= 0) return;
     if (!picture.isNull() && stretched_.size() == size() && stretchedKey_ == picture.cacheKey()) return;
     QImage target(size(), QImage::Format_RGB32);

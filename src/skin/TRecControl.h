@@ -76,6 +76,8 @@ protected:
     // Throws ConversionError.
     void PlaceFromInfo(const std::string& info);
 
+    // With Autosize, gives the control picture's size.
+    void ApplyAutosize(const QImage& picture);
     // Applies Autosize to picture and, with Stretch, resamples it to the control's size
     // (Mitchell, radius 2). Throws platform::ResampleError when stretching an empty picture.
     void PrepareDrawing(const QImage& picture);

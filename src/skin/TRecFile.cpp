@@ -22,6 +22,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <vector>
 
 namespace skin {
 namespace {
@@ -35,6 +36,16 @@ int32_t ReadLe32(const unsigned char* p) {
 std::string CountedString(const unsigned char* record, int lenAt, int textAt) {
     const int len = std::min<int>(record[lenAt], kRecNameMax);
     return std::string(reinterpret_cast<const char*>(record + textAt), size_t(len));
+}
+
+TRecEntry ParseEntry(const unsigned char* raw) {
+    TRecEntry e;
+    e.Name = CountedString(raw, kNameLenAt, kNameAt);
+    e.Info = CountedString(raw, kInfoLenAt, kInfoAt);
+    e.Kind = raw[kKindAt];
+    e.DataOffset = ReadLe32(raw + kOffsetAt);
+    e.DataSize = ReadLe32(raw + kSizeAt);
+    return e;
 }
 } // namespace
 
@@ -83,11 +94,7 @@ void TRecFile::ReadRecord(int number) {
     if (!index_.seek(qint64(number) * kRecEntrySize) ||
         index_.read(reinterpret_cast<char*>(raw), kRecEntrySize) != kRecEntrySize)
         throw RecFileError("Read beyond end of file");
-    record_.Name = CountedString(raw, kNameLenAt, kNameAt);
-    record_.Info = CountedString(raw, kInfoLenAt, kInfoAt);
-    record_.Kind = raw[kKindAt];
-    record_.DataOffset = ReadLe32(raw + kOffsetAt);
-    record_.DataSize = ReadLe32(raw + kSizeAt);
+    record_ = ParseEntry(raw);
 }
 
 int TRecFile::FindEntry(std::string_view name, uint8_t kind) {
@@ -97,9 +104,23 @@ int TRecFile::FindEntry(std::string_view name, uint8_t kind) {
     }
     name = name.substr(0, std::min<size_t>(name.size(), kRecNameMax));
     const int count = RecordCount();
-    for (int i = 0; i < count; ++i) {
-        ReadRecord(i);
-        if (record_.Kind == kind && record_.Name == name) return i;
+    // The index is read a block of records at a time (one read instead of a seek and a
+    // read per record); the block is small enough whatever the index's size. The entry
+    // found, else the last one, becomes the current record, as reading one by one leaves it.
+    constexpr int kBlock = 128;
+    std::vector<unsigned char> block(size_t(kBlock) * kRecEntrySize);
+    if (count > 0 && !index_.seek(0)) throw RecFileError("Read beyond end of file");
+    for (qint64 first = 0; first < count; first += kBlock) {
+        const int n = int(std::min<qint64>(kBlock, count - first));
+        const qint64 want = qint64(n) * kRecEntrySize;
+        if (index_.read(reinterpret_cast<char*>(block.data()), want) != want)
+            throw RecFileError("Read beyond end of file");
+        for (int k = 0; k < n; ++k) {
+            const unsigned char* raw = block.data() + size_t(k) * kRecEntrySize;
+            const bool found = raw[kKindAt] == kind && CountedString(raw, kNameLenAt, kNameAt) == name;
+            if (found || first + k == count - 1) record_ = ParseEntry(raw);
+            if (found) return int(first + k);
+        }
     }
     return -1;
 }

@@ -41,7 +41,9 @@ void TRecImagen::LoadPicture(TStatus state, const std::string& name) {
 
 void TRecImagen::Redraw() {
     if (pictures_[status_]) display_ = *pictures_[status_];
-    PrepareDrawingQuietly(display_);
+    // The size follows at once; the stretched picture is made when it is painted, so a
+    // skin that loads pictures and then scales the control resamples each picture once.
+    ApplyAutosize(display_);
     update();
 }
 

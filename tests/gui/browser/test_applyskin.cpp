@@ -144,6 +144,8 @@ void TestApplySkin::scalesToScreenWidth() {
     BrowserTestEnv env("Skin=prueba\r\n");
     WriteFile(env.PrefsPath(), "[Korrix]\r\nPath=" + env.dir.path().toUtf8() + "\r\nSkin=prueba\r\n");
     WriteSkin(env, kFullSettings);
+    // A token value of another type left by someone else is replaced by the text.
+    WriteRegInteger(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, "BelvaneClub; prueba", 7);
     OpenAt(env, width, height);
     TVPrincipal& w = *env.window;
     QCOMPARE(w.BAtras->geometry(), back);
