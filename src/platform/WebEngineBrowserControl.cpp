@@ -1,5 +1,6 @@
 #include "platform/WebEngineBrowserControl.h"
 
+#include "platform/WebEngineDownloads.h"
 #include "platform/WebEngineFindDialog.h"
 #include "platform/errors.h"
 #include "platform/registry.h"
@@ -12,7 +13,6 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QWebEngineCookieStore>
 #include <QWebEngineHistory>
@@ -43,6 +43,8 @@ QWebEngineProfile* KorrixWebProfile() {
         // A page's window.open must reach createWindow, so the new window becomes a tab.
         p->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
         EngineUserAgent() = p->httpUserAgent();
+        // Files the pages offer for download are asked for once per profile, not per tab.
+        InstallDownloadHandler(p);
         return p;
     }();
     return profile;
@@ -121,16 +123,6 @@ QString ProposedSaveName(const QString& title, const QUrl& url) {
 }
 
 namespace {
-
-// The folder the save dialog opens in: the last one chosen in this run, else the user's
-// downloads folder.
-QString& SaveFolder() {
-    static QString folder = [] {
-        const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-        return QDir(downloads).exists() ? downloads : QDir::homePath();
-    }();
-    return folder;
-}
 
 QString SuffixForFormat(QWebEngineDownloadRequest::SavePageFormat format) {
     return format == QWebEngineDownloadRequest::MimeHtmlSaveFormat ? QStringLiteral("mht") : QStringLiteral("html");
@@ -320,7 +312,7 @@ void WebEngineBrowserControl::SaveAsWithDialog() {
     dialog->setNameFilters(SavePageFilters());
     dialog->selectNameFilter(SavePageFilters().first());
     dialog->setDefaultSuffix(SuffixForFormat(SavePageFormatForFilter(SavePageFilters().first())));
-    dialog->setDirectory(SaveFolder());
+    dialog->setDirectory(SaveDialogFolder());
     dialog->selectFile(ProposedSaveName(page_->title(), page_->url()) + QStringLiteral(".html"));
     QFileDialog* d = dialog;
     connect(d, &QFileDialog::filterSelected, d, [d](const QString& filter) {
@@ -346,7 +338,7 @@ void WebEngineBrowserControl::SaveAsWithDialog() {
     const QString filter = dialog->selectedNameFilter();
     delete dialog;
     if (answer != QDialog::Accepted || file.isEmpty()) return;
-    SaveFolder() = QFileInfo(file).absolutePath();
+    SetSaveDialogFolder(QFileInfo(file).absolutePath());
     SaveAs(file, SavePageFormatForFilter(filter));
 }
 
@@ -362,7 +354,7 @@ bool WebEngineBrowserControl::SaveAs(const QString& path, QWebEngineDownloadRequ
 
 void WebEngineBrowserControl::OnDownloadRequested(QWebEngineDownloadRequest* request) {
     // Every control hears the shared profile: each takes its own page's saves. Other
-    // downloads are left as they were (the engine refuses what nobody accepts).
+    // downloads are the profile's download handler's (WebEngineDownloads).
     if (!request || request->page() != page_ || !request->isSavePageDownload()) return;
     // A save asked by QWebEnginePage::save comes accepted already; accepting it again
     // keeps it going should that ever change.

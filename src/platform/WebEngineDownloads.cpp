@@ -1,0 +1,216 @@
+#include "platform/WebEngineDownloads.h"
+
+#include "platform/BrowserControl.h"
+#include "platform/messagebox.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <algorithm>
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+QString& LastFolder() {
+    static QString folder;
+    return folder;
+}
+
+DownloadDialog& TestDialog() {
+    static DownloadDialog dialog;
+    return dialog;
+}
+
+QString AskWithFileDialog(QWidget* parent, const QString& proposedPath) {
+    const QFileInfo proposed(proposedPath);
+    QPointer<QFileDialog> dialog = new QFileDialog(parent, QString::fromUtf8(kDownloadDialogTitle));
+    dialog->setObjectName(QStringLiteral("DGuardarArchivo"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setDirectory(proposed.absolutePath());
+    dialog->selectFile(proposed.fileName());
+    const int answer = dialog->exec();
+    // The tab that owns the dialog may have been closed meanwhile: the dialog went with it.
+    if (!dialog) return {};
+    const QString chosen = dialog->selectedFiles().value(0);
+    delete dialog;
+    return answer == QDialog::Accepted ? chosen : QString();
+}
+
+// The control whose page started a download; nullptr when the page is gone or not ours.
+BrowserControl* ControlOf(QWebEnginePage* page) {
+    for (QObject* o = page ? page->parent() : nullptr; o; o = o->parent())
+        if (auto* control = qobject_cast<BrowserControl*>(o)) return control;
+    return nullptr;
+}
+
+// Reports the end of an accepted download to path once the engine says it has finished.
+void Watch(QWebEngineDownloadRequest* request, QPointer<BrowserControl> control, const QString& path) {
+    auto reported = std::make_shared<bool>(false);
+    auto finished = [request, control, path, reported] {
+        const auto state = request->state();
+        // An interrupted transfer is not "finished" for the engine, which keeps it for a
+        // resume; nothing here offers one, so it ends the download.
+        const bool interrupted = state == QWebEngineDownloadRequest::DownloadInterrupted;
+        if (*reported || (!request->isFinished() && !interrupted)) return;
+        *reported = true;
+        const QString name = QFileInfo(path).fileName();
+        if (state == QWebEngineDownloadRequest::DownloadCompleted) {
+            if (control) emit control->StatusTextChange(control, QStringLiteral("Descarga terminada: ") + name);
+            return;
+        }
+        // The part received would only be litter beside the user's files.
+        QFile::remove(PartialDownloadPath(path));
+        if (!interrupted) return;
+        const QString text =
+            QStringLiteral("No se pudo descargar %1: %2").arg(name, DownloadFailureReason(request->interruptReason()));
+        // Queued: the box's own event loop must not run inside the engine's signal.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [control, text] {
+                ShowMessage(control ? control->window() : nullptr, QString::fromUtf8(kDownloadMessageCaption), text,
+                            MbButtons::Ok, MbIcon::Warning);
+            },
+            Qt::QueuedConnection);
+        // Cancelling lets the engine forget the transfer and its part for good.
+        request->cancel();
+    };
+    QObject::connect(request, &QWebEngineDownloadRequest::isFinishedChanged, request, finished);
+    QObject::connect(request, &QWebEngineDownloadRequest::stateChanged, request, finished);
+    finished();
+}
+
+void OnDownloadRequested(QWebEngineDownloadRequest* request) {
+    // Page saves belong to the control that asked for them.
+    if (!request || request->isSavePageDownload() || request->state() != QWebEngineDownloadRequest::DownloadRequested)
+        return;
+    // The engine waits for the answer inside this signal, so the dialog runs here; a page
+    // asking for more downloads while it is open gets them refused, not a pile of dialogs.
+    static bool asking = false;
+    if (asking) return;
+    QPointer<BrowserControl> control = ControlOf(request->page());
+    QPointer<QWebEngineDownloadRequest> item(request);
+    const QString name = ProposedDownloadName(request->suggestedFileName(), request->downloadFileName());
+    const QString proposed = QDir(SaveDialogFolder()).filePath(name);
+    QString chosen;
+    {
+        struct Asking {
+            Asking() { asking = true; }
+            ~Asking() { asking = false; }
+        } guard;
+        const DownloadDialog& dialog = TestDialog();
+        QWidget* parent = control ? control->window() : nullptr;
+        chosen = dialog ? dialog(parent, proposed) : AskWithFileDialog(parent, proposed);
+    }
+    // Not accepting refuses the download: the engine cancels it after this signal.
+    if (!item || item->state() != QWebEngineDownloadRequest::DownloadRequested || chosen.isEmpty()) return;
+    const QFileInfo target(QDir::cleanPath(QFileInfo(chosen).absoluteFilePath()));
+    if (target.fileName().isEmpty() || target.isDir()) return;
+    SetSaveDialogFolder(target.absolutePath());
+    item->setDownloadDirectory(target.absolutePath());
+    item->setDownloadFileName(target.fileName());
+    item->accept();
+    Watch(item, control, target.absoluteFilePath());
+}
+
+// text as one plain file name; see ProposedDownloadName.
+QString CleanDownloadName(const QString& text) {
+    static const QString refused = QStringLiteral("/\\:*?\"<>|");
+    QString name = text;
+    const qsizetype cut = std::max(name.lastIndexOf('/'), name.lastIndexOf('\\'));
+    if (cut >= 0) name = name.mid(cut + 1);
+    for (QChar& c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || refused.contains(c)) c = '_';
+    while (name.startsWith('.') || name.startsWith(' ')) name.remove(0, 1);
+    // Windows drops trailing dots and blanks itself, which would change the name on a
+    // shared or removable disk.
+    while (name.endsWith('.') || name.endsWith(' ')) name.chop(1);
+    // File systems take 255 bytes; a long name keeps its type.
+    constexpr int kMaxBytes = 200;
+    if (name.toUtf8().size() > kMaxBytes) {
+        const QString suffix = QFileInfo(name).suffix().left(16);
+        QString base = name.left(name.size() - (suffix.isEmpty() ? 0 : suffix.size() + 1));
+        while (!base.isEmpty() && (base + '.' + suffix).toUtf8().size() > kMaxBytes) base.chop(1);
+        if (base.size() && base.back().isHighSurrogate()) base.chop(1);
+        name = suffix.isEmpty() ? base : base + '.' + suffix;
+    }
+    return name;
+}
+
+} // namespace
+
+void SetDownloadDialogForTests(DownloadDialog dialog) { TestDialog() = std::move(dialog); }
+
+void InstallDownloadHandler(QWebEngineProfile* profile) {
+    static const char kInstalled[] = "korrixDownloadHandler";
+    if (!profile || profile->property(kInstalled).toBool()) return;
+    profile->setProperty(kInstalled, true);
+    QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile, &OnDownloadRequested);
+}
+
+QString SaveDialogFolder() {
+    if (!LastFolder().isEmpty()) return LastFolder();
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    return !downloads.isEmpty() && QDir(downloads).exists() ? downloads : QDir::homePath();
+}
+
+void SetSaveDialogFolder(const QString& folder) { LastFolder() = folder; }
+
+QString ProposedDownloadName(const QString& suggested, const QString& engineName) {
+    QString name = CleanDownloadName(suggested);
+    if (name.isEmpty()) name = CleanDownloadName(engineName);
+    return name.isEmpty() ? QStringLiteral("descarga") : name;
+}
+
+QString DownloadFailureReason(QWebEngineDownloadRequest::DownloadInterruptReason reason) {
+    using R = QWebEngineDownloadRequest;
+    // The engine also reports reasons Qt's enum does not name.
+    constexpr int kServerContentLengthMismatch = 38;
+    constexpr int kUserShutdown = 41;
+    constexpr int kCrash = 50;
+    switch (int(reason)) {
+    case kServerContentLengthMismatch: return QStringLiteral("la conexión se cortó antes del final");
+    case kUserShutdown: return QStringLiteral("el programa se cerró");
+    case kCrash: return QStringLiteral("el navegador se detuvo");
+    default: break;
+    }
+    switch (reason) {
+    case R::FileAccessDenied: return QStringLiteral("no se puede escribir en la carpeta elegida");
+    case R::FileNoSpace: return QStringLiteral("no queda espacio en el disco");
+    case R::FileNameTooLong: return QStringLiteral("el nombre del archivo es demasiado largo");
+    case R::FileTooLarge: return QStringLiteral("el archivo es demasiado grande para el disco");
+    case R::FileVirusInfected:
+    case R::FileBlocked:
+    case R::FileSecurityCheckFailed: return QStringLiteral("el sistema no permite guardar el archivo");
+    case R::FileFailed:
+    case R::FileTransientError:
+    case R::FileTooShort:
+    case R::FileHashMismatch: return QStringLiteral("no se pudo escribir el archivo");
+    case R::NetworkTimeout: return QStringLiteral("el servidor tardó demasiado en responder");
+    case R::NetworkFailed:
+    case R::NetworkDisconnected: return QStringLiteral("la conexión se cortó antes del final");
+    case R::NetworkServerDown:
+    case R::ServerUnreachable: return QStringLiteral("no se pudo conectar con el servidor");
+    case R::ServerUnauthorized:
+    case R::ServerForbidden: return QStringLiteral("el servidor no permite descargarlo");
+    case R::ServerCertProblem: return QStringLiteral("el certificado del servidor no es válido");
+    case R::NetworkInvalidRequest:
+    case R::ServerFailed:
+    case R::ServerBadContent: return QStringLiteral("el servidor no entregó el archivo");
+    case R::UserCanceled: return QStringLiteral("la descarga se canceló");
+    case R::NoReason: break;
+    }
+    return QStringLiteral("error desconocido");
+}
+
+QString PartialDownloadPath(const QString& path) { return path + QStringLiteral(".download"); }
+
+} // namespace platform

@@ -1,0 +1,54 @@
+#pragma once
+// Files the pages offer for download (a link to a .zip, an attachment, a package): one
+// handler on the shared profile asks the user where to save each with a "Guardar archivo"
+// dialog, lets the engine write it and tells the outcome: "Descarga terminada: <name>" as
+// the status text of the control whose page started it, or a message box
+// "No se pudo descargar <name>: <reason>". Page saves (save as) are left to their control.
+//
+// While a transfer runs the engine writes "<path>.download" beside the chosen path and
+// renames it to the final name only once complete; an interrupted or cancelled transfer
+// leaves nothing behind.
+#include <QString>
+#include <QWebEngineDownloadRequest>
+#include <functional>
+
+class QWebEngineProfile;
+class QWidget;
+
+namespace platform {
+
+// The caption of the download's message boxes.
+inline constexpr char kDownloadMessageCaption[] = "Belvane Club";
+
+// The title of the download's save dialog.
+inline constexpr char kDownloadDialogTitle[] = "Guardar archivo";
+
+// Asks where to save a download: proposedPath is the full path proposed (folder and
+// file name); returns the path chosen, "" when the user cancels. parent may be nullptr.
+using DownloadDialog = std::function<QString(QWidget* parent, const QString& proposedPath)>;
+
+// Puts dialog in place of the real save dialog (an empty function restores it).
+void SetDownloadDialogForTests(DownloadDialog dialog);
+
+// Connects the download handler to profile; a second call for the same profile does nothing.
+void InstallDownloadHandler(QWebEngineProfile* profile);
+
+// The folder the save dialogs (downloads and page saves) open in: the last one chosen in
+// this run, else the user's downloads folder when it exists, else the home folder.
+QString SaveDialogFolder();
+// Remembers folder as the last one chosen ("" forgets it).
+void SetSaveDialogFolder(const QString& folder);
+
+// The file name a download proposes: the last component of the server's suggested name,
+// with control characters and characters file systems refuse turned into '_', no leading
+// dot or blank, no trailing dot or blank; engineName (cleaned the same way) when nothing is
+// left, else "descarga".
+QString ProposedDownloadName(const QString& suggested, const QString& engineName = QString());
+
+// The Spanish reason shown for an interrupted download.
+QString DownloadFailureReason(QWebEngineDownloadRequest::DownloadInterruptReason reason);
+
+// The file the engine writes while the download to path runs.
+QString PartialDownloadPath(const QString& path);
+
+} // namespace platform

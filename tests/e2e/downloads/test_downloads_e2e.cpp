@@ -1,0 +1,330 @@
+// Downloads offered by pages on the real browser control under Xvfb, from a server on
+// loopback: the save dialog proposes the server's file name in the downloads folder (then
+// the last folder used), an accepted download is written byte for byte under the chosen
+// name and announced in the status text, a refused one writes nothing, and a transfer cut
+// short or left hanging never leaves a file under its final name and ends with a message.
+#include "LoopbackHttpServer.h"
+#include "MessageBoxRecorder.h"
+#include "TempDir.h"
+#include "platform/WebEngineBrowserControl.h"
+#include "platform/WebEngineDownloads.h"
+#include "platform/application.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <memory>
+
+using platform::BrowserControl;
+using platform::WebEngineBrowserControl;
+using testing_helpers::LoopbackHttpServer;
+using testing_helpers::MessageBoxRecorder;
+using testing_helpers::ReadFile;
+using testing_helpers::WriteFile;
+
+namespace {
+
+constexpr int kWait = 30000; // ms; every wait below is bounded by this
+
+constexpr char kPage[] = "<!DOCTYPE html><html><head><title>Descargas</title></head><body>"
+                         "<p>Archivos</p></body></html>";
+
+// A body of every byte value, zeros and line ends included, larger than one network read.
+std::string Payload(size_t size) {
+    std::string body(size, '\0');
+    for (size_t i = 0; i < size; ++i) body[i] = char((i * 7 + i / 251) & 0xff);
+    return body;
+}
+
+LoopbackHttpServer::Response Attachment(const std::string& disposition, std::string body) {
+    LoopbackHttpServer::Response r;
+    r.headers = {{"Content-Type", "application/octet-stream"}};
+    if (!disposition.empty()) r.headers.push_back({"Content-Disposition", disposition});
+    r.body = std::move(body);
+    return r;
+}
+
+// Every file under folder, as paths relative to it, sorted.
+QStringList FilesUnder(const QString& folder) {
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+} // namespace
+
+class TestDownloadsE2E : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void proposalNamesTheServersFile_data();
+    void proposalNamesTheServersFile();
+    void proposalFolderIsDownloadsThenHomeThenTheLastUsed();
+    void acceptedDownloadIsSavedByteForByte_data();
+    void acceptedDownloadIsSavedByteForByte();
+    void cancelledDialogSavesNothing();
+    void cutShortTransferLeavesNoFileAndTellsWhy();
+    void hangingTransferIsNeverUnderItsFinalName();
+    void proposedDownloadName_data();
+    void proposedDownloadName();
+
+private:
+    // Makes the control's page follow a link to target on the test server.
+    void Follow(const std::string& target);
+    // The downloads folder the dialog proposes by default.
+    QString Downloads() const { return QDir::homePath() + "/Downloads"; }
+
+    std::unique_ptr<LoopbackHttpServer> server_;
+    std::unique_ptr<WebEngineBrowserControl> control_;
+    std::unique_ptr<QTemporaryDir> target_;
+    QString pageAddress_;
+    QStringList proposals_;
+    QString answer_; // what the dialog answers: a path, or "" for cancel
+};
+
+void TestDownloadsE2E::initTestCase() {
+    // main() put HOME in a private folder with no user-dirs file: its Downloads is the one.
+    QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation), Downloads());
+    platform::SetDownloadDialogForTests([this](QWidget*, const QString& proposed) {
+        proposals_ << proposed;
+        return answer_;
+    });
+}
+
+void TestDownloadsE2E::init() {
+    QVERIFY(QDir().mkpath(Downloads()));
+    platform::SetSaveDialogFolder(QString());
+    proposals_.clear();
+    answer_.clear();
+    target_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(target_->isValid());
+    server_ = std::make_unique<LoopbackHttpServer>();
+    LoopbackHttpServer::Response page;
+    page.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+    page.body = kPage;
+    server_->Route("/pagina", page);
+    pageAddress_ = QString::fromStdString(server_->base() + "/pagina");
+
+    control_ = std::make_unique<WebEngineBrowserControl>();
+    control_->resize(800, 600);
+    control_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(control_.get()));
+    QSignalSpy loaded(control_.get(), &BrowserControl::DocumentComplete);
+    control_->Navigate(pageAddress_);
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, kWait);
+}
+
+void TestDownloadsE2E::cleanup() {
+    control_.reset();
+    server_.reset();
+    target_.reset();
+    QDir(Downloads()).removeRecursively();
+}
+
+void TestDownloadsE2E::Follow(const std::string& target) {
+    const QString script = QStringLiteral("var a = document.createElement('a'); a.href = '%1';"
+                                          "document.body.appendChild(a); a.click();")
+                               .arg(QString::fromStdString(target));
+    control_->View()->page()->runJavaScript(script);
+}
+
+void TestDownloadsE2E::proposalNamesTheServersFile_data() {
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<QByteArray>("disposition");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("quoted name with a blank") << QByteArray("/d?1") << QByteArray("attachment; filename=\"informe final.zip\"")
+                                              << "informe final.zip";
+    QTest::newRow("UTF-8 name") << QByteArray("/d?2") << QByteArray("attachment; filename*=UTF-8''a%C3%B1o%202024.pdf")
+                                << QString::fromUtf8("año 2024.pdf");
+    QTest::newRow("skin package from its address") << QByteArray("/paquetes/azul.tws") << QByteArray() << "azul.tws";
+    QTest::newRow("bookmark package as attachment") << QByteArray("/d?3") << QByteArray("attachment; filename=viajes.twb")
+                                                    << "viajes.twb";
+    QTest::newRow("folders in the name are dropped")
+        << QByteArray("/d?4") << QByteArray("attachment; filename=\"../../secreto.tws\"") << "secreto.tws";
+    QTest::newRow("hidden name shown") << QByteArray("/d?5") << QByteArray("attachment; filename=\".bashrc\"")
+                                       << "bashrc";
+}
+
+void TestDownloadsE2E::proposalNamesTheServersFile() {
+    QFETCH(QByteArray, target);
+    QFETCH(QByteArray, disposition);
+    QFETCH(QString, name);
+    server_->Route(target.toStdString(), Attachment(disposition.toStdString(), Payload(100)));
+    Follow(target.toStdString());
+    QTRY_COMPARE_WITH_TIMEOUT(proposals_.size(), 1, kWait);
+    QCOMPARE(proposals_.first(), Downloads() + "/" + name);
+}
+
+void TestDownloadsE2E::proposalFolderIsDownloadsThenHomeThenTheLastUsed() {
+    const std::string disposition = "attachment; filename=\"datos.bin\"";
+    server_->Route("/datos.bin", Attachment(disposition, Payload(100)));
+    // The downloads folder while it exists.
+    Follow("/datos.bin");
+    QTRY_COMPARE_WITH_TIMEOUT(proposals_.size(), 1, kWait);
+    QCOMPARE(proposals_.last(), Downloads() + "/datos.bin");
+    // Without one, the home folder.
+    QVERIFY(QDir(Downloads()).removeRecursively());
+    Follow("/datos.bin");
+    QTRY_COMPARE_WITH_TIMEOUT(proposals_.size(), 2, kWait);
+    QCOMPARE(proposals_.last(), QDir::homePath() + "/datos.bin");
+    // Once a download was saved elsewhere, that folder (the name is the server's again).
+    QSignalSpy status(control_.get(), &BrowserControl::StatusTextChange);
+    answer_ = target_->filePath("otro nombre.bin");
+    Follow("/datos.bin");
+    QTRY_VERIFY_WITH_TIMEOUT(status.count() > 0 && status.last().at(1).toString().startsWith("Descarga terminada"),
+                             kWait);
+    answer_.clear();
+    Follow("/datos.bin");
+    QTRY_COMPARE_WITH_TIMEOUT(proposals_.size(), 4, kWait);
+    QCOMPARE(proposals_.last(), target_->filePath("datos.bin"));
+}
+
+void TestDownloadsE2E::acceptedDownloadIsSavedByteForByte_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("existing"); // what the file held before ("" when absent)
+    QTest::addColumn<int>("size");
+    QTest::newRow("new file") << "informe final.zip" << QByteArray() << 300000;
+    QTest::newRow("empty file") << "vacio.dat" << QByteArray() << 0;
+    QTest::newRow("replaces the file the user agreed to") << "tema.tws" << QByteArray("contenido viejo, mas largo") << 5;
+    QTest::newRow("into a folder still to be made") << "nueva/carpeta/viajes.twb" << QByteArray() << 4096;
+}
+
+void TestDownloadsE2E::acceptedDownloadIsSavedByteForByte() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, existing);
+    QFETCH(int, size);
+    MessageBoxRecorder boxes;
+    const std::string body = Payload(size_t(size));
+    server_->Route("/archivo", Attachment("attachment; filename=\"servidor.zip\"", body));
+    const QString path = target_->filePath(name);
+    if (!existing.isEmpty()) WriteFile(path, existing);
+    answer_ = path;
+    QSignalSpy status(control_.get(), &BrowserControl::StatusTextChange);
+    QSignalSpy navigated(control_.get(), &BrowserControl::NavigateComplete2);
+
+    Follow("/archivo");
+    const QString done = "Descarga terminada: " + QFileInfo(path).fileName();
+    QTRY_VERIFY_WITH_TIMEOUT(status.count() > 0 && status.last().at(1).toString() == done, kWait);
+    QCOMPARE(proposals_.size(), 1);
+    QCOMPARE(QFileInfo(path).size(), qint64(size));
+    QVERIFY(ReadFile(path) == QByteArray::fromStdString(body));
+    // Nothing else written beside it, no message, and the page that offered it stays shown.
+    QCOMPARE(FilesUnder(target_->path()), QStringList{name});
+    QCOMPARE(FilesUnder(Downloads()), QStringList());
+    QVERIFY(boxes.boxes.empty());
+    QCOMPARE(control_->LocationURL(), pageAddress_);
+    for (const auto& args : navigated) QCOMPARE(args.at(1).toString(), pageAddress_);
+}
+
+void TestDownloadsE2E::cancelledDialogSavesNothing() {
+    MessageBoxRecorder boxes;
+    server_->Route("/rechazado.zip", Attachment("attachment", Payload(50000)));
+    server_->Route("/aceptado.zip", Attachment("attachment", Payload(10)));
+    Follow("/rechazado.zip");
+    QTRY_COMPARE_WITH_TIMEOUT(proposals_.size(), 1, kWait);
+    QCOMPARE(proposals_.first(), Downloads() + "/rechazado.zip");
+    // A download accepted after it marks the moment the engine is done with the refused one.
+    QSignalSpy status(control_.get(), &BrowserControl::StatusTextChange);
+    answer_ = target_->filePath("aceptado.zip");
+    Follow("/aceptado.zip");
+    QTRY_VERIFY_WITH_TIMEOUT(status.count() > 0 && status.last().at(1).toString() == "Descarga terminada: aceptado.zip",
+                             kWait);
+    QCOMPARE(FilesUnder(Downloads()), QStringList());
+    QCOMPARE(FilesUnder(target_->path()), QStringList{"aceptado.zip"});
+    QVERIFY(boxes.boxes.empty());
+    QCOMPARE(control_->LocationURL(), pageAddress_);
+}
+
+void TestDownloadsE2E::cutShortTransferLeavesNoFileAndTellsWhy() {
+    MessageBoxRecorder boxes;
+    auto response = Attachment("attachment; filename=\"corto.zip\"", Payload(200000));
+    response.fault = LoopbackHttpServer::Fault::CutShort;
+    response.faultAfter = 70000;
+    server_->Route("/corto.zip", response);
+    // A file of that name is already there: the user agreed to replace it, but a failed
+    // transfer must not destroy it either.
+    const QString path = target_->filePath("corto.zip");
+    WriteFile(path, "anterior");
+    answer_ = path;
+    QSignalSpy status(control_.get(), &BrowserControl::StatusTextChange);
+    Follow("/corto.zip");
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes.size(), size_t(1), kWait);
+    const auto& box = boxes.boxes.front();
+    QCOMPARE(box.caption, QString("Belvane Club"));
+    QCOMPARE(box.text, QString::fromUtf8("No se pudo descargar corto.zip: la conexión se cortó antes del final"));
+    QCOMPARE(box.buttons, platform::MbButtons::Ok);
+    QCOMPARE(box.icon, platform::MbIcon::Warning);
+    QVERIFY(ReadFile(path) == "anterior");
+    QCOMPARE(FilesUnder(target_->path()), QStringList{"corto.zip"});
+    for (const auto& args : status) QVERIFY(!args.at(1).toString().startsWith("Descarga terminada"));
+}
+
+void TestDownloadsE2E::hangingTransferIsNeverUnderItsFinalName() {
+    MessageBoxRecorder boxes;
+    auto response = Attachment("attachment; filename=\"lento.zip\"", Payload(500000));
+    response.fault = LoopbackHttpServer::Fault::Stall;
+    response.faultAfter = 100000;
+    server_->Route("/lento.zip", response);
+    const QString path = target_->filePath("lento.zip");
+    answer_ = path;
+    Follow("/lento.zip");
+    // The part received is on disk, under another name, while the server holds the rest.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(platform::PartialDownloadPath(path)).size() >= 100000, kWait);
+    QVERIFY(!QFileInfo::exists(path));
+    // The server goes away: the transfer fails and its part is removed.
+    server_.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes.size(), size_t(1), kWait);
+    QCOMPARE(boxes.boxes.front().text,
+             QString::fromUtf8("No se pudo descargar lento.zip: la conexión se cortó antes del final"));
+    QCOMPARE(FilesUnder(target_->path()), QStringList());
+}
+
+void TestDownloadsE2E::proposedDownloadName_data() {
+    QTest::addColumn<QString>("suggested");
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << "informe.pdf" << "x" << "informe.pdf";
+    QTest::newRow("unix folders") << "../../etc/passwd" << "" << "passwd";
+    QTest::newRow("windows folders") << "C:\\temp\\tema.tws" << "" << "tema.tws";
+    QTest::newRow("refused characters") << "a:b*c?\"d<e>f|g.zip" << "" << "a_b_c__d_e_f_g.zip";
+    QTest::newRow("control characters") << QString("a\tb\nc.txt") << "" << "a_b_c.txt";
+    QTest::newRow("leading dots and blanks") << " ..oculto" << "" << "oculto";
+    QTest::newRow("trailing dots and blanks") << "nombre. . " << "" << "nombre";
+    QTest::newRow("ends in a folder: the engine's name") << "carpeta/" << "archivo (1).zip" << "archivo (1).zip";
+    QTest::newRow("nothing usable") << ".." << "" << "descarga";
+    QTest::newRow("long name keeps its type") << QString(300, 'x') + ".zip" << "" << QString(196, 'x') + ".zip";
+}
+
+void TestDownloadsE2E::proposedDownloadName() {
+    QFETCH(QString, suggested);
+    QFETCH(QString, engine);
+    QFETCH(QString, name);
+    QCOMPARE(platform::ProposedDownloadName(suggested, engine), name);
+}
+
+int main(int argc, char** argv) {
+    // The engine's profile and caches, and the folders the dialog proposes, are private.
+    QTemporaryDir home;
+    for (const char* var : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
+        qputenv(var, (home.path() + "/" + var).toUtf8());
+    qputenv("HOME", home.path().toUtf8());
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    platform::KorrixApplication app(argc, argv);
+    platform::InstallSpanishTranslations(app);
+    TestDownloadsE2E test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_downloads_e2e.moc"
