@@ -14,10 +14,14 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <memory>
@@ -77,6 +81,7 @@ private slots:
     void cancelledDialogSavesNothing();
     void cutShortTransferLeavesNoFileAndTellsWhy();
     void hangingTransferIsNeverUnderItsFinalName();
+    void realDialogAsksAndItsCancelRefuses();
     void proposedDownloadName_data();
     void proposedDownloadName();
 
@@ -97,15 +102,15 @@ private:
 void TestDownloadsE2E::initTestCase() {
     // main() put HOME in a private folder with no user-dirs file: its Downloads is the one.
     QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation), Downloads());
-    platform::SetDownloadDialogForTests([this](QWidget*, const QString& proposed) {
-        proposals_ << proposed;
-        return answer_;
-    });
 }
 
 void TestDownloadsE2E::init() {
     QVERIFY(QDir().mkpath(Downloads()));
     platform::SetSaveDialogFolder(QString());
+    platform::SetDownloadDialogForTests([this](QWidget*, const QString& proposed) {
+        proposals_ << proposed;
+        return answer_;
+    });
     proposals_.clear();
     answer_.clear();
     target_ = std::make_unique<QTemporaryDir>();
@@ -289,6 +294,56 @@ void TestDownloadsE2E::hangingTransferIsNeverUnderItsFinalName() {
     QCOMPARE(boxes.boxes.front().text,
              QString::fromUtf8("No se pudo descargar lento.zip: la conexión se cortó antes del final"));
     QCOMPARE(FilesUnder(target_->path()), QStringList());
+}
+
+void TestDownloadsE2E::realDialogAsksAndItsCancelRefuses() {
+    platform::SetDownloadDialogForTests({});
+    server_->Route("/real.zip", Attachment("attachment; filename=\"real.zip\"", Payload(2000)));
+    struct Seen {
+        QString title, objectName, folder, file;
+        bool saving;
+        bool overControl;
+    };
+    QList<Seen> seen;
+    QList<QPointer<QFileDialog>> handled;
+    QString acceptAs; // the name typed into the dialog; "" cancels it
+    // The dialog runs inside the engine's signal: it is answered from within its own loop.
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || handled.contains(dialog)) return;
+        handled << dialog;
+        seen.push_back({dialog->windowTitle(), dialog->objectName(), dialog->directory().absolutePath(),
+                        dialog->selectedFiles().value(0), dialog->acceptMode() == QFileDialog::AcceptSave,
+                        dialog->parentWidget() == control_->window()});
+        if (acceptAs.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(acceptAs);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    watch.start(20);
+
+    Follow("/real.zip");
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 1, kWait);
+    QCOMPARE(seen[0].title, QString("Guardar archivo"));
+    QCOMPARE(seen[0].objectName, QString("DGuardarArchivo"));
+    QVERIFY(seen[0].saving);
+    QVERIFY(seen[0].overControl);
+    QCOMPARE(seen[0].folder, Downloads());
+    QCOMPARE(seen[0].file, Downloads() + "/real.zip");
+
+    // Saved through the dialog the second time; by then the first one is long gone.
+    QSignalSpy status(control_.get(), &BrowserControl::StatusTextChange);
+    acceptAs = target_->filePath("elegido.zip");
+    Follow("/real.zip");
+    QTRY_VERIFY_WITH_TIMEOUT(status.count() > 0 && status.last().at(1).toString() == "Descarga terminada: elegido.zip",
+                             kWait);
+    QCOMPARE(seen.size(), 2);
+    QVERIFY(ReadFile(acceptAs) == QByteArray::fromStdString(Payload(2000)));
+    QCOMPARE(FilesUnder(target_->path()), QStringList{"elegido.zip"});
+    QCOMPARE(FilesUnder(Downloads()), QStringList());
 }
 
 void TestDownloadsE2E::proposedDownloadName_data() {
