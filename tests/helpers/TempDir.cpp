@@ -1,5 +1,7 @@
 #include "TempDir.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <stdexcept>
 
@@ -28,6 +30,19 @@ static QString FromEnv(const char* name) {
 }
 
 QString TestData(const QString& name) { return FromEnv("KORRIX_TEST_DATA") + "/" + name; }
+void CopyTree(const QString& from, const QString& to) {
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString src = it.next();
+        const QString dst = to + src.mid(from.size());
+        if (it.fileInfo().isDir())
+            QDir().mkpath(dst);
+        else
+            QFile::copy(src, dst);
+    }
+}
+
 QString DemoDir() { return FromEnv("KORRIX_DEMO_DIR"); }
 QString Tool(const QString& name) { return FromEnv("KORRIX_TOOLS_DIR") + "/" + name; }
 

@@ -21,6 +21,10 @@ private:
 void WriteFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadFile(const QString& path);
 
+// Copies the folder from, with everything below it, into to (made as needed); a file
+// already at a target is left as it is.
+void CopyTree(const QString& from, const QString& to);
+
 // tests/data/<name>, from KORRIX_TEST_DATA.
 QString TestData(const QString& name);
 // The demo installation the build lays out, from KORRIX_DEMO_DIR.

@@ -17,13 +17,13 @@
 #include "startup/KorrixMain.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 #include <memory>
 
+using testing_helpers::CopyTree;
 using testing_helpers::DemoDir;
 using testing_helpers::TempDir;
 using testing_helpers::WriteFile;
@@ -61,19 +61,6 @@ private:
     }
     QHash<QTcpSocket*, QByteArray> buffers_;
 };
-
-void CopyTree(const QString& from, const QString& to) {
-    QDir().mkpath(to);
-    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString src = it.next();
-        const QString dst = to + src.mid(from.size());
-        if (it.fileInfo().isDir())
-            QDir().mkpath(dst);
-        else
-            QFile::copy(src, dst);
-    }
-}
 
 // A left click in the middle of a skinned button, as the user gives it.
 void Press(QWidget* button) {

@@ -12,7 +12,6 @@
 #include "startup/prefs.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTcpServer>
@@ -22,6 +21,7 @@
 #include <QTimer>
 #include <memory>
 
+using testing_helpers::CopyTree;
 using testing_helpers::DemoDir;
 using testing_helpers::ReadFile;
 using testing_helpers::TempDir;
@@ -65,19 +65,6 @@ private:
 QByteArray Page(const char* title, const char* body = "") {
     return QByteArray("<!DOCTYPE html><html><head><title>") + title + "</title></head><body><p>" + title + "</p>" +
            body + "</body></html>";
-}
-
-void CopyTree(const QString& from, const QString& to) {
-    QDir().mkpath(to);
-    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString src = it.next();
-        const QString dst = to + src.mid(from.size());
-        if (it.fileInfo().isDir())
-            QDir().mkpath(dst);
-        else
-            QFile::copy(src, dst);
-    }
 }
 
 } // namespace

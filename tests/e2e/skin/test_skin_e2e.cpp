@@ -20,7 +20,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QListWidget>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -28,6 +27,7 @@
 #include <QTimer>
 #include <memory>
 
+using testing_helpers::CopyTree;
 using testing_helpers::DemoDir;
 using testing_helpers::TempDir;
 using testing_helpers::WriteFile;
@@ -39,19 +39,6 @@ constexpr int kWait = 30000; // ms; every wait below is bounded by this
 const QColor kSentinel(255, 0, 255);
 // The page shown in the tab: one colour, so the test sees when it is on the screen.
 const QColor kPageColor(0xe8, 0xf0, 0xd8);
-
-void CopyTree(const QString& from, const QString& to) {
-    QDir().mkpath(to);
-    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString src = it.next();
-        const QString dst = to + src.mid(from.size());
-        if (it.fileInfo().isDir())
-            QDir().mkpath(dst);
-        else
-            QFile::copy(src, dst);
-    }
-}
 
 // A widget's rectangle in its window's coordinates.
 QRect InWindow(const QWidget* w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); }

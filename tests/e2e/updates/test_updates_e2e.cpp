@@ -18,7 +18,6 @@
 #include <QAbstractButton>
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -30,6 +29,7 @@
 #include <QTimer>
 #include <memory>
 
+using testing_helpers::CopyTree;
 using testing_helpers::DemoDir;
 using testing_helpers::LoopbackHttpServer;
 using testing_helpers::MakeGcabCabinet;
@@ -40,19 +40,6 @@ namespace {
 
 constexpr int kWait = 30000; // ms; every wait below is bounded by this
 const QString kAnnouncement = QStringLiteral("Han llegado nuevos Favoritos!\n\nviajes\ncocina\n");
-
-void CopyTree(const QString& from, const QString& to) {
-    QDir().mkpath(to);
-    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString src = it.next();
-        const QString dst = to + src.mid(from.size());
-        if (it.fileInfo().isDir())
-            QDir().mkpath(dst);
-        else
-            QFile::copy(src, dst);
-    }
-}
 
 // A private installation (program folder = installation folder) copied from the demo,
 // and a server on loopback whose uploads.cfg lists viajes.twb and cocina.twb.
