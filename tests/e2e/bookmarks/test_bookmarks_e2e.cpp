@@ -1,6 +1,7 @@
 // The bookmarks window from the running program: the real start on a copy of the demo
 // installation, a page served on loopback by the test, the toolbar's bookmarks button
 // pressed with the mouse, the page added with the window's own button.
+#include "LoopbackHttpServer.h"
 #include "TempDir.h"
 #include "bookmarks/BookmarkFolders.h"
 #include "bookmarks/TBook.h"
@@ -17,50 +18,19 @@
 #include "startup/KorrixMain.h"
 
 #include <QDir>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 #include <memory>
 
 using testing_helpers::CopyTree;
 using testing_helpers::DemoDir;
+using testing_helpers::LoopbackHttpServer;
 using testing_helpers::TempDir;
 using testing_helpers::WriteFile;
 
 namespace {
 
 constexpr int kWait = 30000; // ms; every wait below is bounded by this
-
-// One page over HTTP/1.0 on 127.0.0.1; any other path is a 404.
-class PageServer : public QTcpServer {
-public:
-    QByteArray page;
-    PageServer() {
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = nextPendingConnection()) {
-                connect(s, &QTcpSocket::readyRead, s, [this, s] { Serve(s); });
-                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-            }
-        });
-    }
-    QString Url() const { return QString("http://127.0.0.1:%1/roja.html").arg(serverPort()); }
-
-private:
-    void Serve(QTcpSocket* s) {
-        QByteArray& buffer = buffers_[s];
-        buffer += s->readAll();
-        if (!buffer.contains("\r\n\r\n")) return;
-        const bool found = buffer.split(' ').value(1) == "/roja.html";
-        buffers_.remove(s);
-        const QByteArray body = found ? page : QByteArray("no");
-        s->write((found ? "HTTP/1.0 200 OK\r\n" : "HTTP/1.0 404 Not Found\r\n") +
-                 QByteArray("Content-Type: text/html; charset=utf-8\r\nContent-Length: ") +
-                 QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-        s->disconnectFromHost();
-    }
-    QHash<QTcpSocket*, QByteArray> buffers_;
-};
 
 // A left click in the middle of a skinned button, as the user gives it.
 void Press(QWidget* button) {
@@ -79,15 +49,19 @@ private slots:
     void bookmarksButtonAddsThePageWithItsPicture();
 
 private:
-    PageServer server_;
+    // Url(): the page the test shows, served on 127.0.0.1.
+    QString Url() const { return QString::fromStdString(server_.base()) + "/roja.html"; }
+    LoopbackHttpServer server_;
     std::unique_ptr<TempDir> install_;
     std::unique_ptr<TKorrixStartup> start_;
 };
 
 void TestBookmarksE2E::initTestCase() {
-    server_.page = "<!DOCTYPE html><html><head><title>Pagina roja</title></head>"
-                   "<body style='margin:0;background:#e00000'><p>roja</p></body></html>";
-    QVERIFY(server_.listen(QHostAddress::LocalHost, 0));
+    LoopbackHttpServer::Response page;
+    page.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+    page.body = "<!DOCTYPE html><html><head><title>Pagina roja</title></head>"
+                "<body style='margin:0;background:#e00000'><p>roja</p></body></html>";
+    server_.Route("/roja.html", page);
     // A private copy of the demo installation: the real demo stays untouched.
     install_ = std::make_unique<TempDir>();
     CopyTree(DemoDir(), install_->path());
@@ -96,7 +70,7 @@ void TestBookmarksE2E::initTestCase() {
     platform::SetProgramDirForTests(install_->path());
     platform::SetRegistryFileForTests(install_->file("registry.reg"));
     platform::BrowserSettings::SetFileForTests(install_->file("motor.ini"));
-    start_ = std::make_unique<TKorrixStartup>(QStringList{"korrix", server_.Url()});
+    start_ = std::make_unique<TKorrixStartup>(QStringList{"korrix", Url()});
     QVERIFY(start_->Run());
     QVERIFY(Book);
     TVPrincipal& w = *start_->VPrincipal;
@@ -167,7 +141,7 @@ void TestBookmarksE2E::bookmarksButtonAddsThePageWithItsPicture() {
     // The folder on disk holds the page: its address, its title and a 258x156 picture of it.
     bookmarks::TBookmarkFolder store(bookmarks);
     store.OpenFolder(folder);
-    const int at = store.FindAddress(platform::ToAnsi(server_.Url()));
+    const int at = store.FindAddress(platform::ToAnsi(Url()));
     QVERIFY2(at >= 0, "the page was stored");
     const bookmarks::TBookmarkRecord r = store.ReadRecord(at);
     QCOMPARE(QString::fromStdString(r.Description), QString("Pagina roja"));
