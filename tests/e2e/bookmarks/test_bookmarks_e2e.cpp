@@ -1,17 +1,15 @@
 // The bookmarks window from the running program: the real start on a copy of the demo
 // installation, a page served on loopback by the test, the toolbar's bookmarks button
 // pressed with the mouse, the page added with the window's own button.
+#include "EngineTest.h"
 #include "LoopbackHttpServer.h"
-#include "TempDir.h"
+#include "PrivateInstallation.h"
 #include "bookmarks/BookmarkFolders.h"
 #include "bookmarks/TBook.h"
 #include "bookmarks/TBookmarkFolder.h"
 #include "browser/TVPrincipal.h"
 #include "platform/BrowserControl.h"
-#include "platform/WebEngineBrowserControl.h"
 #include "platform/jpeg.h"
-#include "platform/paths.h"
-#include "platform/registry.h"
 #include "platform/text.h"
 #include "skin/TRecImagen.h"
 #include "startup/AppWindows.h"
@@ -22,11 +20,8 @@
 #include <QTimer>
 #include <memory>
 
-using testing_helpers::CopyTree;
-using testing_helpers::DemoDir;
+using testing_helpers::PrivateInstallation;
 using testing_helpers::LoopbackHttpServer;
-using testing_helpers::TempDir;
-using testing_helpers::WriteFile;
 
 namespace {
 
@@ -52,7 +47,7 @@ private:
     // Url(): the page the test shows, served on 127.0.0.1.
     QString Url() const { return QString::fromStdString(server_.base()) + "/roja.html"; }
     LoopbackHttpServer server_;
-    std::unique_ptr<TempDir> install_;
+    std::unique_ptr<PrivateInstallation> install_;
     std::unique_ptr<TKorrixStartup> start_;
 };
 
@@ -62,14 +57,7 @@ void TestBookmarksE2E::initTestCase() {
     page.body = "<!DOCTYPE html><html><head><title>Pagina roja</title></head>"
                 "<body style='margin:0;background:#e00000'><p>roja</p></body></html>";
     server_.Route("/roja.html", page);
-    // A private copy of the demo installation: the real demo stays untouched.
-    install_ = std::make_unique<TempDir>();
-    CopyTree(DemoDir(), install_->path());
-    WriteFile(install_->file("Prefs.ini"),
-              "[Korrix]\r\nPath=" + install_->path().toUtf8() + "\r\nSkin=belvane\r\nComprobar=NO\r\nActualizar=NO\r\n");
-    platform::SetProgramDirForTests(install_->path());
-    platform::SetRegistryFileForTests(install_->file("registry.reg"));
-    platform::BrowserSettings::SetFileForTests(install_->file("motor.ini"));
+    install_ = std::make_unique<PrivateInstallation>();
     start_ = std::make_unique<TKorrixStartup>(QStringList{"korrix", Url()});
     QVERIFY(start_->Run());
     QVERIFY(Book);
@@ -81,9 +69,6 @@ void TestBookmarksE2E::initTestCase() {
 
 void TestBookmarksE2E::cleanupTestCase() {
     start_.reset();
-    platform::SetProgramDirForTests({});
-    platform::SetRegistryFileForTests({});
-    platform::BrowserSettings::SetFileForTests({});
     install_.reset();
 }
 
@@ -152,5 +137,5 @@ void TestBookmarksE2E::bookmarksButtonAddsThePageWithItsPicture() {
     QVERIFY2(IsRed(picture.pixel(129, 100)), "the picture shows the page");
 }
 
-QTEST_MAIN(TestBookmarksE2E)
+int main(int argc, char** argv) { return testing_helpers::RunEngineTest<TestBookmarksE2E>(argc, argv); }
 #include "test_bookmarks_e2e.moc"

@@ -1,13 +1,12 @@
 // The main window with the real engine under Xvfb, against pages served on loopback by
 // the test itself: typed addresses, script-opened and script-closed windows, history
 // buttons, the window caption, and a page whose process dies.
-#include "TempDir.h"
+#include "EngineTest.h"
+#include "PrivateInstallation.h"
 #include "browser/TVPrincipal.h"
 #include "browser/globals.h"
 #include "platform/BrowserControl.h"
 #include "platform/WebEngineBrowserControl.h"
-#include "platform/application.h"
-#include "platform/paths.h"
 #include "platform/registry.h"
 #include "startup/prefs.h"
 
@@ -16,16 +15,12 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <memory>
 
-using testing_helpers::CopyTree;
-using testing_helpers::DemoDir;
+using testing_helpers::PrivateInstallation;
 using testing_helpers::ReadFile;
-using testing_helpers::TempDir;
-using testing_helpers::WriteFile;
 
 namespace {
 
@@ -90,7 +85,7 @@ private:
     void Visit(const char* path, const char* title);
 
     PageServer server_;
-    std::unique_ptr<TempDir> install_;
+    std::unique_ptr<PrivateInstallation> install_;
     std::unique_ptr<TVPrincipal> window_;
     int startTabs_ = 0;
 };
@@ -107,13 +102,7 @@ void TestBrowserE2E::initTestCase() {
 
 void TestBrowserE2E::init() {
     // A private copy of the demo installation: the real demo Prefs.ini stays untouched.
-    install_ = std::make_unique<TempDir>();
-    CopyTree(DemoDir(), install_->path());
-    WriteFile(install_->file("Prefs.ini"),
-              "[Korrix]\r\nPath=" + install_->path().toUtf8() + "\r\nSkin=belvane\r\nComprobar=NO\r\nActualizar=NO\r\n");
-    platform::SetProgramDirForTests(install_->path());
-    platform::SetRegistryFileForTests(install_->file("registry.reg"));
-    platform::BrowserSettings::SetFileForTests(install_->file("motor.ini"));
+    install_ = std::make_unique<PrivateInstallation>();
     window_ = std::make_unique<TVPrincipal>(QStringList{"korrix"});
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     startTabs_ = W().Control->PageCount();
@@ -123,9 +112,6 @@ void TestBrowserE2E::init() {
 
 void TestBrowserE2E::cleanup() {
     window_.reset();
-    platform::SetProgramDirForTests({});
-    platform::SetRegistryFileForTests({});
-    platform::BrowserSettings::SetFileForTests({});
     install_.reset();
 }
 
@@ -231,15 +217,6 @@ void TestBrowserE2E::closingEndsTheProgram() {
     window_.reset();
 }
 
-int main(int argc, char** argv) {
-    // The engine's profile and caches go to a private folder, not the user's.
-    QTemporaryDir home;
-    for (const char* var : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
-        qputenv(var, (home.path() + "/" + var).toUtf8());
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    platform::KorrixApplication app(argc, argv);
-    TestBrowserE2E test;
-    return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return testing_helpers::RunEngineTest<TestBrowserE2E>(argc, argv); }
 
 #include "test_browser_e2e.moc"

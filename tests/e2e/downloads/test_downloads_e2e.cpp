@@ -3,6 +3,7 @@
 // the last folder used), an accepted download is written byte for byte under the chosen
 // name and announced in the status text, a refused one writes nothing, and a transfer cut
 // short or left hanging never leaves a file under its final name and ends with a message.
+#include "EngineTest.h"
 #include "LoopbackHttpServer.h"
 #include "MessageBoxRecorder.h"
 #include "TempDir.h"
@@ -370,16 +371,7 @@ void TestDownloadsE2E::proposedDownloadName() {
 }
 
 int main(int argc, char** argv) {
-    // The engine's profile and caches, and the folders the dialog proposes, are private.
-    QTemporaryDir home;
-    for (const char* var : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
-        qputenv(var, (home.path() + "/" + var).toUtf8());
-    qputenv("HOME", home.path().toUtf8());
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    platform::KorrixApplication app(argc, argv);
-    platform::InstallSpanishTranslations(app);
-    TestDownloadsE2E test;
-    return QTest::qExec(&test, argc, argv);
+    return testing_helpers::RunEngineTest<TestDownloadsE2E>(argc, argv, {.privateHome = true, .spanish = true});
 }
 
 #include "test_downloads_e2e.moc"

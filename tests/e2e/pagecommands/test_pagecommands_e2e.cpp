@@ -2,6 +2,7 @@
 // dialog with its "n de m" count, save as in each of the engine's formats (and through
 // the save dialog), print to a PDF file (and the print dialog), and every command on a
 // control without a document.
+#include "EngineTest.h"
 #include "TempDir.h"
 #include "platform/WebEngineBrowserControl.h"
 #include "platform/WebEngineFindDialog.h"
@@ -477,15 +478,7 @@ void TestPageCommandsE2E::proposedSaveName() {
 }
 
 int main(int argc, char** argv) {
-    // The engine's profile and caches go to a private folder, not the user's.
-    QTemporaryDir home;
-    for (const char* var : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
-        qputenv(var, (home.path() + "/" + var).toUtf8());
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    platform::KorrixApplication app(argc, argv);
-    platform::InstallSpanishTranslations(app);
-    TestPageCommandsE2E test;
-    return QTest::qExec(&test, argc, argv);
+    return testing_helpers::RunEngineTest<TestPageCommandsE2E>(argc, argv, {.spanish = true});
 }
 
 #include "test_pagecommands_e2e.moc"

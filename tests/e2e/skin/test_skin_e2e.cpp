@@ -6,13 +6,12 @@
 // the address box stands where the skin's settings put it and the tabs below it.
 // Then the skin chooser, opened by its button, switches the skin at once and the next
 // start keeps the choice.
+#include "EngineTest.h"
+#include "PrivateInstallation.h"
 #include "TempDir.h"
 #include "browser/TVPrincipal.h"
 #include "browser/globals.h"
 #include "platform/BrowserControl.h"
-#include "platform/application.h"
-#include "platform/paths.h"
-#include "platform/registry.h"
 #include "skin/ApplySkin.h"
 #include "skin/TVSkins.h"
 #include "startup/KorrixMain.h"
@@ -22,14 +21,12 @@
 #include <QDir>
 #include <QListWidget>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <memory>
 
-using testing_helpers::CopyTree;
+using testing_helpers::PrivateInstallation;
 using testing_helpers::DemoDir;
-using testing_helpers::TempDir;
 using testing_helpers::WriteFile;
 
 namespace {
@@ -92,7 +89,7 @@ private:
     bool PageShown() const;
     QString SkinSetting() const { return QString::fromStdString(ReadIniValue(install_->file("Prefs.ini"), "Korrix", "Skin")); }
 
-    std::unique_ptr<TempDir> install_;
+    std::unique_ptr<PrivateInstallation> install_;
     std::unique_ptr<TKorrixStartup> start_;
     QString shots_;
     QSize screen_;
@@ -108,23 +105,14 @@ void TestSkinE2E::initTestCase() {
 
 void TestSkinE2E::cleanup() {
     start_.reset();
-    platform::SetProgramDirForTests({});
-    platform::SetRegistryFileForTests({});
-    platform::BrowserSettings::SetFileForTests({});
     install_.reset();
 }
 
 void TestSkinE2E::Install(const QString& skin) {
-    install_ = std::make_unique<TempDir>();
-    CopyTree(DemoDir(), install_->path());
-    WriteFile(install_->file("Prefs.ini"), "[Korrix]\r\nPath=" + install_->path().toUtf8() + "\r\nSkin=" + skin.toUtf8() +
-                                               "\r\nComprobar=NO\r\nActualizar=NO\r\n");
+    install_ = std::make_unique<PrivateInstallation>("Skin=" + skin.toUtf8() + "\r\nComprobar=NO\r\nActualizar=NO\r\n");
     WriteFile(install_->file("pagina.html"),
               "<!DOCTYPE html><html><head><title>Prueba de piel</title></head><body style='margin:0;background:" +
                   kPageColor.name().toUtf8() + "'><h1 style='font:20px sans-serif;margin:40px'>Prueba de piel</h1></body></html>");
-    platform::SetProgramDirForTests(install_->path());
-    platform::SetRegistryFileForTests(install_->file("registry.reg"));
-    platform::BrowserSettings::SetFileForTests(install_->file("motor.ini"));
 }
 
 bool TestSkinE2E::PageShown() const {
@@ -311,15 +299,6 @@ void TestSkinE2E::chooserSwitchesAtOnceAndTheNextStartKeepsIt() {
     QVERIFY2(Distance(again, after) <= 6, qPrintable(again.name() + " / " + after.name()));
 }
 
-int main(int argc, char** argv) {
-    // The engine's profile and caches go to a private folder, not the user's.
-    QTemporaryDir home;
-    for (const char* var : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
-        qputenv(var, (home.path() + "/" + var).toUtf8());
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    platform::KorrixApplication app(argc, argv);
-    TestSkinE2E test;
-    return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return testing_helpers::RunEngineTest<TestSkinE2E>(argc, argv); }
 
 #include "test_skin_e2e.moc"

@@ -5,6 +5,7 @@
 // program itself, its box found by name with xdotool and answered with Return. Each time
 // the new folders are in the installation's bookmarks folder, dated 00:00 of today.
 #include "CabBuilder.h"
+#include "EngineTest.h"
 #include "LoopbackHttpServer.h"
 #include "TempDir.h"
 #include "bookmarks/BookmarkFolders.h"
@@ -194,14 +195,7 @@ void TestUpdatesE2E::programAnnouncesNewFolders() {
 }
 
 int main(int argc, char** argv) {
-    // The engine's profile and caches go to a private folder, not the user's.
-    QTemporaryDir home;
-    for (const char* var : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
-        qputenv(var, (home.path() + "/" + var).toUtf8());
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    platform::KorrixApplication app(argc, argv);
-    TestUpdatesE2E test;
-    return QTest::qExec(&test, argc, argv);
+    return testing_helpers::RunEngineTest<TestUpdatesE2E>(argc, argv);
 }
 
 #include "test_updates_e2e.moc"
