@@ -398,6 +398,9 @@ void TBook::CreateForm() {
     buscar->hide();
     buscar->installEventFilter(this);
     connect(buscar, &QLineEdit::textChanged, this, [this] { buscarChange(); });
+    // The box's clear button ends the search as Escape does: the lists come back.
+    for (QAction* clear : buscar->findChildren<QAction*>(QStringLiteral("_q_qlineeditclearaction")))
+        connect(clear, &QAction::triggered, this, [this] { HideSearch(); }, Qt::QueuedConnection);
 
     Resultados = new QListWidget(this);
     Resultados->setObjectName(QStringLiteral("Resultados"));
@@ -1131,9 +1134,12 @@ void TBook::buscarChange() {
         }
         hits_.clear();
         if (text.isEmpty()) {
+            // Nothing to look for: the lists show again under the box until the next letter.
+            Resultados->hide();
             if (Browse->count() > 0) Browse->setCurrentRow(0);
             return;
         }
+        if (buscar->isVisible()) Resultados->show();
         hits_ = SearchBookmarks(host_->BookmarksDir(), FolderNames(), text);
         QSignalBlocker block(Resultados);
         for (const TBookSearchHit& hit : hits_) {

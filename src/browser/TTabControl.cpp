@@ -59,7 +59,7 @@ QSize TTabStrip::tabSizeHint(int index) const {
     const QFontMetrics fm(font());
     const int width = 32 + fm.horizontalAdvance(tabText(index)) + 10;
     const int height = std::max(20, fm.height() + 8);
-    return QSize(std::min(width, kMaxTabWidth), height);
+    return QSize(std::clamp(width, kMinTabWidth, kMaxTabWidth), height);
 }
 
 void TTabStrip::paintEvent(QPaintEvent*) {

@@ -49,7 +49,10 @@ class TTabStrip : public QTabBar {
 public:
     explicit TTabStrip(TTabControl* owner);
 
-    // Width for the icon, the padlock and the caption, at most kMaxTabWidth.
+    // Width for the icon, the padlock and the caption, at least kMinTabWidth (an empty
+    // caption still gets a header to see and click) and at most kMaxTabWidth (a longer
+    // caption is drawn cut with "...").
+    static constexpr int kMinTabWidth = 120;
     static constexpr int kMaxTabWidth = 260;
     QSize tabSizeHint(int index) const override;
 

@@ -31,9 +31,14 @@ namespace {
 
 void ProcessPendingMessages() { QCoreApplication::processEvents(); }
 
-// Writes text with its top-left corner at at, as the old canvas's text output did.
-void TextOut(QPainter& painter, const QPoint& at, const QString& text) {
-    painter.drawText(QRect(at, QSize(4096, 256)), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+// What the header of a tab without a caption shows.
+const QString kUntitledTab = QStringLiteral("Nueva Carpeta");
+
+// Writes text with its top-left corner at at, as the old canvas's text output did, cut
+// with "..." where it would pass right.
+void TextOut(QPainter& painter, const QPoint& at, const QString& text, int right) {
+    const QString shown = painter.fontMetrics().elidedText(text, Qt::ElideRight, std::max(0, right - at.x()));
+    painter.drawText(QRect(at, QSize(4096, 256)), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
 }
 
 } // namespace
@@ -248,6 +253,7 @@ void TVPrincipal::CreateForm() {
 
     connect(UrlCombo, &TUrlCombo::DropDown, this, &TVPrincipal::UrlComboDropDown);
     connect(UrlCombo, &TUrlCombo::Change, this, &TVPrincipal::UrlComboChange);
+    connect(UrlCombo, &TUrlCombo::CloseUp, this, &TVPrincipal::UrlComboCloseUp);
     connect(UrlCombo, &TUrlCombo::KeyPress, this, &TVPrincipal::UrlComboKeyPress);
 
     CreateShortcuts();
@@ -577,10 +583,25 @@ void TVPrincipal::ControlDrawTab(QPainter& painter, int index, const QRect& r) {
         const TabHeaderLayout l = LayoutTabHeader(r, browser ? browser->LocationURL() : QString());
         tabimg.Draw(painter, l.icon.x(), l.icon.y(), page->ImageIndex());
         if (l.padlock) tabimg.Draw(painter, l.padlockAt.x(), l.padlockAt.y(), 4);
+        // The caption stops short of the header's right edge, clear of the next header. A
+        // tab without a title yet is named as the button that opens one names it.
+        const int right = r.right() - 6;
+        const QString caption = page->Caption().isEmpty() ? kUntitledTab : page->Caption();
         painter.setPen(StatusBackColor);
-        TextOut(painter, l.shadowAt, page->Caption());
+        TextOut(painter, l.shadowAt, caption, right);
         painter.setPen(StatusTextColor);
-        TextOut(painter, l.textAt, page->Caption());
+        TextOut(painter, l.textAt, caption, right);
+        // The tab a person is looking at stands out in every skin: the other headers are
+        // dimmed, the active one is framed in the skin's text colour, a bar along its top.
+        if (index == Control->ActivePageIndex()) {
+            painter.setPen(QPen(StatusTextColor, 1));
+            painter.drawRect(r.adjusted(0, 0, -1, -1));
+            painter.fillRect(QRect(r.left(), r.top(), r.width(), 3), StatusTextColor);
+        } else {
+            painter.fillRect(r, QColor(0, 0, 0, 70));
+            painter.setPen(QPen(QColor(0, 0, 0, 120), 1));
+            painter.drawLine(r.topRight(), r.bottomRight());
+        }
     });
 }
 
@@ -856,6 +877,8 @@ void TVPrincipal::UrlComboChange(QObject*) {
         NavigateCurrent(UrlCombo->currentText());
     });
 }
+
+void TVPrincipal::UrlComboCloseUp(QObject*) { AddressDropped = false; }
 
 void TVPrincipal::UrlComboKeyPress(QObject*, char16_t& key) {
     if (key != 13) return;

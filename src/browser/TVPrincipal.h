@@ -263,6 +263,8 @@ public:
     // --- address box ------------------------------------------------------------------
     void UrlComboDropDown(QObject* sender);
     void UrlComboChange(QObject* sender);
+    // The list closed: a pick has already loaded; without one, typing must not load.
+    void UrlComboCloseUp(QObject* sender);
     void UrlComboKeyPress(QObject* sender, char16_t& key);
     // Records a completed typed address in the history and saves the history.
     void RecordTypedAddress(const QString& address);

@@ -19,6 +19,11 @@ namespace installer {
 
 QString ProgramTitle() { return QStringLiteral("Instalación de Tessaro"); }
 
+QString FailureText(const QString& packageName) {
+    return QStringLiteral("No se ha podido instalar «") + packageName +
+           QStringLiteral("»: el archivo está dañado o no es un paquete de Tessaro.");
+}
+
 QString InstalledBase(const QString& packageName) {
     const qsizetype dot = packageName.indexOf('.');
     const QString head = dot < 0 ? QString() : packageName.left(dot + 1);
@@ -127,16 +132,21 @@ void TForm1::Install() {
         target = skins;
     else if (extension == QLatin1String(".twb"))
         target = platform::ResolveCaseBlind(platform::JoinPath(platform::ProgramDir(), QStringLiteral("bookmarks")));
+    bool installed = true;
     if (!target.isEmpty()) {
         CABFile->CABFile = PackagePath;
         CABFile->TargetPath = target;
-        CABFile->ExtractAll();
+        installed = CABFile->ExtractAll();
     }
+    // A person who opened a package must learn that nothing (or not all) was installed;
+    // success stays silent.
+    if (!installed) platform::ShowMessage(this, ProgramTitle(), FailureText(name));
 
     installing_ = false;
+    failed_ = !installed;
     emit Finished();
     close();
-    QCoreApplication::quit();
+    QCoreApplication::exit(failed_ ? 1 : 0);
 }
 
 void TForm1::CABFileDecompressProgress(cab::TCABFile*, const QString&, int pos, int tot) {

@@ -1,7 +1,8 @@
 #pragma once
 // TForm1: tessaro's window. Given a package path it shows the package's name and a
 // progress bar, unpacks a ".tws" package into the skins folder or a ".twb" package into
-// the bookmarks folder beside the program, and ends the program.
+// the bookmarks folder beside the program, and ends the program: silently on success, after
+// a message naming the package and with exit status 1 when it could not be unpacked.
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,9 @@ namespace installer {
 // "Instalación de Tessaro": the program's title and the caption of its message boxes.
 QString ProgramTitle();
 
+// The message shown when the package named packageName could not be unpacked.
+QString FailureText(const QString& packageName);
+
 // The name the already-installed test looks for in the skins folder, for a package file
 // name such as "Ocean [two].tws" ("Ocean"). Without "[" before the first "." it is the name
 // up to that "." (the whole name without a "."); empty means the test is skipped.
@@ -32,6 +36,9 @@ public:
 
     // True when FormCreate ended the program (no parameter): nothing is to be shown.
     bool Ended() const { return ended_; }
+    // True when the installation ran and the package could not be unpacked in full; the
+    // program then ends with exit status 1.
+    bool Failed() const { return failed_; }
 
     QLabel* lblEstado;
     QProgressBar* progreso;
@@ -59,6 +66,7 @@ private:
     bool ended_ = false;
     bool shown_ = false;
     bool installing_ = false;
+    bool failed_ = false;
     QElapsedTimer sinceShow_;
     QElapsedTimer sincePump_;
 };

@@ -84,7 +84,8 @@ signals:
     void BeforeNavigate2(platform::BrowserControl* sender, const QString& address);
     // A navigation has completed (for a failed load: with kErrorPageAddress).
     void NavigateComplete2(platform::BrowserControl* sender, const QString& address);
-    // The document of a navigation has been loaded in full.
+    // The document of a navigation has been loaded in full; after a failed load, the
+    // engine's error page has.
     void DocumentComplete(platform::BrowserControl* sender);
     // Loading begins / has ended (whatever the outcome).
     void DownloadBegin(platform::BrowserControl* sender);

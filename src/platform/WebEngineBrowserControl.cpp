@@ -1,4 +1,5 @@
 #include "platform/WebEngineBrowserControl.h"
+#include "platform/WebEngineCatalog.h"
 
 #include "platform/WebEngineDownloads.h"
 #include "platform/WebEngineFindDialog.h"
@@ -40,6 +41,8 @@ QWebEngineProfile* KorrixWebProfile() {
     static QWebEngineProfile* profile = [] {
         auto* p = new QWebEngineProfile(QStringLiteral("korrix"));
         p->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+        // The user reads Spanish: servers are asked for it whatever the desktop's locale.
+        p->setHttpAcceptLanguage(QString::fromLatin1(kAcceptLanguage));
         // A page's window.open must reach createWindow, so the new window becomes a tab.
         p->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
         EngineUserAgent() = p->httpUserAgent();
@@ -239,6 +242,9 @@ void WebEngineBrowserControl::OnLoadingChanged(const QWebEngineLoadingInfo& info
         hasDocument_ = true;
         emit NavigateComplete2(this, QString::fromLatin1(kErrorPageAddress));
         emit DownloadComplete(this);
+        // The engine's error page is the document now: the load has ended, as a
+        // successful one does, and the tab's header must say so.
+        emit DocumentComplete(this);
         break;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
         loading_ = false;

@@ -8,6 +8,7 @@
 #include "platform/messagebox.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "platform/WebEngineCatalog.h"
 #include "startup/AppWindows.h"
 #include "startup/ShellRegistration.h"
 #include "startup/TMainBookHost.h"
@@ -114,6 +115,7 @@ int RunKorrix(int argc, char** argv) {
     int qtArgc = argc > 0 ? 1 : 0;
     platform::KorrixApplication app(qtArgc, argv);
     platform::InstallSpanishTranslations(app);
+    platform::InstallEngineCatalog(app);
 
     TKorrixStartup start(BrowserArguments(arguments));
     if (!start.Run()) return start.VPrincipal ? 1 : 0;

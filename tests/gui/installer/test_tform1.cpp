@@ -199,22 +199,54 @@ private slots:
         QVERIFY(!QFileInfo::exists(program.file("skins")));
     }
 
-    void aBrokenPackageEndsWithoutAMessage_data() {
+    // A package that cannot be unpacked is named in a message and the form reports the
+    // failure (the program's exit status); a cut-short cabinet keeps what it wrote before.
+    void aBrokenPackageIsNamedInAMessage_data() {
         QTest::addColumn<QByteArray>("contents"); // empty: no file at all
         QTest::newRow("missing") << QByteArray();
         QTest::newRow("not a cabinet") << QByteArray("PK\x03\x04 a zip, say");
+        QTest::newRow("cabinet signature only") << QByteArray("MSCF\0\0\0\0");
+        QTest::newRow("cut short") << QByteArray("cut");
     }
-    void aBrokenPackageEndsWithoutAMessage() {
+    void aBrokenPackageIsNamedInAMessage() {
         QFETCH(QByteArray, contents);
         TempDir program;
         platform::SetProgramDirForTests(program.path());
         QDir().mkpath(program.file("skins"));
         const QString package = program.file("Roto [1].tws");
-        if (!contents.isEmpty()) WriteFile(package, contents);
+        if (contents == "cut") {
+            MakePackage(package, {{"roto.dbr", Bytes(70000, 3)}, {"roto.mbr", Bytes(90000, 4)}});
+            QFile f(package);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.resize(f.size() / 2));
+        } else if (!contents.isEmpty()) {
+            WriteFile(package, contents);
+        }
         MessageBoxRecorder boxes;
-        QVERIFY(RunForm({"tessaro", package}));
+        TForm1 form({"tessaro", package});
+        QSignalSpy finished(&form, &TForm1::Finished);
+        form.show();
+        QVERIFY(finished.wait(30000) || !finished.isEmpty());
+        QVERIFY(form.Failed());
+        QVERIFY(!boxes.boxes.empty());
+        QCOMPARE(boxes.boxes.back().caption, QStringLiteral("Instalación de Tessaro"));
+        QCOMPARE(boxes.boxes.back().text, installer::FailureText("Roto [1].tws"));
+        QVERIFY(boxes.boxes.back().text.contains("Roto [1].tws"));
+        if (contents != "cut") QCOMPARE(TreeContents(program.file("skins")), Tree());
+    }
+
+    void aGoodPackageIsNoFailure() {
+        TempDir program;
+        platform::SetProgramDirForTests(program.path());
+        const QString package = program.file("Bueno [1].twb");
+        MakePackage(package, {{"bueno.dbb", "records"}});
+        MessageBoxRecorder boxes;
+        TForm1 form({"tessaro", package});
+        QSignalSpy finished(&form, &TForm1::Finished);
+        form.show();
+        QVERIFY(finished.wait(30000) || !finished.isEmpty());
+        QVERIFY(!form.Failed());
         QCOMPARE(boxes.boxes.size(), size_t(0));
-        QCOMPARE(TreeContents(program.file("skins")), Tree());
     }
 
     // While the package unpacks, the window is on screen with the package's name, and the
