@@ -103,7 +103,8 @@ bool TUrlCombo::eventFilter(QObject* watched, QEvent* event) {
         if (HandleKey(static_cast<QKeyEvent*>(event))) return true;
     }
     if (watched == view()->viewport() && event->type() == QEvent::MouseButtonRelease) picking_ = true;
-    if (watched == view() && event->type() == QEvent::KeyPress) {
+    // The list takes Enter as its shortcut, before the key press itself.
+    if (watched == view() && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) picking_ = true;
     }

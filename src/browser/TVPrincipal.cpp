@@ -373,11 +373,15 @@ void TVPrincipal::FormShow() {
                 NavigateNewest(address);
             });
             UnlockDrawing();
+            while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+            unsetCursor();
+        });
+        // A step of its own: a first page or start-up folder that fails above must not
+        // leave the list empty, or the next typed address would be saved over url1.
+        Guarded("TVPrincipal::FormShow", [&] {
             QStringList history;
             LoadTypedHistory(PrefsPath, history);
             UrlCombo->SetItemsKeepingText(history);
-            while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-            unsetCursor();
         });
     });
     // The switch of the bookmarks window's update row: one check at start. Apart from the

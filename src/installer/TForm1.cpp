@@ -146,7 +146,7 @@ void TForm1::Install() {
     failed_ = !installed;
     emit Finished();
     close();
-    QCoreApplication::exit(failed_ ? 1 : 0);
+    QCoreApplication::quit();
 }
 
 void TForm1::CABFileDecompressProgress(cab::TCABFile*, const QString&, int pos, int tot) {

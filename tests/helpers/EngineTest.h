@@ -1,5 +1,6 @@
 #pragma once
 // How the end-to-end tests with the real engine run their Qt Test object.
+#include "platform/WebEngineCatalog.h"
 #include "platform/application.h"
 
 #include <QByteArray>
@@ -11,7 +12,7 @@ namespace testing_helpers {
 
 struct EngineTestOptions {
     bool privateHome = false; // HOME too, for tests that look at the folders dialogs propose
-    bool spanish = false;     // Qt's Spanish catalogs, for tests that read Qt's own texts
+    bool spanish = false;     // Qt's and the engine's Spanish catalogs, for tests that read their texts
 };
 
 // Runs Test with the engine's profile and caches in a private folder (never the user's),
@@ -24,7 +25,10 @@ int RunEngineTest(int argc, char** argv, EngineTestOptions options = {}) {
     if (options.privateHome) qputenv("HOME", home.path().toUtf8());
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     platform::KorrixApplication app(argc, argv);
-    if (options.spanish) platform::InstallSpanishTranslations(app);
+    if (options.spanish) {
+        platform::InstallSpanishTranslations(app);
+        platform::InstallEngineCatalog(app);
+    }
     Test test;
     return QTest::qExec(&test, argc, argv);
 }

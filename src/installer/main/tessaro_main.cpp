@@ -10,5 +10,7 @@ int main(int argc, char** argv) {
     installer::TForm1 Form1(QCoreApplication::arguments());
     if (Form1.Ended()) return 0;
     Form1.show();
-    return app.exec();
+    const int status = app.exec();
+    // A package that could not be unpacked ends the program with status 1.
+    return Form1.Failed() ? 1 : status;
 }

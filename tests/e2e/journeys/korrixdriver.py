@@ -69,7 +69,8 @@ def screen_size():
 
 def windows(name_regex, pid=None, visible=True):
     """Ids of the windows whose caption matches name_regex (of the process pid if given)."""
-    cmd = ["xdotool", "search"]
+    # xdotool joins its conditions with "or" unless told otherwise.
+    cmd = ["xdotool", "search", "--all"]
     if visible:
         cmd.append("--onlyvisible")
     if pid is not None:
@@ -315,12 +316,17 @@ class PageServer:
 
     def __init__(self, pages=None):
         self.pages = dict(pages or {})
+        # path -> seconds the server waits before it answers (a slow page to stop).
+        self.delays = {}
         self.requests = []
         owner = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
                 owner.requests.append((self.path, dict(self.headers)))
+                delay = owner.delays.get(self.path.split("?")[0], 0)
+                if delay:
+                    time.sleep(min(delay, WAIT))
                 page = owner.pages.get(self.path.split("?")[0])
                 if page is None:
                     self.send_error(404)
@@ -335,6 +341,13 @@ class PageServer:
 
             def log_message(self, *args):
                 pass
+
+            def handle(self):
+                # A page the browser stopped waiting for ends its connection early.
+                try:
+                    super().handle()
+                except (BrokenPipeError, ConnectionResetError):
+                    pass
 
         class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
             daemon_threads = True
@@ -586,3 +599,224 @@ class Journey(unittest.TestCase):
     def start(self, *args, caption_regex="^Belvane Club"):
         self.korrix = Korrix(self.inst).start(*args, caption_regex=caption_regex)
         return self.korrix
+
+
+# --- the bookmarks window -------------------------------------------------------------------
+
+BOOK_CAPTION = "^Graphic Bookmarks$"
+
+# Which picture of the skin draws which button of the bookmarks window, in its normal state.
+# The skin places these pictures in window pixels: the window is never scaled.
+BOOK_BUTTONS = {
+    "DBClose": "BOOKSALIR_N", "Bgrabar": "BGNOTAS_N", "BAnadirG": "BOOKMAS_N", "BEliminarG": "BOOKMENOS_N",
+    "BModificarG": "BOOKMOD_N", "BAnadirC": "BOOKCARPMAS_N", "BEliminarC": "BOOKCARPMENOS_N",
+    "BModificarC": "BOOKCARPMOD_N",
+}
+
+# The window's other controls as it lays them out, in window pixels (left, top, width,
+# height): the notes, the thumbnail inside its 1-pixel frame, the panel of the two lists,
+# the folder list, the bookmark list (right of the 3-pixel splitter) and the handle.
+BOOK_PLACES = {
+    "Memo": (9, 97, 215, 67),
+    "Imagen": (233, 6, 258, 156),
+    "Panel1": (9, 201, 484, 118),
+    "Lista": (9, 201, 156, 118),
+    "Splitter1": (165, 201, 3, 118),
+    "Browse": (168, 201, 325, 118),
+}
+
+RECORD_SIZE = 530
+
+
+def is_highlight(p):
+    """The background of a selected line: a saturated blue."""
+    r, g, b = p
+    return b > 150 and b - r > 80
+
+
+def is_ink(p):
+    """A pixel of dark text on a light line."""
+    return sum(p) < 300
+
+
+def counted(raw):
+    """A counted string of a record (length byte, 255 bytes) as text."""
+    return raw[1:1 + raw[0]].decode("cp1252")
+
+
+def folder_records(dbb):
+    """The records of a folder's record file, in file order: dicts of their fields
+    (texts decoded from Windows-1252)."""
+    with open(dbb, "rb") as f:
+        data = f.read()
+    records = []
+    for i in range(len(data) // RECORD_SIZE):
+        r = data[i * RECORD_SIZE:(i + 1) * RECORD_SIZE]
+        notes_offset, notes_size, picture_offset, picture_size = struct.unpack("<iiii", r[512:528])
+        records.append({"Description": counted(r[0:256]), "Address": counted(r[256:512]),
+                        "NotesOffset": notes_offset, "NotesSize": notes_size,
+                        "PictureOffset": picture_offset, "PictureSize": picture_size,
+                        "Checked": r[528], "Deleted": r[529]})
+    return records
+
+
+def blob_run(mbb, offset, size):
+    """size bytes of a folder's blob file from offset."""
+    with open(mbb, "rb") as f:
+        f.seek(offset)
+        return f.read(size)
+
+
+def text_lines(shot, x, y, w, h, min_ink=3):
+    """The lines of dark text in a rectangle of a screenshot, top to bottom: (top, bottom)
+    of each band of rows holding at least min_ink text pixels."""
+    bands, start = [], None
+    for yy in range(int(y), int(y + h) + 1):
+        inked = yy < y + h and shot.count(x, yy, w, 1, is_ink) >= min_ink
+        if inked and start is None:
+            start = yy
+        elif not inked and start is not None:
+            bands.append((start, yy - 1))
+            start = None
+    return bands
+
+
+def rgb(colour):
+    """(r, g, b) of a "#rrggbb" colour."""
+    return tuple(int(colour[i:i + 2], 16) for i in (1, 3, 5))
+
+
+def jpeg_colour(data):
+    """The mean colour of a JPEG picture, as ImageMagick decodes it."""
+    ppm = subprocess.run(["convert", "jpg:-", "-resize", "1x1!", "-depth", "8", "ppm:-"], input=data,
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=WAIT, check=True).stdout
+    return tuple(ppm[-3:])
+
+
+def keyboard_layout(layout):
+    """Gives the display this keyboard layout (setxkbmap) and returns the one it had. A
+    Spanish layout lets xdotool type "ñ" with a key of its own: a letter missing from the
+    layout is typed through a key mapping made for the moment, which races the program's
+    reading of the new mapping."""
+    old = re.search(r"^layout:\s*(\S+)", run("setxkbmap", "-query"), re.M).group(1)
+    run("setxkbmap", "-layout", layout)
+    return old
+
+
+class Book:
+    """The bookmarks window of a running korrix, as a person sees and uses it: its place
+    on the screen, its skinned buttons, the lines of its two lists, and the boxes and
+    dialogs it opens."""
+
+    def __init__(self, korrix, window):
+        self.korrix, self.window = korrix, window
+
+    @classmethod
+    def open(cls, korrix):
+        """Presses the toolbar's bookmarks button and waits until the window shows its
+        folder list with a folder selected."""
+        korrix.click_button("BBookmarks")
+        book = cls(korrix, korrix.wait_window(BOOK_CAPTION))
+        wait_for("the bookmarks window's folder list", lambda: book.selected("Lista"))
+        return book
+
+    def origin(self):
+        x, y, _, _ = geometry(self.window)
+        return x, y
+
+    def place(self, control):
+        """(left, top, width, height) of a control on the screen."""
+        ox, oy = self.origin()
+        left, top, w, h = BOOK_PLACES[control]
+        return ox + left, oy + top, w, h
+
+    def button_centre(self, control, skin="belvane"):
+        ox, oy = self.origin()
+        x, y = self.korrix.skin(skin).centre(BOOK_BUTTONS[control], 1.0)
+        return ox + x, oy + y
+
+    def click_button(self, control):
+        x, y = self.button_centre(control)
+        # The skinned buttons react on hover, as a real pointer arrives before it presses.
+        move(x - 2, y - 2)
+        click(x, y)
+
+    def viewport(self, control):
+        """The inside of a list's 1-pixel frame."""
+        x, y, w, h = self.place(control)
+        return x + 1, y + 1, w - 2, h - 2
+
+    def selected(self, control, shot=None):
+        """(top, height) of the selected line of a list ("Lista", "Browse") as a
+        screenshot shows it, or None when no line is marked."""
+        shot = shot or screenshot()
+        x, y, w, h = self.viewport(control)
+        # A stretch of each row right of the folder names, left of the bookmark list's
+        # scroll bar: most of it is the line's background, whatever the line's text.
+        left, span = (x + 118, 20) if control == "Lista" else (x + w - 45, 25)
+        rows = [yy for yy in range(y, y + h) if shot.count(left, yy, span, 1, is_highlight) * 2 >= span]
+        if not rows:
+            return None
+        top = rows[0]
+        bottom = top
+        while bottom + 1 in rows:
+            bottom += 1
+        return top, bottom - top + 1
+
+    def line_height(self, control):
+        marked = wait_for("a selected line in %s" % control, lambda: self.selected(control), 10)
+        return marked[1]
+
+    def line_centre(self, control, line):
+        """Where a person clicks line (from 0) of a list that is scrolled to its top."""
+        x, y, w, _ = self.viewport(control)
+        h = self.line_height(control)
+        return x + min(w / 2, 60), y + h * (line + 0.5)
+
+    def click_line(self, control, line):
+        click(*self.line_centre(control, line))
+
+    def wait_selected(self, control, line):
+        """Waits until line (from 0) of a list is the one marked."""
+        _, y, _, _ = self.viewport(control)
+
+        def probe():
+            s = self.selected(control)
+            return s if s and abs(s[0] - (y + s[1] * line)) <= 1 else None
+
+        try:
+            return wait_for("line %d of %s marked" % (line, control), probe, 10)
+        except AssertionError as e:
+            raise AssertionError("%s; marked now: %s" % (e, self.selected(control))) from None
+
+    def box(self, caption_regex):
+        """The id of a box or dialog of korrix with this caption, once it has the focus."""
+        w = self.korrix.wait_window(caption_regex)
+        self.korrix.focus(w)
+        return w
+
+    def gone(self, window, what):
+        wait_for("%s to close" % what, lambda: window not in windows(".", pid=self.korrix.proc.pid), 10)
+
+    def close(self):
+        """Closes the window with its own close button."""
+        self.click_button("DBClose")
+        self.gone(self.window, "the bookmarks window")
+
+
+def make_folder(directory, name, bookmarks):
+    """Writes the folder name into directory with korrix-bookmarks, one bookmark per
+    (description, address, colour): colour ("#rrggbb") paints the whole thumbnail, None
+    leaves the bookmark without one."""
+    work = tempfile.mkdtemp(prefix="folder-")
+    try:
+        for i, (description, address, colour) in enumerate(bookmarks):
+            cmd = [os.path.join(TOOLS, "korrix-bookmarks"), "add", directory, name,
+                   "--description", description, "--address", address]
+            if colour:
+                picture = os.path.join(work, "%d.jpg" % i)
+                run("convert", "-size", "258x156", "xc:" + colour, "jpg:" + picture)
+                cmd += ["--picture", picture]
+            run(*cmd)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)

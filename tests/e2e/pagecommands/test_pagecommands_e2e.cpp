@@ -5,6 +5,7 @@
 #include "EngineTest.h"
 #include "TempDir.h"
 #include "platform/WebEngineBrowserControl.h"
+#include "platform/WebEngineCatalog.h"
 #include "platform/WebEngineFindDialog.h"
 #include "platform/application.h"
 
@@ -24,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <functional>
 #include <memory>
@@ -117,6 +119,7 @@ private slots:
     void commandsWithoutADocumentDoNothing();
     void proposedSaveName_data();
     void proposedSaveName();
+    void thePageMenuAndLanguageAreSpanish();
 
 private:
     // The control's find dialog, opened, with text typed into it (or set at once).
@@ -475,6 +478,28 @@ void TestPageCommandsE2E::proposedSaveName() {
     QFETCH(QString, url);
     QFETCH(QString, name);
     QCOMPARE(platform::ProposedSaveName(title, QUrl(url)), name);
+}
+
+// The entries of a page's context menu come from the engine's own translation context;
+// servers are asked for Spanish.
+void TestPageCommandsE2E::thePageMenuAndLanguageAreSpanish() {
+    auto* view = control_->findChild<QWebEngineView*>();
+    QVERIFY(view);
+    const QList<QPair<QWebEnginePage::WebAction, QString>> expected = {
+        {QWebEnginePage::Back, "Atrás"},
+        {QWebEnginePage::Forward, "Adelante"},
+        {QWebEnginePage::Reload, "Volver a cargar"},
+        {QWebEnginePage::CopyLinkToClipboard, "Copiar dirección del enlace"},
+        {QWebEnginePage::OpenLinkInNewTab, "Abrir enlace en una carpeta nueva"},
+        {QWebEnginePage::DownloadImageToDisk, "Guardar imagen"},
+        {QWebEnginePage::SelectAll, "Seleccionar todo"},
+        {QWebEnginePage::ViewSource, "Ver código fuente de la página"},
+    };
+    for (const auto& [action, text] : expected) QCOMPARE(view->pageAction(action)->text(), text);
+    QCOMPARE(view->page()->profile()->httpAcceptLanguage(), QString::fromLatin1(platform::kAcceptLanguage));
+    // Texts of other contexts are left to their own catalogs.
+    QCOMPARE(platform::EngineMenuText("QWebEnginePage", "Back"), QString());
+    QCOMPARE(platform::EngineMenuText("RenderViewContextMenuQt", "No such entry"), QString());
 }
 
 int main(int argc, char** argv) {

@@ -10,6 +10,7 @@
 #include "startup/prefs.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QEnterEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -17,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 using testing_helpers::BrowserTestEnv;
 using testing_helpers::FakeBrowserControl;
@@ -71,6 +73,7 @@ class TestTVPrincipal : public QObject {
 private slots:
     void startArguments_data();
     void startArguments();
+    void historySurvivesAFailedFirstPage();
     void startupBookmarks_data();
     void startupBookmarks();
     void creationWritesTitleAndRefusesSmallScreens();
@@ -94,10 +97,18 @@ private slots:
     void headerLayout_data();
     void headerLayout();
     void headerDrawing();
+    void headersShowTheActiveTabAndFitTheirCaptions_data();
+    void headersShowTheActiveTabAndFitTheirCaptions();
 
     void typedAddresses_data();
     void typedAddresses();
     void pickingFromTheListNavigates();
+    void enterReachingTheBoxItselfNavigates_data();
+    void enterReachingTheBoxItselfNavigates();
+    void wheelAndPagingKeysLeaveTheText_data();
+    void wheelAndPagingKeysLeaveTheText();
+    void closingTheListWithoutAPickLowersTheFlag();
+    void focusLeavingTheBoxIsNoPick();
     void mailtoLeavesTheAddressBox();
 
     void keys_data();
@@ -126,9 +137,10 @@ void TestTVPrincipal::startArguments_data() {
                                            << QStringList{"http://sin.example/"} << 2;
     QTest::newRow("second line without line break") << "c.url" << QByteArray("[x]\nURL=http://fin.example/")
                                                     << "<file>" << QStringList{"http://fin.example/"} << 2;
+    // Nothing loads, but the history is there: the next typed address must not replace url1.
     QTest::newRow("one line: nothing loads") << "d.url" << QByteArray("[InternetShortcut]\r\n") << "<file>"
-                                             << QStringList{} << 0;
-    QTest::newRow("missing shortcut file") << "" << QByteArray() << "/nonexistent/x.url" << QStringList{} << 0;
+                                             << QStringList{} << 2;
+    QTest::newRow("missing shortcut file") << "" << QByteArray() << "/nonexistent/x.url" << QStringList{} << 2;
     QTest::newRow("local page") << "pagina.html" << QByteArray("<p>hola</p>") << "<file>" << QStringList{"<file>"} << 2;
     QTest::newRow("address") << "" << QByteArray() << "http://directo.example/" << QStringList{"http://directo.example/"} << 2;
 }
@@ -158,6 +170,22 @@ void TestTVPrincipal::startArguments() {
     QCOMPARE(w.Control->PageCount(), navigated.isEmpty() ? 1 : 2);
     QCOMPARE(int(w.TabCount), w.Control->PageCount());
     QCOMPARE(w.CurrentBrowser.data(), w.Browsers.value(0).data());
+}
+
+// After a start whose first page could not be opened, a typed address joins the stored
+// history instead of overwriting it.
+void TestTVPrincipal::historySurvivesAFailedFirstPage() {
+    BrowserTestEnv env("url1=http://uno.example/\r\nurl2=http://dos.example/\r\n");
+    TVPrincipal& w = env.Open({"/nonexistent/x.url"});
+    QVERIFY(env.Tab(0)->navigated.isEmpty());
+    w.UrlCombo->setEditText("http://tres.example/");
+    QTest::keyClick(w.UrlCombo, Qt::Key_Return);
+    env.Tab(0)->FireNavigateComplete2("http://tres.example/");
+    QCOMPARE(w.UrlCombo->Items(), (QStringList{"http://tres.example/", "http://uno.example/", "http://dos.example/"}));
+    const QByteArray prefs = ReadFile(env.dir.file("Prefs.ini"));
+    QVERIFY(prefs.contains("url1=http://tres.example/"));
+    QVERIFY(prefs.contains("url2=http://uno.example/"));
+    QVERIFY(prefs.contains("url3=http://dos.example/"));
 }
 
 void TestTVPrincipal::startupBookmarks_data() {
@@ -600,14 +628,16 @@ namespace {
 struct Pixels {
     QRect text, shadow, padlockArea;
     QColor icon;
+    bool framed = false; // the active tab's frame: its left edge in the text colour
 };
 
-// Draws tab 0's header for address on a white background and finds where each colour landed.
-Pixels DrawHeader(BrowserTestEnv& env, const QString& address) {
+// Draws tab index's header for address on a white background and finds where each colour
+// landed (the caption's colours inside the header's frame).
+Pixels DrawHeader(BrowserTestEnv& env, const QString& address, const QString& caption = "WM", int index = 0) {
     TVPrincipal& w = *env.window;
-    env.Tab(0)->location = address;
-    w.Control->SetPageCaption(0, "WM");
-    w.Control->SetPageImageIndex(0, 1);
+    env.Tab(index)->location = address;
+    w.Control->SetPageCaption(index, caption);
+    w.Control->SetPageImageIndex(index, 1);
     QImage image(200, 40, QImage::Format_RGB32);
     image.fill(Qt::black);
     {
@@ -617,15 +647,20 @@ Pixels DrawHeader(BrowserTestEnv& env, const QString& address) {
         font.setBold(true);
         font.setStyleStrategy(QFont::NoAntialias);
         p.setFont(font);
-        w.ControlDrawTab(p, 0, QRect(10, 5, 180, 30));
+        w.ControlDrawTab(p, index, QRect(10, 5, 180, 30));
     }
     Pixels px;
     int padlockPixels = 0;
+    px.framed = image.pixelColor(10, 20) == QColor(Qt::blue) && image.pixelColor(100, 5) == QColor(Qt::blue);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (c == QColor(Qt::blue)) px.text |= QRect(x, y, 1, 1);
-            if (c == QColor(Qt::red)) px.shadow |= QRect(x, y, 1, 1);
+            const bool inside = x > 10 && x < 10 + 180 - 1 && y >= 5 + 3 && y < 5 + 30 - 1;
+            // Pure colours on the active header; an inactive header is drawn dimmed.
+            const bool blue = c.blue() > 100 && c.red() < 60 && c.green() < 60;
+            const bool red = c.red() > 100 && c.blue() < 60 && c.green() < 60;
+            if (inside && blue) px.text |= QRect(x, y, 1, 1);
+            if (inside && red) px.shadow |= QRect(x, y, 1, 1);
             // The padlock's body; the load icon ends left of it and the caption is pure colour.
             if (x >= 10 + 16 + 4 && x <= 10 + 16 + 12 && y >= 5 + 2 && y < 5 + 18 && c != QColor(Qt::white) &&
                 c != QColor(Qt::blue) && c != QColor(Qt::red))
@@ -663,6 +698,41 @@ void TestTVPrincipal::headerDrawing() {
     QVERIFY(!secure.padlockArea.isEmpty());
     QCOMPARE(plain.icon, TabBallColor(1));
     QCOMPARE(secure.icon, TabBallColor(1));
+}
+
+// Every header can be seen and told apart: the active one framed, an empty caption named,
+// a long caption cut short of the header's right edge.
+void TestTVPrincipal::headersShowTheActiveTabAndFitTheirCaptions_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("framed");
+    QTest::newRow("active, short") << "WM" << 0 << true;
+    QTest::newRow("inactive, short") << "WM" << 1 << false;
+    QTest::newRow("active, empty") << "" << 0 << true;
+    QTest::newRow("inactive, empty") << "" << 1 << false;
+    QTest::newRow("active, long") << QString(75, 'W') + "..." << 0 << true;
+    QTest::newRow("inactive, long") << QString(75, 'W') + "..." << 1 << false;
+}
+void TestTVPrincipal::headersShowTheActiveTabAndFitTheirCaptions() {
+    QFETCH(QString, caption);
+    QFETCH(int, index);
+    QFETCH(bool, framed);
+    BrowserTestEnv env;
+    TVPrincipal& w = env.Open();
+    w.NewTab();
+    QCOMPARE(w.Control->ActivePageIndex(), 0);
+    QImage background(300, 60, QImage::Format_RGB32);
+    background.fill(Qt::white);
+    TabBackground = background;
+    StatusBackColor = Qt::red;
+    StatusTextColor = Qt::blue;
+    const Pixels px = DrawHeader(env, "http://ejemplo/", caption, index);
+    TabBackground = QImage();
+    StatusBackColor = StatusTextColor = Qt::black;
+    QCOMPARE(px.framed, framed);
+    QVERIFY2(!px.text.isEmpty(), "no caption drawn");
+    QVERIFY2(px.text.right() <= 10 + 180 - 1 - 6, qPrintable(QString::number(px.text.right())));
+    QVERIFY(px.shadow.right() <= 10 + 180 - 1 - 5);
 }
 
 // --- address box -----------------------------------------------------------------------------
@@ -748,6 +818,8 @@ void TestTVPrincipal::pickingFromTheListNavigates() {
     QVERIFY(w.AddressDropped);
     QAbstractItemView* view = w.UrlCombo->view();
     QTRY_VERIFY(view->isVisible());
+    // The list opens on no entry (none matches "abc"): the first Down reaches h1.
+    QTest::keyClick(view, Qt::Key_Down);
     QTest::keyClick(view, Qt::Key_Down);
     QTest::keyClick(view, Qt::Key_Return);
     QCOMPARE(tab->navigated.size(), 2);
@@ -757,6 +829,98 @@ void TestTVPrincipal::pickingFromTheListNavigates() {
     // After the pick, typing loads nothing again.
     QTest::keyClicks(w.UrlCombo->lineEdit(), "x");
     QCOMPARE(tab->navigated.size(), 2);
+}
+
+// The window system hands a person's keys to the focus widget: the combo itself, which
+// feeds its line edit by a direct call.
+void TestTVPrincipal::enterReachingTheBoxItselfNavigates_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+}
+void TestTVPrincipal::enterReachingTheBoxItselfNavigates() {
+    QFETCH(int, key);
+    BrowserTestEnv env;
+    TVPrincipal& w = env.Open();
+    FakeBrowserControl* tab = env.Current();
+    const int before = tab->navigated.size();
+    w.UrlCombo->setEditText("http://escrita/");
+    QTest::keyClick(w.UrlCombo, Qt::Key(key));
+    QCOMPARE(tab->navigated.size(), before + 1);
+    QCOMPARE(tab->navigated.last(), QString("http://escrita/"));
+    QVERIFY(TypedAddress);
+    TypedAddress = false;
+}
+
+void TestTVPrincipal::wheelAndPagingKeysLeaveTheText_data() {
+    QTest::addColumn<QString>("input");
+    QTest::newRow("wheel down") << "wheel-down";
+    QTest::newRow("wheel up") << "wheel-up";
+    QTest::newRow("Page Down") << "PageDown";
+    QTest::newRow("Page Up") << "PageUp";
+    QTest::newRow("Up") << "Up";
+    QTest::newRow("Down opens the list") << "Down";
+}
+void TestTVPrincipal::wheelAndPagingKeysLeaveTheText() {
+    QFETCH(QString, input);
+    BrowserTestEnv env("url1=http://h1/\r\nurl2=http://h2/\r\nurl3=http://h3/\r\n");
+    TVPrincipal& w = env.Open();
+    FakeBrowserControl* tab = env.Current();
+    const int before = tab->navigated.size();
+    w.UrlCombo->setCurrentIndex(1);
+    w.UrlCombo->setEditText("http://actual/");
+    if (input.startsWith("wheel")) {
+        const QPoint at = w.UrlCombo->rect().center();
+        QWheelEvent wheel(at, w.UrlCombo->mapToGlobal(at), QPoint(), QPoint(0, input == "wheel-down" ? -120 : 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w.UrlCombo, &wheel);
+    } else {
+        const Qt::Key key = input == "PageDown" ? Qt::Key_PageDown
+                            : input == "PageUp" ? Qt::Key_PageUp
+                            : input == "Up"     ? Qt::Key_Up
+                                                : Qt::Key_Down;
+        QTest::keyClick(w.UrlCombo, key);
+    }
+    QCOMPARE(w.UrlCombo->currentText(), QString("http://actual/"));
+    QCOMPARE(tab->navigated.size(), before);
+    QCOMPARE(w.UrlCombo->view()->isVisible(), input == "Down");
+    w.UrlCombo->hidePopup();
+}
+
+void TestTVPrincipal::closingTheListWithoutAPickLowersTheFlag() {
+    BrowserTestEnv env("url1=http://h1/\r\nurl2=http://h2/\r\n");
+    TVPrincipal& w = env.Open();
+    FakeBrowserControl* tab = env.Current();
+    const int before = tab->navigated.size();
+    w.UrlCombo->showPopup();
+    QVERIFY(w.AddressDropped);
+    QTRY_VERIFY(w.UrlCombo->view()->isVisible());
+    QTest::keyClick(w.UrlCombo->view(), Qt::Key_Escape);
+    QTRY_VERIFY(!w.AddressDropped);
+    // The first letter typed next is just typing.
+    QTest::keyClicks(w.UrlCombo->lineEdit(), "h");
+    QCOMPARE(tab->navigated.size(), before);
+}
+
+// The combo reports "activated" by itself when its line edit gives up the focus with a
+// text that names another entry (the box shows the page gone back to): no pick.
+void TestTVPrincipal::focusLeavingTheBoxIsNoPick() {
+    BrowserTestEnv env("url1=http://h1/\r\nurl2=http://h2/\r\n");
+    TVPrincipal& w = env.Open();
+    FakeBrowserControl* tab = env.Current();
+    const int before = tab->navigated.size();
+    w.UrlCombo->setCurrentIndex(0);
+    env.Current()->FireBeforeNavigate2("http://h2/");
+    w.UrlCombo->showPopup();
+    QTRY_VERIFY(w.UrlCombo->view()->isVisible());
+    emit w.UrlCombo->lineEdit()->editingFinished();
+    QCOMPARE(tab->navigated.size(), before);
+    QVERIFY(w.AddressDropped);
+    // The pick that follows loads what was picked.
+    QTest::keyClick(w.UrlCombo->view(), Qt::Key_Up);
+    QTest::keyClick(w.UrlCombo->view(), Qt::Key_Return);
+    QCOMPARE(tab->navigated.size(), before + 1);
+    QCOMPARE(tab->navigated.last(), QString("http://h1/"));
 }
 
 void TestTVPrincipal::mailtoLeavesTheAddressBox() {
