@@ -57,7 +57,8 @@ TTabStrip::TTabStrip(TTabControl* owner) : QTabBar(owner), owner_(owner) {
 
 QSize TTabStrip::tabSizeHint(int index) const {
     const QFontMetrics fm(font());
-    const int width = 32 + fm.horizontalAdvance(tabText(index)) + 10;
+    const QString text = tabText(index).isEmpty() ? TTabControl::UntitledCaption() : tabText(index);
+    const int width = 32 + fm.horizontalAdvance(text) + 10;
     const int height = std::max(20, fm.height() + 8);
     return QSize(std::clamp(width, kMinTabWidth, kMaxTabWidth), height);
 }

@@ -28,6 +28,8 @@ public:
 
     // Header caption and icon of a page; the header is redrawn.
     void SetPageCaption(int index, const QString& caption);
+    // What a header shows for a page without a caption (a tab that has shown nothing yet).
+    static QString UntitledCaption() { return QStringLiteral("Nueva Carpeta"); }
     void SetPageImageIndex(int index, int imageIndex);
 
     // The strip that shows the headers.

@@ -31,9 +31,6 @@ namespace {
 
 void ProcessPendingMessages() { QCoreApplication::processEvents(); }
 
-// What the header of a tab without a caption shows.
-const QString kUntitledTab = QStringLiteral("Nueva Carpeta");
-
 // Writes text with its top-left corner at at, as the old canvas's text output did, cut
 // with "..." where it would pass right.
 void TextOut(QPainter& painter, const QPoint& at, const QString& text, int right) {
@@ -590,7 +587,7 @@ void TVPrincipal::ControlDrawTab(QPainter& painter, int index, const QRect& r) {
         // The caption stops short of the header's right edge, clear of the next header. A
         // tab without a title yet is named as the button that opens one names it.
         const int right = r.right() - 6;
-        const QString caption = page->Caption().isEmpty() ? kUntitledTab : page->Caption();
+        const QString caption = page->Caption().isEmpty() ? TTabControl::UntitledCaption() : page->Caption();
         painter.setPen(StatusBackColor);
         TextOut(painter, l.shadowAt, caption, right);
         painter.setPen(StatusTextColor);
