@@ -50,6 +50,8 @@ class TabsAndPage(d.Journey):
         d.type_text(b)
         d.key("Return")
         k.wait_caption("Pagina B")
+        # The second header now fits "Pagina B": the third one starts where it ends.
+        second = self.wait_active(lambda h: abs(h[0] - second[0]) < 5, "the second header with its page")
         # Keys switch between tabs.
         d.key("ctrl+shift+Tab")
         k.wait_caption("Pagina A")
@@ -57,8 +59,8 @@ class TabsAndPage(d.Journey):
         k.wait_caption("Pagina B")
         # Closing: the blank third tab with the button, then the active one with the key;
         # the last tab stays.
-        d.click(third[0] + 60, y)
-        self.wait_active(lambda h: abs(h[0] - third[0]) < 5, "the third header active")
+        d.click(second[1] + 60, y)
+        third = self.wait_active(lambda h: h[0] > second[1] - 5, "the third header active")
         k.click_button("BEliminar")
         d.wait_for("two tabs left, both with pages",
                    lambda: len(self.strip()) == 2 and (k.active_tab() or (0, 1e9))[1] < third[0], 15)
