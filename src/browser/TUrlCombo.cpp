@@ -11,8 +11,6 @@ TUrlCombo::TUrlCombo(QWidget* parent) : QComboBox(parent) {
     setInsertPolicy(QComboBox::NoInsert);
     setMaxVisibleItems(20);
     setCompleter(nullptr);
-    // The wheel over a closed box must not reach the combo's own handling.
-    setFocusPolicy(Qt::StrongFocus);
     lineEdit()->installEventFilter(this);
     // The list's window is made with the view; every way it closes (a pick, Escape, a
     // click elsewhere) hides it.
