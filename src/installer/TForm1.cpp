@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 
@@ -33,6 +34,16 @@ QString InstalledBase(const QString& packageName) {
     // skins folder matches: compare by the name before the bracket or the dot instead.
     if (k == 0) return dot < 0 ? packageName : packageName.left(dot);
     return head.left(k - 1).trimmed();
+}
+
+bool UnpacksWhole(const QString& packagePath) {
+    QTemporaryDir scratch;
+    // Without a scratch folder the package cannot be tried: the installation decides.
+    if (!scratch.isValid()) return true;
+    cab::TCABFile trial;
+    trial.CABFile = packagePath;
+    trial.TargetPath = scratch.path();
+    return trial.ExtractAll();
 }
 
 TForm1::TForm1(const QStringList& args, QWidget* parent) : QWidget(parent, Qt::Dialog) {
@@ -134,13 +145,17 @@ void TForm1::Install() {
         target = platform::ResolveCaseBlind(platform::JoinPath(platform::ProgramDir(), QStringLiteral("bookmarks")));
     bool installed = true;
     if (!target.isEmpty()) {
-        CABFile->CABFile = PackagePath;
-        CABFile->TargetPath = target;
-        installed = CABFile->ExtractAll();
+        installed = UnpacksWhole(PackagePath);
+        if (installed) {
+            CABFile->CABFile = PackagePath;
+            CABFile->TargetPath = target;
+            installed = CABFile->ExtractAll();
+        }
     }
-    // A person who opened a package must learn that nothing (or not all) was installed;
-    // success stays silent.
-    if (!installed) platform::ShowMessage(this, ProgramTitle(), FailureText(name));
+    // A person who opened a package must learn that it was not installed; success stays
+    // silent.
+    if (!installed)
+        platform::ShowMessage(this, ProgramTitle(), FailureText(name), platform::MbButtons::Ok, platform::MbIcon::Error);
 
     installing_ = false;
     failed_ = !installed;

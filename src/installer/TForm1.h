@@ -2,7 +2,8 @@
 // TForm1: tessaro's window. Given a package path it shows the package's name and a
 // progress bar, unpacks a ".tws" package into the skins folder or a ".twb" package into
 // the bookmarks folder beside the program, and ends the program: silently on success, after
-// a message naming the package and with exit status 1 when it could not be unpacked.
+// a message naming the package and with exit status 1 when it could not be unpacked. A
+// package that does not unpack whole installs nothing.
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,12 @@ QString FailureText(const QString& packageName);
 // name such as "Ocean [two].tws" ("Ocean"). Without "[" before the first "." it is the name
 // up to that "." (the whole name without a "."); empty means the test is skipped.
 QString InstalledBase(const QString& packageName);
+
+// True when every file of the package at packagePath unpacks whole: it is unpacked once into
+// a scratch folder that is removed again. A package that is cut short or damaged past its
+// first files would otherwise leave those installed (a skin's index without its pictures,
+// which strips the browser's window when chosen). True when no scratch folder can be made.
+bool UnpacksWhole(const QString& packagePath);
 
 class TForm1 : public QWidget {
     Q_OBJECT

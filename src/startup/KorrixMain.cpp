@@ -87,7 +87,8 @@ bool TKorrixStartup::Run() {
     VPrincipal = std::make_unique<TVPrincipal>(arguments_, factory_);
     host_->SetWindow(VPrincipal.get());
     if (VPrincipal->CreationRefused()) return false;
-    VSMS = new bookmarks::TVSMS(BookHost);
+    // A tool window of the main window: the window manager keeps it above its owner.
+    VSMS = new bookmarks::TVSMS(BookHost, VPrincipal.get());
     QCoreApplication::processEvents();
     // Applying the skin may already have made the bookmarks window.
     if (!Book) Book = new bookmarks::TBook(BookHost, VPrincipal->Recursos);

@@ -52,13 +52,20 @@ def wait_for(what, probe, timeout=WAIT, interval=0.1):
 
 # --- the window system --------------------------------------------------------------------
 
+def window_manager_running():
+    """True when the root window names a window manager's check window that still exists
+    (an openbox that died leaves the property behind)."""
+    m = re.search(r"window id # (0x[0-9a-f]+)", run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False))
+    return bool(m) and "_NET_SUPPORTING_WM_CHECK" in run("xprop", "-id", m.group(1), check=False)
+
+
 def start_window_manager():
     """Starts openbox on this display unless a window manager already runs; returns its
     process (None when one was running)."""
-    if run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False).find("window id") >= 0:
+    if window_manager_running():
         return None
     wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    wait_for("the window manager", lambda: "window id" in run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False))
+    wait_for("the window manager", window_manager_running, WAIT * 2)
     return wm
 
 
@@ -597,8 +604,9 @@ class Journey(unittest.TestCase):
         return any(t is self for t, _ in errors)
 
     def start(self, *args, caption_regex="^Belvane Club"):
-        self.korrix = Korrix(self.inst).start(*args, caption_regex=caption_regex)
-        return self.korrix
+        # Kept before it starts, so that a start that fails is still stopped afterwards.
+        self.korrix = Korrix(self.inst)
+        return self.korrix.start(*args, caption_regex=caption_regex)
 
 
 # --- the bookmarks window -------------------------------------------------------------------
@@ -614,8 +622,9 @@ BOOK_BUTTONS = {
 }
 
 # The window's other controls as it lays them out, in window pixels (left, top, width,
-# height): the notes, the thumbnail inside its 1-pixel frame, the panel of the two lists,
-# the folder list, the bookmark list (right of the 3-pixel splitter) and the handle.
+# height): the notes, the thumbnail inside its 1-pixel frame, the panel of the two lists
+# (where the search box and its results also show), the folder list, the splitter's
+# handle and the bookmark list; the search box is as high as its first 21 rows.
 BOOK_PLACES = {
     "Memo": (9, 97, 215, 67),
     "Imagen": (233, 6, 258, 156),
@@ -623,6 +632,7 @@ BOOK_PLACES = {
     "Lista": (9, 201, 156, 118),
     "Splitter1": (165, 201, 3, 118),
     "Browse": (168, 201, 325, 118),
+    "buscar": (9, 201, 484, 21),
 }
 
 RECORD_SIZE = 530
@@ -635,8 +645,18 @@ def is_highlight(p):
 
 
 def is_ink(p):
-    """A pixel of dark text on a light line."""
+    """A pixel of dark text on a light ground."""
     return sum(p) < 300
+
+
+def is_dark(p):
+    """A pixel of the window's dark frame colours (the splitter's handle, say)."""
+    return sum(p) < 100
+
+
+def rgb(colour):
+    """(r, g, b) of a "#rrggbb" colour."""
+    return tuple(int(colour[i:i + 2], 16) for i in (1, 3, 5))
 
 
 def counted(raw):
@@ -645,8 +665,8 @@ def counted(raw):
 
 
 def folder_records(dbb):
-    """The records of a folder's record file, in file order: dicts of their fields
-    (texts decoded from Windows-1252)."""
+    """The records of a folder's record file, in file order: dicts of their fields,
+    texts decoded from Windows-1252."""
     with open(dbb, "rb") as f:
         data = f.read()
     records = []
@@ -667,25 +687,6 @@ def blob_run(mbb, offset, size):
         return f.read(size)
 
 
-def text_lines(shot, x, y, w, h, min_ink=3):
-    """The lines of dark text in a rectangle of a screenshot, top to bottom: (top, bottom)
-    of each band of rows holding at least min_ink text pixels."""
-    bands, start = [], None
-    for yy in range(int(y), int(y + h) + 1):
-        inked = yy < y + h and shot.count(x, yy, w, 1, is_ink) >= min_ink
-        if inked and start is None:
-            start = yy
-        elif not inked and start is not None:
-            bands.append((start, yy - 1))
-            start = None
-    return bands
-
-
-def rgb(colour):
-    """(r, g, b) of a "#rrggbb" colour."""
-    return tuple(int(colour[i:i + 2], 16) for i in (1, 3, 5))
-
-
 def jpeg_colour(data):
     """The mean colour of a JPEG picture, as ImageMagick decodes it."""
     ppm = subprocess.run(["convert", "jpg:-", "-resize", "1x1!", "-depth", "8", "ppm:-"], input=data,
@@ -693,11 +694,48 @@ def jpeg_colour(data):
     return tuple(ppm[-3:])
 
 
+def make_folder(directory, name, bookmarks):
+    """Writes the folder name into directory with korrix-bookmarks, one bookmark per
+    (description, address, colour): colour ("#rrggbb") paints the whole thumbnail, None
+    leaves the bookmark without one."""
+    work = tempfile.mkdtemp(prefix="folder-")
+    try:
+        for i, (description, address, colour) in enumerate(bookmarks):
+            cmd = [os.path.join(TOOLS, "korrix-bookmarks"), "add", directory, name,
+                   "--description", description, "--address", address]
+            if colour:
+                picture = os.path.join(work, "%d.jpg" % i)
+                run("convert", "-size", "258x156", "xc:" + colour, "jpg:" + picture)
+                cmd += ["--picture", picture]
+            run(*cmd)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def text_lines(shot, x, y, w, h, min_ink=3):
+    """The lines of dark text in a rectangle of a screenshot, top to bottom: (top, bottom)
+    of each band of rows holding at least min_ink text pixels. Bands less than three rows
+    apart are one line: smoothed letters leave a faint row or two inside a line (the top
+    of a "T"), while lines lie several rows apart."""
+    bands, start = [], None
+    for yy in range(int(y), int(y + h) + 1):
+        inked = yy < y + h and shot.count(x, yy, w, 1, is_ink) >= min_ink
+        if inked and start is None:
+            start = yy
+        elif not inked and start is not None:
+            if bands and start - bands[-1][1] <= 3:
+                bands[-1] = (bands[-1][0], yy - 1)
+            else:
+                bands.append((start, yy - 1))
+            start = None
+    return bands
+
+
 def keyboard_layout(layout):
     """Gives the display this keyboard layout (setxkbmap) and returns the one it had. A
-    Spanish layout lets xdotool type "ñ" with a key of its own: a letter missing from the
-    layout is typed through a key mapping made for the moment, which races the program's
-    reading of the new mapping."""
+    Spanish layout gives "ñ" a key of its own; xdotool types a letter missing from the
+    layout through a key mapping made for the moment, which races the program's reading
+    of the new mapping and loses letters."""
     old = re.search(r"^layout:\s*(\S+)", run("setxkbmap", "-query"), re.M).group(1)
     run("setxkbmap", "-layout", layout)
     return old
@@ -705,8 +743,8 @@ def keyboard_layout(layout):
 
 class Book:
     """The bookmarks window of a running korrix, as a person sees and uses it: its place
-    on the screen, its skinned buttons, the lines of its two lists, and the boxes and
-    dialogs it opens."""
+    on the screen, its skinned buttons, the lines of its two lists, its search box, and the
+    boxes, dialogs and menus it opens."""
 
     def __init__(self, korrix, window):
         self.korrix, self.window = korrix, window
@@ -741,6 +779,13 @@ class Book:
         move(x - 2, y - 2)
         click(x, y)
 
+    def close(self):
+        """Closes the window with its own close button."""
+        self.click_button("DBClose")
+        self.gone(self.window, "the bookmarks window")
+
+    # --- the lists ---
+
     def viewport(self, control):
         """The inside of a list's 1-pixel frame."""
         x, y, w, h = self.place(control)
@@ -763,31 +808,99 @@ class Book:
             bottom += 1
         return top, bottom - top + 1
 
-    def line_height(self, control):
-        marked = wait_for("a selected line in %s" % control, lambda: self.selected(control), 10)
-        return marked[1]
+    def selected_line(self, control, shot=None):
+        """The number (from 0) of the marked line of a list scrolled to its top, or None."""
+        s = self.selected(control, shot)
+        return None if s is None else round((s[0] - self.viewport(control)[1]) / s[1])
+
+    def wait_selected(self, control, line):
+        """Waits until line (from 0) of a list is the one marked."""
+        try:
+            return wait_for("line %d of %s marked" % (line, control),
+                            lambda: self.selected_line(control) == line, 10)
+        except AssertionError as e:
+            raise AssertionError("%s; marked now: %s" % (e, self.selected_line(control))) from None
 
     def line_centre(self, control, line):
-        """Where a person clicks line (from 0) of a list that is scrolled to its top."""
+        """Where a person clicks line (from 0) of a list scrolled to its top; the line's
+        height is the marked line's."""
         x, y, w, _ = self.viewport(control)
-        h = self.line_height(control)
+        h = wait_for("a marked line in %s" % control, lambda: self.selected(control), 10)[1]
         return x + min(w / 2, 60), y + h * (line + 0.5)
 
     def click_line(self, control, line):
         click(*self.line_centre(control, line))
 
-    def wait_selected(self, control, line):
-        """Waits until line (from 0) of a list is the one marked."""
-        _, y, _, _ = self.viewport(control)
+    def lines(self, control, shot=None):
+        """How many lines of text a list shows (the marked one's white letters count too)."""
+        shot = shot or screenshot()
+        x, y, w, h = self.viewport(control)
+        marked = self.selected(control, shot)
+        # The text starts right of the folder icons and of the check boxes, whose frames
+        # would count as lines of their own.
+        bands = text_lines(shot, x + 22, y, w - 22, h)
+        if marked:
+            top, height = marked
+            bands = [b for b in bands if b[1] < top or b[0] >= top + height] + [marked]
+        return len(bands)
 
-        def probe():
-            s = self.selected(control)
-            return s if s and abs(s[0] - (y + s[1] * line)) <= 1 else None
+    def lists_shown(self, shot=None):
+        """True when the two lists are there to see: the splitter's dark handle from the top
+        of the panel to its bottom, and a marked line in each list."""
+        shot = shot or screenshot()
+        x, y, w, h = self.place("Splitter1")
+        # The handle's grip is a few lighter dots in its middle.
+        return (shot.count(x, y + 2, w, h - 4, is_dark) >= 0.8 * w * (h - 4)
+                and self.selected("Lista", shot) is not None and self.selected("Browse", shot) is not None)
 
+    # --- the thumbnail and the notes ---
+
+    def picture_share(self, colour, shot=None):
+        """The share (0..1) of the thumbnail's pixels that show colour ("#rrggbb")."""
+        shot = shot or screenshot()
+        x, y, w, h = self.place("Imagen")
+        # Every fourth pixel each way is plenty for a picture of one colour.
+        want, n, hits = rgb(colour), 0, 0
+        for yy in range(y, y + h, 4):
+            for xx in range(x, x + w, 4):
+                n += 1
+                hits += near(shot.pixel(xx, yy), want, 45)
+        return hits / n
+
+    def wait_picture(self, colour):
+        """Waits until the thumbnail shows colour nearly everywhere."""
         try:
-            return wait_for("line %d of %s marked" % (line, control), probe, 10)
+            return wait_for("the thumbnail in %s" % colour, lambda: self.picture_share(colour) > 0.9, 10)
         except AssertionError as e:
-            raise AssertionError("%s; marked now: %s" % (e, self.selected(control))) from None
+            x, y, w, h = self.place("Imagen")
+            raise AssertionError("%s; it shows %s" % (e, screenshot().mean(x, y, w, h))) from None
+
+    def memo_lines(self, shot=None):
+        shot = shot or screenshot()
+        x, y, w, h = self.place("Memo")
+        return len(text_lines(shot, x + 3, y + 3, w - 6, h - 6))
+
+    # --- the search ---
+
+    def results(self, shot=None):
+        """The lines of text under the search box, where its results show."""
+        shot = shot or screenshot()
+        x, y, w, h = self.place("Panel1")
+        return text_lines(shot, x + 2, y + 23, w - 4, h - 25)
+
+    def search_clear_button(self, shot=None):
+        """The middle of the search box's own clear button (a dark disc at the right end
+        inside the box, there while the box holds text), or None."""
+        shot = shot or screenshot()
+        x, y, w, h = self.place("buscar")
+        found = [(xx, yy) for yy in range(y + 2, y + h - 2) for xx in range(x + w - 30, x + w - 2)
+                 if is_ink(shot.pixel(xx, yy))]
+        if len(found) < 20:
+            return None
+        xs, ys = [p[0] for p in found], [p[1] for p in found]
+        return (min(xs) + max(xs)) / 2, (min(ys) + max(ys)) / 2
+
+    # --- boxes, dialogs and menus ---
 
     def box(self, caption_regex):
         """The id of a box or dialog of korrix with this caption, once it has the focus."""
@@ -798,25 +911,329 @@ class Book:
     def gone(self, window, what):
         wait_for("%s to close" % what, lambda: window not in windows(".", pid=self.korrix.proc.pid), 10)
 
-    def close(self):
-        """Closes the window with its own close button."""
-        self.click_button("DBClose")
-        self.gone(self.window, "the bookmarks window")
+    def popups(self):
+        """korrix's open menus: (id, (x, y, w, h)) of each visible window of korrix that the
+        window manager leaves alone (override-redirect) and that is not a tooltip, which
+        comes and goes with the pointer. Boxes and dialogs are managed windows. Qt names
+        its menus' windows after nothing a caption search finds, hence the empty pattern."""
+        found = []
+        main = self.korrix.main()
+        for w in windows("", pid=self.korrix.proc.pid):
+            if w in (main, self.window):
+                continue
+            if "Override Redirect State: yes" not in run("xwininfo", "-id", str(w), check=False):
+                continue
+            if "TOOLTIP" in run("xprop", "-id", str(w), "_NET_WM_WINDOW_TYPE", check=False):
+                continue
+            try:
+                found.append((w, geometry(w)))
+            except RuntimeError:
+                continue
+        return found
+
+    def menu(self):
+        """(x, y, w, h) of the open menu."""
+        return wait_for("a menu of the bookmarks window", lambda: (self.popups() or [(0, None)])[0][1], 10)
+
+    def menu_entries(self):
+        """The middles of the open menu's entries, top to bottom (separators have no text)."""
+        x, y, w, h = self.menu()
+        bands = wait_for("the menu's entries", lambda: text_lines(screenshot(), x + 4, y + 2, w - 8, h - 4), 10)
+        return [(x + 30, (top + bottom) / 2) for top, bottom in bands]
+
+    def menu_closed(self):
+        wait_for("the menu to close", lambda: not self.popups(), 10)
 
 
-def make_folder(directory, name, bookmarks):
-    """Writes the folder name into directory with korrix-bookmarks, one bookmark per
-    (description, address, colour): colour ("#rrggbb") paints the whole thumbnail, None
-    leaves the bookmark without one."""
-    work = tempfile.mkdtemp(prefix="folder-")
+# --- tessaro, skins, quick lists, updates ---------------------------------------------------
+
+import ctypes  # noqa: E402 (this section's own needs, kept with it)
+import ctypes.util  # noqa: E402
+
+
+def client_area(window):
+    """(x, y, width, height) of a window's inside on the screen. The window manager's title
+    bar above it is not counted (xdotool's geometry counts it twice for a decorated window)."""
+    out = run("xwininfo", "-id", str(window))
+
+    def value(label):
+        return int(re.search(label + r":\s+(-?\d+)", out).group(1))
+
+    return value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height")
+
+
+def selection_text(selection="CLIPBOARD", timeout=10.0):
+    """The text a selection of the display ("CLIPBOARD", "PRIMARY") holds, asked of its
+    holder as any program asks when it pastes; None when nobody holds it or the holder
+    offers no text."""
+    x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+    ptr, ulong = ctypes.c_void_p, ctypes.c_ulong
+    x.XOpenDisplay.restype, x.XOpenDisplay.argtypes = ptr, [ctypes.c_char_p]
+    x.XDefaultRootWindow.restype, x.XDefaultRootWindow.argtypes = ulong, [ptr]
+    x.XCreateSimpleWindow.restype = ulong
+    x.XCreateSimpleWindow.argtypes = [ptr, ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                                      ctypes.c_uint, ulong, ulong]
+    x.XInternAtom.restype, x.XInternAtom.argtypes = ulong, [ptr, ctypes.c_char_p, ctypes.c_int]
+    x.XConvertSelection.argtypes = [ptr, ulong, ulong, ulong, ulong, ulong]
+    x.XPending.argtypes = x.XFlush.argtypes = x.XCloseDisplay.argtypes = [ptr]
+    x.XNextEvent.argtypes = [ptr, ptr]
+    x.XGetWindowProperty.argtypes = [ptr, ulong, ulong, ctypes.c_long, ctypes.c_long, ctypes.c_int, ulong,
+                                     ctypes.POINTER(ulong), ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ulong),
+                                     ctypes.POINTER(ulong), ctypes.POINTER(ptr)]
+    x.XFree.argtypes = [ptr]
+    display = x.XOpenDisplay(None)
+    if not display:
+        raise RuntimeError("cannot open the display")
     try:
-        for i, (description, address, colour) in enumerate(bookmarks):
-            cmd = [os.path.join(TOOLS, "korrix-bookmarks"), "add", directory, name,
-                   "--description", description, "--address", address]
-            if colour:
-                picture = os.path.join(work, "%d.jpg" % i)
-                run("convert", "-size", "258x156", "xc:" + colour, "jpg:" + picture)
-                cmd += ["--picture", picture]
-            run(*cmd)
+        window = x.XCreateSimpleWindow(display, x.XDefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0)
+        target = x.XInternAtom(display, b"UTF8_STRING", 0)
+        into = x.XInternAtom(display, b"KORRIX_JOURNEY_PASTE", 0)
+        x.XConvertSelection(display, x.XInternAtom(display, selection.encode(), 0), target, into, window, 0)
+        x.XFlush(display)
+        # An XEvent is a union of 24 longs; a SelectionNotify (31) carries the property the
+        # answer was put in as its eighth, None (0) when the holder refused.
+        event = (ctypes.c_long * 24)()
+        end = time.monotonic() + timeout
+        while True:
+            if x.XPending(display):
+                x.XNextEvent(display, event)
+                if event[0] & 0xFFFFFFFF == 31:
+                    break
+                continue
+            if time.monotonic() > end:
+                raise AssertionError("the holder of %s did not answer" % selection)
+            time.sleep(0.02)
+        if event[7] == 0:
+            return None
+        kind, size, count, left, data = ulong(), ctypes.c_int(), ulong(), ulong(), ptr()
+        x.XGetWindowProperty(display, window, into, 0, 1 << 20, 1, 0, ctypes.byref(kind), ctypes.byref(size),
+                             ctypes.byref(count), ctypes.byref(left), ctypes.byref(data))
+        if not data.value:
+            return None
+        try:
+            return ctypes.string_at(data, count.value).decode("utf-8", "replace")
+        finally:
+            x.XFree(data)
     finally:
-        shutil.rmtree(work, ignore_errors=True)
+        x.XCloseDisplay(display)
+
+
+def ink_columns(shot, x, w, band):
+    """(first, last) column of dark text in a band of rows (top, bottom) between x and x + w."""
+    top, bottom = band
+    cols = [xx for xx in range(int(x), int(x + w)) if shot.count(xx, top, 1, bottom - top + 1, is_ink)]
+    return (cols[0], cols[-1]) if cols else None
+
+
+def copy_box_text(window):
+    """What a message box says, as a person takes it: the mouse selects the text from past
+    the end of its last line back to the start of its first, Ctrl+C copies it, and it is
+    read back from the clipboard. The box has the focus afterwards (the press gave it)."""
+    x, y, w, h = client_area(window)
+    shot = screenshot()
+    # The row of buttons takes the box's last 45-odd rows.
+    bands = text_lines(shot, x + 2, y + 2, w - 4, h - 48)
+    if not bands:
+        raise AssertionError("no text to see in the box %d" % window)
+    first, last = bands[0], bands[-1]
+    _, right = ink_columns(shot, x + 2, w - 4, last)
+    # Leftwards past the first letter: the selection stops at the start of the line, whatever
+    # lies left of the text (the box's icon).
+    drag(right + 2, (last[0] + last[1]) / 2, x + 4, (first[0] + first[1]) / 2)
+    key("ctrl+c")
+    return wait_for("the box's text on the clipboard", lambda: selection_text(), 10)
+
+
+def box_button(window, shot=None):
+    """The middle of the only button of a message box: the lettering in its last rows."""
+    x, y, w, h = client_area(window)
+    shot = shot or screenshot()
+    bands = text_lines(shot, x + 2, y + h - 45, w - 4, 43)
+    if not bands:
+        raise AssertionError("no button to see in the box %d" % window)
+    band = bands[-1]
+    left, right = ink_columns(shot, x + 2, w - 4, band)
+    return (left + right) / 2, (band[0] + band[1]) / 2
+
+
+def make_cabinet(path, folder, names, compress=True):
+    """Packs the files names of folder into the cabinet path with gcab, as a package's maker
+    does (MSZIP unless compress is false)."""
+    env = dict(os.environ, TZ="UTC")
+    cmd = ["gcab", "-c", "-n"] + (["-z"] if compress else []) + [path] + list(names)
+    out = subprocess.run(cmd, cwd=folder, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=WAIT)
+    if out.returncode != 0:
+        raise RuntimeError("gcab failed: %s" % out.stderr.decode(errors="replace"))
+    return path
+
+
+def tree(folder):
+    """Every file under folder as {relative path: bytes}."""
+    found = {}
+    for root, _, files in os.walk(folder):
+        for name in files:
+            path = os.path.join(root, name)
+            with open(path, "rb") as f:
+                found[os.path.relpath(path, folder)] = f.read()
+    return found
+
+
+TESSARO_TITLE = "Instalación de Tessaro"
+
+
+class Tessaro:
+    """tessaro started on a package as the desktop starts it when a person opens the package:
+    the installation's own program with the package's path as its only argument."""
+
+    def __init__(self, installation, package):
+        self.package = package
+        self._log = open(os.path.join(installation.work, "tessaro.log"), "ab")
+        self.proc = subprocess.Popen([installation.file("tessaro"), package], env=installation.env,
+                                     stdout=self._log, stderr=subprocess.STDOUT)
+
+    def box(self, timeout=WAIT):
+        """The id of tessaro's message box, the window captioned with the program's title."""
+
+        def probe():
+            found = windows("^%s$" % TESSARO_TITLE, pid=self.proc.pid)
+            if found:
+                return found[-1]
+            if self.proc.poll() is not None:
+                raise AssertionError("tessaro ended (%s) without a box" % self.proc.returncode)
+            return None
+
+        return wait_for("tessaro's box", probe, timeout)
+
+    def captions(self):
+        return [caption(w) for w in windows(".", pid=self.proc.pid)] if self.proc.poll() is None else []
+
+    def end(self, timeout=WAIT):
+        """Waits until tessaro ends by itself; returns its exit status. A box would wait for a
+        person: a tessaro that does not end shows the captions it has on screen."""
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            shown = self.captions()
+            self.proc.kill()
+            self.proc.wait(10)
+            raise AssertionError("tessaro did not end by itself; its windows: %s" % shown) from None
+        finally:
+            self._log.close()
+
+
+def folder_line(installation, folder):
+    """The line (from 0) of folder in the bookmarks window's folder list, which lists the
+    bookmark folders of the installation by name, letter case aside."""
+    names = sorted((n[:-4] for n in os.listdir(installation.file("bookmarks")) if n.lower().endswith(".dbb")),
+                   key=str.lower)
+    return names.index(folder)
+
+
+def open_folder_bookmark(korrix, folder, shot_name=None):
+    """As a person opens a folder's first bookmark: the bookmarks window opened with the
+    toolbar button, the folder list clicked and the folder's name typed there until its line
+    is the marked one, then Tab to the bookmark list and Enter. The caller waits for the
+    page; shot_name names a screenshot of the window with the folder shown."""
+    book = Book.open(korrix)
+    book.click_line("Lista", 0)
+    type_text(folder)
+    book.wait_selected("Lista", folder_line(korrix.inst, folder))
+    screenshot(shot_name)
+    key("Tab", "Return")
+    return book
+
+
+CHOOSER_CAPTION = "^Tessaro Instalados$"
+
+
+class SkinChooser:
+    """The skin chooser of a running korrix as a person sees and uses it: its list of the
+    installed skins, one name a line."""
+
+    def __init__(self, korrix, window):
+        self.korrix, self.window = korrix, window
+        self.names = [n.split(".")[0] for n in os.listdir(korrix.inst.file("skins")) if n.lower().endswith(".dbr")]
+        # The lines as they show before any is marked (a marked line's letters are white).
+        self.centres = wait_for("the chooser's %d lines" % len(self.names), self._centres, 10)
+
+    @classmethod
+    def open(cls, korrix, skin="belvane"):
+        """Presses the toolbar's skins button (where skin puts it) and waits for the list."""
+        korrix.click_button("BSkins", skin=skin)
+        return cls(korrix, korrix.wait_window(CHOOSER_CAPTION))
+
+    def _centres(self):
+        x, y, w, _ = client_area(self.window)
+        # The list is the dialog's top 183 rows, inside a 1-pixel frame.
+        bands = text_lines(screenshot(), x + 2, y + 1, w - 4, 181)
+        return [(x + 30, (top + bottom) / 2) for top, bottom in bands] if len(bands) == len(self.names) else None
+
+    def click(self, name):
+        click(*self.centres[self.names.index(name)])
+
+    def key_towards(self, current, name):
+        """Moves the list's selection from the line of current to the line of name with the
+        arrow keys."""
+        steps = self.names.index(name) - self.names.index(current)
+        key(*(["Down"] * steps if steps > 0 else ["Up"] * -steps))
+
+    def close(self):
+        """Escape, and waits until the dialog has gone."""
+        key("Escape")
+        wait_for("the skin chooser to close",
+                 lambda: self.window not in windows(CHOOSER_CAPTION, pid=self.korrix.proc.pid), 10)
+
+
+QUICK_LIST_SIZE = (116, 126)
+
+
+def quick_list(korrix):
+    """(x, y, w, h) of korrix's quick-list popup while the window system has it mapped, or
+    None. Whether a person sees it is for a screenshot to tell (quick_list_lines)."""
+    # The popup has no caption: every mapped window is asked for its owner and its size.
+    for w in run("xdotool", "search", "--onlyvisible", "--name", "", check=False).split():
+        if run("xprop", "-id", w, "_NET_WM_PID", check=False).split("=")[-1].strip() != str(korrix.proc.pid):
+            continue
+        try:
+            area = client_area(w)
+        except RuntimeError:
+            continue
+        if area[2:] == QUICK_LIST_SIZE:
+            return area
+    return None
+
+
+def quick_list_lines(shot, area):
+    """The lines of text a person sees in the popup's place: (top, bottom) of each, or None
+    when the place does not show the popup's light list (something else covers it)."""
+    x, y, w, h = area
+    light = shot.count(x + 2, y + 2, w - 20, h - 4, lambda p: sum(p) > 600)
+    if light < 0.6 * (w - 20) * (h - 4):
+        return None
+    # Left of the close button in the top-right corner.
+    return text_lines(shot, x + 2, y + 1, w - 22, h - 2)
+
+
+def start_unfocused(journey, *args, caption_regex="^Belvane Club"):
+    """Starts korrix for a journey as Journey.start does, but leaves the focus where the
+    window manager puts it: a box korrix opens while it starts keeps the focus it took."""
+    k = Korrix(journey.inst)
+    k.proc = subprocess.Popen([journey.inst.file("korrix"), *args], env=journey.inst.env,
+                              stdout=open(k.log, "wb"), stderr=subprocess.STDOUT)
+    journey.korrix = k
+    k.wait_caption(caption_regex)
+    return k
+
+
+def skin_status_colour(installation, skin):
+    """(r, g, b) of the status bar that skin's settings give (Estado's ColorFondo, $BBGGRR)."""
+    value = skin_settings(installation.file("skins", skin + ".ini"))["estado"]["colorfondo"]
+    bgr = int(value.lstrip("$"), 16)
+    return bgr & 0xFF, (bgr >> 8) & 0xFF, bgr >> 16
+
+
+def status_bar_colour(korrix, shot=None):
+    """The mean colour of the status bar's empty middle, clear of its text and its gauge."""
+    shot = shot or screenshot()
+    w, h = korrix.screen
+    return shot.mean(w * 0.3, h - 12, w * 0.4, 6)

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -199,29 +200,43 @@ private slots:
         QVERIFY(!QFileInfo::exists(program.file("skins")));
     }
 
-    // A package that cannot be unpacked is named in a message and the form reports the
-    // failure (the program's exit status); a cut-short cabinet keeps what it wrote before.
+    // A package that cannot be unpacked is named in a message, the form reports the
+    // failure (the program's exit status), and nothing of it is installed: not the files
+    // before the damage either, and a file of the same name installed before stays as it
+    // was. The trial unpacking leaves nothing in the temporary folder.
     void aBrokenPackageIsNamedInAMessage_data() {
-        QTest::addColumn<QByteArray>("contents"); // empty: no file at all
-        QTest::newRow("missing") << QByteArray();
-        QTest::newRow("not a cabinet") << QByteArray("PK\x03\x04 a zip, say");
-        QTest::newRow("cabinet signature only") << QByteArray("MSCF\0\0\0\0");
-        QTest::newRow("cut short") << QByteArray("cut");
+        // The damaged cabinets hold roto.dbr (blocks 0 to 2) and roto.mbr (blocks 2 to 4),
+        // stored, 32768 bytes a block: every damage lies past the end of roto.dbr.
+        const std::vector<StoredEntry> files = {{"roto.dbr", Bytes(70000, 3)}, {"roto.mbr", Bytes(90000, 4)}};
+        const QByteArray whole = StoredCabinet(files);
+        // And as gcab makes it (MSZIP), cut in half.
+        TempDir made;
+        MakePackage(made.file("roto.tws"), {{"roto.dbr", Bytes(70000, 3)}, {"roto.mbr", Bytes(90000, 4)}});
+        QFile madeFile(made.file("roto.tws"));
+        QVERIFY(madeFile.open(QIODevice::ReadOnly));
+        const QByteArray zipped = madeFile.readAll();
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<bool>("present");
+        QTest::newRow("missing") << QByteArray() << false;
+        QTest::newRow("not a cabinet") << QByteArray("PK\x03\x04 a zip, say") << true;
+        QTest::newRow("cabinet signature only") << QByteArray("MSCF\0\0\0\0", 8) << true;
+        QTest::newRow("cut in its second file") << whole.left(whole.size() * 3 / 4) << true;
+        QTest::newRow("cut in its last block") << whole.left(whole.size() - 100) << true;
+        QTest::newRow("a bad checksum in its last block") << StoredCabinet(files, 4) << true;
+        QTest::newRow("a gcab cabinet cut in half") << zipped.left(zipped.size() / 2) << true;
     }
     void aBrokenPackageIsNamedInAMessage() {
         QFETCH(QByteArray, contents);
-        TempDir program;
+        QFETCH(bool, present);
+        TempDir program, temp;
+        const QByteArray oldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        auto restore = qScopeGuard([&] { qputenv("TMPDIR", oldTemp); });
         platform::SetProgramDirForTests(program.path());
         QDir().mkpath(program.file("skins"));
+        WriteFile(program.file("skins/roto.dbr"), "installed before");
         const QString package = program.file("Roto [1].tws");
-        if (contents == "cut") {
-            MakePackage(package, {{"roto.dbr", Bytes(70000, 3)}, {"roto.mbr", Bytes(90000, 4)}});
-            QFile f(package);
-            QVERIFY(f.open(QIODevice::ReadWrite));
-            QVERIFY(f.resize(f.size() / 2));
-        } else if (!contents.isEmpty()) {
-            WriteFile(package, contents);
-        }
+        if (present) WriteFile(package, contents);
         MessageBoxRecorder boxes;
         TForm1 form({"tessaro", package});
         QSignalSpy finished(&form, &TForm1::Finished);
@@ -231,8 +246,29 @@ private slots:
         QVERIFY(!boxes.boxes.empty());
         QCOMPARE(boxes.boxes.back().caption, QStringLiteral("Instalación de Tessaro"));
         QCOMPARE(boxes.boxes.back().text, installer::FailureText("Roto [1].tws"));
+        QCOMPARE(boxes.boxes.back().icon, platform::MbIcon::Error);
         QVERIFY(boxes.boxes.back().text.contains("Roto [1].tws"));
-        if (contents != "cut") QCOMPARE(TreeContents(program.file("skins")), Tree());
+        QCOMPARE(TreeContents(program.file("skins")), (Tree{{"roto.dbr", "installed before"}}));
+        QCOMPARE(TreeContents(temp.path()), Tree());
+    }
+
+    // The trial unpacking: true for a whole package, false for a damaged or missing one;
+    // its scratch folder is removed again and nothing is written beside the package.
+    void theTrialUnpacking() {
+        TempDir program, temp;
+        const QByteArray oldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        auto restore = qScopeGuard([&] { qputenv("TMPDIR", oldTemp); });
+        const QString package = program.file("Entero [1].tws");
+        MakePackage(package, {{"entero.dbr", Bytes(70000, 5)}, {"sub/entero.mbr", Bytes(90000, 6)}});
+        QVERIFY(installer::UnpacksWhole(package));
+        const std::vector<StoredEntry> files = {{"entero.dbr", Bytes(70000, 5)}, {"entero.mbr", Bytes(90000, 6)}};
+        WriteFile(package, StoredCabinet(files, 4));
+        QVERIFY(!installer::UnpacksWhole(package));
+        QVERIFY(!installer::UnpacksWhole(program.file("no such package.tws")));
+        QCOMPARE(TreeContents(temp.path()), Tree());
+        QCOMPARE(QDir(program.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{"Entero [1].tws"});
     }
 
     void aGoodPackageIsNoFailure() {
