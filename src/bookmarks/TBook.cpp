@@ -42,6 +42,9 @@ namespace {
 // The section of Prefs.ini the program uses.
 constexpr char kProgramSection[] = "Korrix";
 
+// The height of the search box `buscar`; its results fill the rest of the lists' panel.
+constexpr int kSearchBoxHeight = 21;
+
 const QString kDeleteBookmarkCaption = QStringLiteral("Eliminar Bookmark");
 const QString kDeleteFolderCaption = QStringLiteral("Eliminar carpeta");
 const QString kInfoCaption = QStringLiteral("Información");
@@ -393,7 +396,7 @@ void TBook::CreateForm() {
 
     buscar = new QLineEdit(QStringLiteral("buscar"), this);
     buscar->setObjectName(QStringLiteral("buscar"));
-    buscar->setGeometry(19, 271, 247, 21);
+    buscar->setGeometry(19, 271, 247, kSearchBoxHeight);
     buscar->setClearButtonEnabled(true);
     buscar->hide();
     buscar->installEventFilter(this);
@@ -1108,8 +1111,11 @@ void TBook::MoverBookmark(bool copy) {
 
 void TBook::ShowSearch() {
     const QRect lists = Panel1->geometry();
-    buscar->setGeometry(lists.x(), lists.y(), lists.width(), 21);
-    Resultados->setGeometry(lists.x(), lists.y() + 22, lists.width(), lists.height() - 22);
+    // The results start on the row under the box: a row left between them would show a
+    // sliver of the lists they cover.
+    buscar->setGeometry(lists.x(), lists.y(), lists.width(), kSearchBoxHeight);
+    Resultados->setGeometry(lists.x(), lists.y() + kSearchBoxHeight, lists.width(),
+                            lists.height() - kSearchBoxHeight);
     buscar->show();
     Resultados->show();
     buscar->raise();

@@ -103,6 +103,10 @@ def active_window():
 
 
 def move(x, y):
+    # --sync waits for the pointer to move: it would wait in vain when it is there already.
+    here = re.search(r"x:(\d+) y:(\d+)", run("xdotool", "getmouselocation", check=False))
+    if here and (int(here.group(1)), int(here.group(2))) == (int(x), int(y)):
+        return
     run("xdotool", "mousemove", "--sync", str(int(x)), str(int(y)))
 
 
@@ -624,7 +628,7 @@ BOOK_BUTTONS = {
 # The window's other controls as it lays them out, in window pixels (left, top, width,
 # height): the notes, the thumbnail inside its 1-pixel frame, the panel of the two lists
 # (where the search box and its results also show), the folder list, the splitter's
-# handle and the bookmark list; the search box is as high as its first 21 rows.
+# handle, the bookmark list, and the search box over the panel's first 21 rows.
 BOOK_PLACES = {
     "Memo": (9, 97, 215, 67),
     "Imagen": (233, 6, 258, 156),
@@ -714,9 +718,9 @@ def make_folder(directory, name, bookmarks):
 
 def text_lines(shot, x, y, w, h, min_ink=3):
     """The lines of dark text in a rectangle of a screenshot, top to bottom: (top, bottom)
-    of each band of rows holding at least min_ink text pixels. Bands less than three rows
-    apart are one line: smoothed letters leave a faint row or two inside a line (the top
-    of a "T"), while lines lie several rows apart."""
+    of each band of rows holding at least min_ink text pixels. Bands with fewer than three
+    rows between them are one line: smoothed letters leave a faint row or two inside a line
+    (under the top of a "T"), while lines lie several rows apart."""
     bands, start = [], None
     for yy in range(int(y), int(y + h) + 1):
         inked = yy < y + h and shot.count(x, yy, w, 1, is_ink) >= min_ink
@@ -828,8 +832,12 @@ class Book:
         h = wait_for("a marked line in %s" % control, lambda: self.selected(control), 10)[1]
         return x + min(w / 2, 60), y + h * (line + 0.5)
 
-    def click_line(self, control, line):
-        click(*self.line_centre(control, line))
+    def click_line(self, control, line, button=1):
+        x, y = self.line_centre(control, line)
+        # The pointer arrives before it presses; "mousemove --sync" onto the point where
+        # the pointer already is waits in vain for the move to show.
+        move(x - 2, y - 2)
+        click(x, y, button)
 
     def lines(self, control, shot=None):
         """How many lines of text a list shows (the marked one's white letters count too)."""

@@ -1020,6 +1020,24 @@ private slots:
         QVERIFY(b.buscar->isHidden());
     }
 
+    void searchCoversTheListsWithoutAGap() {
+        // The box and its results cover the lists' panel together: a row left between them
+        // would show a sliver of the lists' lines and of the splitter under the results.
+        MakeFolder(Dir(), "Alfa", {{"Receta de pan", "http://pan.test/"}});
+        TBook& b = Show();
+        b.ShowSearch();
+        const QRect lists = b.Panel1->geometry();
+        const QRect box = b.buscar->geometry();
+        const QRect results = b.Resultados->geometry();
+        QCOMPARE(box.top(), lists.top());
+        QCOMPARE(results.top(), box.bottom() + 1);
+        QCOMPARE(results.bottom(), lists.bottom());
+        for (const QRect& r : {box, results}) {
+            QCOMPARE(r.left(), lists.left());
+            QCOMPARE(r.width(), lists.width());
+        }
+    }
+
     void searchFunction() {
         MakeFolder(Dir(), "Alfa", {{"A\xF1o nuevo", "http://a.test/"}, {"x", "http://A\xD1O.test/", true}});
         const auto hits = SearchBookmarks(Dir(), {"Alfa", "Missing"}, QString::fromUtf8("AÑO"));

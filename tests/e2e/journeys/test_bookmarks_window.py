@@ -1,0 +1,367 @@
+"""The bookmarks window as a person uses it: adding the page shown (its record and its
+thumbnail), a description and notes typed in, a bookmark deleted after the question, folders
+added and renamed through their dialogs, a bookmark dragged onto another folder and the drop
+menu answered, and the search over every folder closed with its own clear button.
+
+Every folder of the private installation is this file's own, each address on the test's
+loopback server: the shipped folders point to the Internet, which no journey may reach even
+when a key lands somewhere unexpected. What is checked is what a person sees (the lines the
+lists mark, the thumbnail's colour) and what korrix wrote to the folder files."""
+
+import os
+
+import korrixdriver as d
+
+# Thumbnail colours of the prepared bookmarks and the colours of the page added.
+PAN, MERCADO, PRADO, VIAJE, TRENES = "#d0a040", "#40a0d0", "#a05020", "#30b060", "#9040c0"
+ROSA, VERDE = "#c03090", "#20c040"
+WHITE = "#ffffff"
+
+
+class BookmarksWindow(d.Journey):
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        # A Spanish keyboard, so "ñ" is typed with a key of its own.
+        cls.layout = d.keyboard_layout("es")
+
+    @classmethod
+    def tearDownClass(cls):
+        d.keyboard_layout(cls.layout)
+        super().tearDownClass()
+
+    def setUp(self):
+        super().setUp()
+        self.dir = self.inst.file("bookmarks")
+        for name in os.listdir(self.dir):
+            os.remove(os.path.join(self.dir, name))
+        u = self.server.base
+        # In the folder list: Cocina, Museos, Viajes. Cocina's lines: Mercado, Receta de
+        # pan, Vinos (the last without a thumbnail).
+        d.make_folder(self.dir, "Cocina", [("Receta de pan", u + "/pan.html", PAN),
+                                           ("Mercado", u + "/mercado.html", MERCADO),
+                                           ("Vinos", u + "/vinos.html", None)])
+        d.make_folder(self.dir, "Museos", [("Prado", u + "/prado.html", PRADO)])
+        d.make_folder(self.dir, "Viajes", [("Receta de viaje", u + "/viaje.html", VIAJE),
+                                           ("Trenes", u + "/trenes.html", TRENES)])
+
+    # --- helpers --------------------------------------------------------------------------
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def records(self, folder):
+        return d.folder_records(self.path(folder + ".dbb"))
+
+    def descriptions(self, folder):
+        return [r["Description"] for r in self.records(folder)]
+
+    def picture(self, folder, record):
+        r = self.records(folder)[record]
+        return d.blob_run(self.path(folder + ".mbb"), r["PictureOffset"], r["PictureSize"])
+
+    def files(self):
+        """Every file of the bookmarks folder: name -> bytes."""
+        out = {}
+        for name in sorted(os.listdir(self.dir)):
+            with open(self.path(name), "rb") as f:
+                out[name] = f.read()
+        return out
+
+    def open_book(self, title="Visita rosa", colour=ROSA):
+        """korrix on a page of one colour served on loopback, then the bookmarks window
+        opened with the toolbar button: the page is in no folder, so the first folder
+        (Cocina) is open with its first line (Mercado) shown."""
+        self.page = self.server.page("/visita.html", title, "", colour)
+        k = self.start(self.page, caption_regex=title)
+        k.wait_loaded()
+        book = d.Book.open(k)
+        book.wait_selected("Lista", 0)
+        book.wait_selected("Browse", 0)
+        book.wait_picture(MERCADO)
+        return k, book
+
+    def show_line(self, book, control, line, colour):
+        """Clicks a line of a list and waits until it is marked and the thumbnail shows colour."""
+        book.click_line(control, line)
+        book.wait_selected(control, line)
+        book.wait_picture(colour)
+
+    def drag_line(self, book, line, folder_line):
+        """Drags bookmark line onto folder line and waits for the drop menu. The press is
+        a little right of where the line was clicked: "mousemove --sync" onto the point
+        where the pointer already is waits in vain, and the resting pointer would call up
+        the list's tooltip under the drag."""
+        x, y = book.line_centre("Browse", line)
+        d.drag(x + 40, y, *book.line_centre("Lista", folder_line))
+        return book.menu_entries()
+
+    # --- journeys -------------------------------------------------------------------------
+
+    def test_adding_the_page_writes_its_record_and_its_thumbnail(self):
+        k, book = self.open_book()
+        d.screenshot("bookmarks-opened")
+        # The person opens Viajes and adds the page there; "Visita rosa" sorts after
+        # "Receta de viaje" and "Trenes", so the new line is the third, shown marked with
+        # the page's picture.
+        self.show_line(book, "Lista", 2, VIAJE)
+        mbb = self.path("Viajes.mbb")
+        end = os.path.getsize(mbb)
+        book.click_button("BAnadirG")
+        book.wait_selected("Browse", 2)
+        book.wait_picture(ROSA)
+        d.screenshot("bookmarks-added")
+        self.assertEqual(self.descriptions("Viajes"), ["Receta de viaje", "Trenes", "Visita rosa"])
+        self.assertEqual(book.lines("Browse"), 3)
+        r = self.records("Viajes")[2]
+        self.assertEqual(r["Address"], self.page)
+        self.assertEqual((r["NotesOffset"], r["NotesSize"], r["Checked"], r["Deleted"]), (-1, -1, 0, 0))
+        # The thumbnail is appended to the blob file: a whole JPEG of the page, 258 x 156.
+        self.assertEqual(r["PictureOffset"], end)
+        self.assertEqual(os.path.getsize(mbb), end + r["PictureSize"])
+        jpeg = self.picture("Viajes", 2)
+        self.assertEqual((jpeg[:2], jpeg[-2:]), (b"\xff\xd8", b"\xff\xd9"))
+        self.assertEqual(d.jpeg_size(jpeg), (258, 156))
+        self.assertTrue(d.near(d.jpeg_colour(jpeg), d.rgb(ROSA), 60), d.jpeg_colour(jpeg))
+
+        # The page changes; reloaded and added again, its bookmark keeps its line and gets
+        # the new picture. Opened on a bookmarked page, the window opens that page's folder
+        # (not the first) at that page's line.
+        book.close()
+        self.server.page("/visita.html", "Visita rosa", "", VERDE)
+        k.click_button("Bactualizar")
+        d.wait_for("the page in its new colour", lambda: d.near(
+            d.screenshot().pixel(k.screen[0] * 0.8, k.screen[1] * 0.8), d.rgb(VERDE), 40))
+        book = d.Book.open(k)
+        book.wait_selected("Lista", 2)
+        book.wait_selected("Browse", 2)
+        book.wait_picture(ROSA)
+        book.click_button("BAnadirG")
+        book.wait_picture(VERDE)
+        book.wait_selected("Browse", 2)
+        d.screenshot("bookmarks-added-again")
+        self.assertEqual(self.descriptions("Viajes"), ["Receta de viaje", "Trenes", "Visita rosa"])
+        self.assertEqual(self.records("Viajes")[2]["Address"], self.page)
+        self.assertTrue(d.near(d.jpeg_colour(self.picture("Viajes", 2)), d.rgb(VERDE), 60))
+
+    def test_a_description_and_notes_typed_in_the_window(self):
+        _, book = self.open_book()
+        self.show_line(book, "Browse", 1, PAN)
+        before = self.files()
+        # The dialog shows the old description all selected: typing replaces it. Escape
+        # changes nothing; Enter stores the text (Windows-1252: "ñ" is one byte) and the
+        # line moves to its place in order, still marked.
+        for key, lines, marked in (("Escape", ["Mercado", "Receta de pan", "Vinos"], 1),
+                                   ("Return", ["Año de recetas", "Mercado", "Vinos"], 0)):
+            with self.subTest(key=key):
+                book.click_button("BModificarG")
+                dialog = book.box("^Modificar descripción$")
+                d.type_text("Año de recetas")
+                d.screenshot("bookmarks-description-typed-%s" % key.lower())
+                d.key(key)
+                book.gone(dialog, "the description dialog")
+                book.wait_selected("Browse", marked)
+                book.wait_picture(PAN)
+                self.assertEqual(self.descriptions("Cocina"), lines)
+                if key == "Escape":
+                    self.assertEqual(self.files(), before)
+        self.assertEqual(self.records("Cocina")[0]["Address"], self.server.base + "/pan.html")
+        with open(self.path("Cocina.dbb"), "rb") as f:
+            self.assertEqual(f.read(15), b"\x0eA\xf1o de recetas")
+
+        # Notes typed into the notes box and saved with its button.
+        x, y, w, h = book.place("Memo")
+        d.click(x + w / 2, y + h / 2)
+        d.type_text("Masa pequeña")
+        d.key("Return")
+        d.type_text("Horno a 220 grados")
+        d.wait_for("two lines of notes", lambda: book.memo_lines() == 2)
+        book.click_button("Bgrabar")
+        notes = "Masa pequeña\r\nHorno a 220 grados\r\n".encode("cp1252")
+
+        def saved():
+            r = self.records("Cocina")[0]
+            mbb = self.path("Cocina.mbb")
+            return r["NotesOffset"] >= 0 and d.blob_run(mbb, r["NotesOffset"], r["NotesSize"]) == notes
+
+        d.wait_for("the notes in the folder's files", saved)
+        d.screenshot("bookmarks-notes-saved")
+        # Another bookmark shows its own (no) notes; back again, the saved ones show.
+        self.show_line(book, "Browse", 1, MERCADO)
+        d.wait_for("no notes for Mercado", lambda: book.memo_lines() == 0)
+        self.show_line(book, "Browse", 0, PAN)
+        d.wait_for("the saved notes", lambda: book.memo_lines() == 2)
+
+    def test_deleting_a_bookmark_asks_first(self):
+        _, book = self.open_book()
+        self.show_line(book, "Browse", 1, PAN)
+        # "No" keeps it; "Sí" removes it and the next line (Vinos, without a thumbnail)
+        # takes its place, marked, with an empty picture.
+        for answer, key, lines, picture in (("No", "n", ["Mercado", "Receta de pan", "Vinos"], PAN),
+                                            ("Sí", "s", ["Mercado", "Vinos"], WHITE)):
+            with self.subTest(answer=answer):
+                book.click_button("BEliminarG")
+                box = book.box("^Eliminar Bookmark$")
+                d.screenshot("bookmarks-delete-question-%s" % key)
+                d.key(key)
+                book.gone(box, "the question")
+                book.wait_selected("Browse", 1)
+                book.wait_picture(picture)
+                self.assertEqual(self.descriptions("Cocina"), lines)
+                self.assertEqual(book.lines("Browse"), len(lines))
+        d.screenshot("bookmarks-deleted")
+
+    def test_folder_dialogs_confirm_with_enter_and_cancel_with_escape(self):
+        _, book = self.open_book()
+
+        def added(name):
+            return lambda files: {**files, name + ".dbb": b"", name + ".mbb": b""}
+
+        def renamed(old, new):
+            return lambda files: {**{n: b for n, b in files.items() if not n.startswith(old + ".")},
+                                  new + ".dbb": files[old + ".dbb"], new + ".mbb": files[old + ".mbb"]}
+
+        def copied(old, new):
+            return lambda files: {**files, new + ".dbb": files[old + ".dbb"], new + ".mbb": files[old + ".mbb"]}
+
+        def unchanged(files):
+            return files
+
+        # (what, button, dialog caption, folder line clicked first, name typed, key, the
+        # change on disk, the folder line marked afterwards, its number of bookmarks)
+        rows = [
+            ("add", "BAnadirC", "^Agregar carpeta$", None, "Postres", "Escape", unchanged, 0, 3),
+            ("add", "BAnadirC", "^Agregar carpeta$", None, "Postres", "Return", added("Postres"), 2, 0),
+            ("rename", "BModificarC", "^Modificar nombre de carpeta$", 1, "Pinacotecas", "Escape", unchanged, 1, 1),
+            ("rename", "BModificarC", "^Modificar nombre de carpeta$", 1, "Pinacotecas", "Return",
+             renamed("Museos", "Pinacotecas"), 1, 1),
+            # Cocina, Pinacotecas, Postres, Viajes: the copy of Viajes is the fifth line.
+            ("copy", "BModificarC", "^Modificar nombre de carpeta$", 3, "Viajes de tren", "Return",
+             copied("Viajes", "Viajes de tren"), 4, 2),
+        ]
+        for what, button, caption, line, name, key, change, marked, bookmarks in rows:
+            with self.subTest(what=what, key=key):
+                if line is not None:
+                    book.click_line("Lista", line)
+                    book.wait_selected("Lista", line)
+                before = self.files()
+                book.click_button(button)
+                dialog = book.box(caption)
+                # The rename dialog offers the old name all selected: typing replaces it.
+                d.type_text(name)
+                if what == "copy":
+                    # Tab to the box "Copiar la carpeta" under the name, Space ticks it (the
+                    # button turns into "Copiar"), Shift+Tab goes back to the name.
+                    d.key("Tab", "space", "shift+Tab")
+                d.screenshot("bookmarks-folder-%s-typed" % what)
+                d.key(key)
+                book.gone(dialog, "the folder dialog")
+                book.wait_selected("Lista", marked)
+                d.wait_for("the folder files after %s + %s" % (what, key), lambda: self.files() == change(before), 10)
+                self.assertEqual(book.lines("Browse"), bookmarks)
+                d.screenshot("bookmarks-folder-%s-%s" % (what, key.lower()))
+        self.assertEqual(book.lines("Lista"), 5)
+
+    def test_dragging_a_bookmark_onto_another_folder(self):
+        _, book = self.open_book()
+        pan = self.picture("Cocina", 1)
+        mercado = self.picture("Cocina", 0)
+        # (answer, how, bookmark line dragged, folder line dropped on, Cocina's line marked
+        # afterwards, then Cocina's, Museos' and Viajes' bookmarks). After a copy or a move
+        # the line above the dragged one is marked.
+        rows = [
+            ("dismissed", "Escape", 1, 2, 1, ["Mercado", "Receta de pan", "Vinos"], ["Prado"],
+             ["Receta de viaje", "Trenes"]),
+            ("Cancelar", "mouse", 1, 2, 1, ["Mercado", "Receta de pan", "Vinos"], ["Prado"],
+             ["Receta de viaje", "Trenes"]),
+            ("Copiar", "keys", 1, 2, 0, ["Mercado", "Receta de pan", "Vinos"], ["Prado"],
+             ["Receta de pan", "Receta de viaje", "Trenes"]),
+            # Viajes holds its address now: a message says so and nothing is copied.
+            ("Copiar", "keys, again", 1, 2, 1, ["Mercado", "Receta de pan", "Vinos"], ["Prado"],
+             ["Receta de pan", "Receta de viaje", "Trenes"]),
+            ("Mover", "mouse", 0, 1, 0, ["Receta de pan", "Vinos"], ["Mercado", "Prado"],
+             ["Receta de pan", "Receta de viaje", "Trenes"]),
+        ]
+        for answer, how, line, folder, marked, cocina, museos, viajes in rows:
+            with self.subTest(answer=answer, how=how):
+                book.click_line("Browse", line)
+                book.wait_selected("Browse", line)
+                entries = self.drag_line(book, line, folder)
+                # The menu opens at the left edge of the folder list, at the drop's height.
+                x, y, _, _ = book.menu()
+                self.assertEqual(x, book.place("Lista")[0])
+                self.assertLessEqual(abs(y - book.line_centre("Lista", folder)[1]), 20)
+                self.assertEqual(len(entries), 3)
+                d.screenshot("bookmarks-drop-menu-%s" % answer.lower())
+                if how == "Escape":
+                    d.key("Escape")
+                elif how == "mouse":
+                    d.click(*entries[["Copiar", "Mover", "Cancelar"].index(answer)])
+                else:
+                    # The first entry, Copiar, is the default: Down reaches it, Enter takes it.
+                    d.key("Down", "Return")
+                book.menu_closed()
+                if how == "keys, again":
+                    message = book.box("^Belvane Club$")
+                    d.screenshot("bookmarks-drop-already-there")
+                    d.key("Return")
+                    book.gone(message, "the message")
+                # Cocina stays the folder shown.
+                book.wait_selected("Lista", 0)
+                book.wait_selected("Browse", marked)
+                self.assertEqual(self.descriptions("Cocina"), cocina)
+                self.assertEqual(self.descriptions("Museos"), museos)
+                self.assertEqual(self.descriptions("Viajes"), viajes)
+        # What was copied or moved took its thumbnail and its address along.
+        self.assertEqual(self.picture("Viajes", 0), pan)
+        self.assertEqual(self.records("Viajes")[0]["Address"], self.server.base + "/pan.html")
+        self.assertEqual(self.picture("Museos", 0), mercado)
+        self.assertEqual(self.records("Museos")[0]["Address"], self.server.base + "/mercado.html")
+        self.assertEqual(book.lines("Browse"), 2)
+        d.screenshot("bookmarks-dropped")
+
+    def test_the_search_box_clear_button_brings_the_lists_back(self):
+        _, book = self.open_book()
+        # (how the box is opened, the word typed, its hits, Down presses that choose a hit)
+        rows = [("ctrl+f", "receta", 2, 2), ("menu", "trenes", 1, 0)]
+        for opened_by, word, hits, downs in rows:
+            with self.subTest(opened_by=opened_by):
+                if opened_by == "ctrl+f":
+                    d.key("ctrl+f")
+                else:
+                    book.click_line("Browse", 0, button=3)
+                    entries = book.menu_entries()
+                    # The menu's last entry: "Buscar en todas las carpetas".
+                    self.assertEqual(len(entries), 6)
+                    d.click(*entries[-1])
+                    book.menu_closed()
+                d.wait_for("the search box over the lists", lambda: not book.lists_shown())
+                d.type_text(word)
+                d.wait_for("%d hits for '%s'" % (hits, word), lambda: len(book.results()) == hits)
+                for _ in range(downs):
+                    d.key("Down")
+                if downs:
+                    # The second hit of "receta" is Viajes' first bookmark: the window shows it.
+                    book.wait_picture(VIAJE)
+                shot = d.screenshot("bookmarks-search-%s" % opened_by)
+                # Nothing of the lists shows through between the box and its results: no
+                # piece of the splitter's dark handle around the box's lower edge.
+                x, y, w, _ = book.place("Splitter1")
+                self.assertEqual(shot.count(x, y + 15, w, 12, d.is_dark), 0)
+                clear = d.wait_for("the box's clear button", book.search_clear_button, 10)
+                d.click(*clear)
+                # The lists are back where the results were: Viajes (the folder of the hit
+                # chosen in the first row) and its first line, marked at the top where the
+                # box lay.
+                d.wait_for("the lists back", book.lists_shown, 10)
+                book.wait_selected("Lista", 2)
+                book.wait_selected("Browse", 0)
+                book.wait_picture(VIAJE)
+                self.assertEqual((book.lines("Lista"), book.lines("Browse")), (3, 2))
+                d.screenshot("bookmarks-search-cleared-%s" % opened_by)
+
+
+if __name__ == "__main__":
+    import unittest
+    unittest.main(verbosity=2)
