@@ -235,8 +235,6 @@ private:
     void SetLine(QTreeWidgetItem* item);
     QTreeWidgetItem* AddFolderLine(const QString& name, int image);
     int SelectedRecord() const;
-    template <typename F>
-    void Guarded(const char* where, F&& body);
 
     TBookHost* host_;
     skin::TRecFile* recursos_;

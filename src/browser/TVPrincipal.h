@@ -11,6 +11,7 @@
 #include "browser/TImageList.h"
 #include "browser/TTabControl.h"
 #include "browser/TUrlCombo.h"
+#include "settings/Installation.h"
 #include "platform/BrowserControl.h"
 #include "skin/TRecFile.h"
 #include "skin/TRecImagen.h"
@@ -163,6 +164,21 @@ public:
 
     // --- fields -----------------------------------------------------------------------
     QString PrefsPath;
+    // The installation this run works on (Path of PrefsPath and its folders), set by
+    // FormCreate.
+    settings::Installation Install;
+    // Raised by Enter in the address box; the next completed navigation (of any tab) is
+    // then recorded in the typed-address history and the flag is lowered.
+    bool TypedAddress = false;
+    // Set while the window is being created, before its first ApplySkin; cleared by it.
+    bool FirstSkinApply = false;
+    // What applying a skin leaves for every window: the status background and text colours
+    // (black until a skin with a settings file has been applied), the picture behind every
+    // tab header (null until then) and the user-agent token ("" until the first ApplySkin).
+    QColor StatusBackColor{Qt::black};
+    QColor StatusTextColor{Qt::black};
+    QImage TabBackground;
+    std::string UserAgentToken;
     QList<QPointer<platform::BrowserControl>> Browsers;
     QList<TEstadoBotones> TabStates;
     uint8_t TabCount = 0;

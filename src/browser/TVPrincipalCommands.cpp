@@ -3,7 +3,7 @@
 // command is not built must not pretend to work.
 #include "browser/TVPrincipal.h"
 
-#include "browser/guarded.h"
+#include "platform/guarded.h"
 #include "browser/TOpcionesInternet.h"
 #include "skin/ApplySkin.h"
 #include "startup/ShellRegistration.h"
@@ -11,7 +11,7 @@
 #include "bookmarks/TBook.h"
 #include "bookmarks/TVSMS.h"
 #include "browser/addresses.h"
-#include "browser/globals.h"
+#include "browser/MakerSite.h"
 #include "platform/jpeg.h"
 #include "platform/paths.h"
 #include "platform/resample.h"
@@ -20,13 +20,15 @@
 #include "skin/SkinErrors.h"
 #include "skin/TVSkins.h"
 #include "startup/AppWindows.h"
-#include "startup/prefs.h"
+#include "settings/Prefs.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+
+using platform::Guarded;
 
 void TVPrincipal::BAtrasClick() {
     Guarded("TVPrincipal::BAtrasClick", [&] {
@@ -147,7 +149,7 @@ void TVPrincipal::BPropiedadesClick() {
 
 void TVPrincipal::BayudaMouseUp(QWidget*, Qt::MouseButton, Qt::KeyboardModifiers shift, QPoint) {
     Guarded("TVPrincipal::BayudaMouseUp", [&] {
-        const QString page = platform::JoinPath(HelpDir, QStringLiteral("ayuda.html"));
+        const QString page = platform::JoinPath(Install.HelpDir, QStringLiteral("ayuda.html"));
         if (shift & Qt::ShiftModifier) {
             NewTab();
             NavigateNewest(page);

@@ -3,9 +3,8 @@
 #include "browser/TVPrincipal.h"
 
 #include "bookmarks/TBook.h"
-#include "browser/globals.h"
 #include "startup/AppWindows.h"
-#include "startup/prefs.h"
+#include "settings/Prefs.h"
 #include "updates/TBookmarkUpdater.h"
 
 bool TVPrincipal::ComprobarNuevosBookmarks() {
@@ -13,9 +12,9 @@ bool TVPrincipal::ComprobarNuevosBookmarks() {
     // Read at every start: the settings and folders are those of the running
     // installation, which the creation handler sets.
     Updater->PrefsPath = PrefsPath;
-    Updater->InstallPath = InstallPath;
-    Updater->BookmarksDir = BookmarksDir;
-    Updater->Section = ProgramSection;
+    Updater->InstallPath = Install.InstallPath;
+    Updater->BookmarksDir = Install.BookmarksDir;
+    Updater->Section = std::string(ProgramSection);
     return Updater->ComprobarNuevosBookmarks();
 }
 

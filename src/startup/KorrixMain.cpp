@@ -13,7 +13,7 @@
 #include "startup/ShellRegistration.h"
 #include "startup/TMainBookHost.h"
 #include "startup/TVSplash.h"
-#include "startup/prefs.h"
+#include "settings/Prefs.h"
 
 #include <QApplication>
 #include <QCoreApplication>

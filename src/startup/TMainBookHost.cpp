@@ -1,7 +1,6 @@
 #include "startup/TMainBookHost.h"
 
 #include "browser/TVPrincipal.h"
-#include "browser/globals.h"
 #include "platform/errors.h"
 #include "startup/AppWindows.h"
 
@@ -12,7 +11,7 @@ bookmarks::TVCModLink* VCModLink = nullptr;
 bookmarks::TBookHost* BookHost = nullptr;
 
 QString TMainBookHost::PrefsPath() const { return window_ ? window_->PrefsPath : QString(); }
-QString TMainBookHost::BookmarksDir() const { return ::BookmarksDir; }
+QString TMainBookHost::BookmarksDir() const { return window_ ? window_->Install.BookmarksDir : QString(); }
 
 QString TMainBookHost::CurrentLocation() const {
     return window_ && window_->CurrentBrowser ? window_->CurrentBrowser->LocationURL() : QString();

@@ -17,7 +17,7 @@
 #include "startup/ShellRegistration.h"
 #include "startup/TPregunta.h"
 #include "startup/TVSplash.h"
-#include "startup/prefs.h"
+#include "settings/Prefs.h"
 
 #include <QApplication>
 #include <QCheckBox>
