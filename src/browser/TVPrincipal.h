@@ -10,6 +10,7 @@
 #include "browser/TGauge.h"
 #include "browser/TImageList.h"
 #include "browser/TTabControl.h"
+#include "browser/TBrowserHost.h"
 #include "browser/TUrlCombo.h"
 #include "settings/Installation.h"
 #include "platform/BrowserControl.h"
@@ -185,6 +186,10 @@ public:
     QPointer<platform::BrowserControl> CurrentBrowser;
     QPointer<platform::BrowserControl> NewestBrowser;
     bool AddressDropped = false;
+    // The windows around this one (bookmarks window, quick lists); not owned, nullptr
+    // until the start hands them over, and the buttons that need them do nothing.
+    TBrowserHost* Host = nullptr;
+    void SetHost(TBrowserHost* host) { Host = host; }
 
     // --- operations other windows use -------------------------------------------------
     // Opens a new tab after the last one; the active tab stays. NewestBrowser becomes the
@@ -210,6 +215,13 @@ public:
     // and reopens its current folder. Nothing happens while there is no bookmarks window.
     void CloseBookmarksFolder() override;
     void RefreshBookmarksFoldersIfVisible() override;
+
+signals:
+    // Applying a skin has put its pictures in Recursos: the windows drawn from it (the
+    // bookmarks window) take theirs now. Emitted where the skin's order of steps puts it.
+    void SkinPicturesChanged();
+
+public:
     QWidget* AnnouncementParent() override { return this; }
 
     // Applies the skin whose index file is path to the whole browser (skin::ApplySkin,

@@ -2,8 +2,6 @@
 // installation's settings, and the two steps the worker hands to this thread.
 #include "browser/TVPrincipal.h"
 
-#include "bookmarks/TBook.h"
-#include "startup/AppWindows.h"
 #include "settings/Prefs.h"
 #include "updates/TBookmarkUpdater.h"
 
@@ -23,11 +21,11 @@ void TVPrincipal::StopBookmarkUpdate() {
 }
 
 void TVPrincipal::CloseBookmarksFolder() {
-    if (Book) Book->CloseFolder();
+    if (Host) Host->CloseBookmarksFolder();
 }
 
 void TVPrincipal::RefreshBookmarksFoldersIfVisible() {
     // A shown window must find its current folder open again after the refresh, or its
     // commands would work on no folder: FoldersReplaced lists and reopens.
-    if (Book && Book->isVisible()) Book->FoldersReplaced();
+    if (Host) Host->RefreshBookmarksFoldersIfVisible();
 }

@@ -1,7 +1,5 @@
 #include "skin/ApplySkin.h"
 
-#include "bookmarks/TBook.h"
-#include "bookmarks/TBookHost.h"
 #include "browser/TVPrincipal.h"
 #include "platform/display.h"
 #include "platform/jpeg.h"
@@ -9,7 +7,6 @@
 #include "platform/text.h"
 #include "platform/updatelock.h"
 #include "skin/SkinErrors.h"
-#include "startup/AppWindows.h"
 #include "settings/Prefs.h"
 
 #include <QCoreApplication>
@@ -159,14 +156,8 @@ void ApplySkin(TVPrincipal& w, const QString& path) {
     FitStatusLabel(w);
     SetFontSize(w.LEstado, 1.0 / f);
 
-    // While the main window is still being made its host does not know it yet (no
-    // settings path): the start makes the bookmarks window right after, with this skin.
-    if (!Book && BookHost && !BookHost->PrefsPath().isEmpty()) {
-        Book = new bookmarks::TBook(BookHost, w.Recursos, &w);
-        // The global must not outlive the window that owns the bookmarks window.
-        QObject::connect(Book, &QObject::destroyed, [] { Book = nullptr; });
-    }
-    if (Book) Book->ApplySkinPictures();
+    // The bookmarks window's pictures, at this step of the skin (the start connects it).
+    emit w.SkinPicturesChanged();
 
     w.animacion->SetNomGraphic("ANIM");
     w.FArriba->SetIDisabledGraphic("ARRIBA");

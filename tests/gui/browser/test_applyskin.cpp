@@ -6,6 +6,7 @@
 #include "browser/TOpcionesInternet.h"
 #include "browser/addresses.h"
 
+#include "bookmarks/TBook.h"
 #include "browser/MakerSite.h"
 #include "platform/jpeg.h"
 #include "platform/text.h"
@@ -13,7 +14,6 @@
 #include "skin/RecFileWriter.h"
 #include "skin/SkinErrors.h"
 #include "skin/TVSkins.h"
-#include "startup/AppWindows.h"
 #include "settings/Prefs.h"
 
 #include <QApplication>
@@ -414,7 +414,9 @@ void TestApplySkin::thumbnailIsBaselineJpeg() {
 void TestApplySkin::bookmarksCommandWithoutWindowDoesNothing() {
     BrowserTestEnv env;
     OpenAt(env, 800, 600);
-    QVERIFY(!Book);
+    // Applying the skin made no window; without a host there is no bookmarks window.
+    for (QWidget* w : QApplication::allWidgets()) QVERIFY(!qobject_cast<bookmarks::TBook*>(w));
+    QVERIFY(!env.window->Host);
     FakeBrowserControl* f = env.Current();
     f->calls.clear();
     env.window->BBookmarksClick();
