@@ -7,6 +7,7 @@
 #include "bookmarks/TVCMod.h"
 #include "bookmarks/TVCModLink.h"
 #include "platform/application.h"
+#include "platform/guarded.h"
 #include "platform/ini.h"
 #include "platform/jpeg.h"
 #include "platform/messagebox.h"
@@ -34,6 +35,8 @@
 #include <QStyle>
 #include <QToolButton>
 #include <algorithm>
+
+using platform::Guarded;
 
 namespace bookmarks {
 
@@ -141,16 +144,6 @@ QString TextFromNotes(std::string_view notes) {
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text;
-}
-
-template <typename F>
-void TBook::Guarded(const char* where, F&& body) {
-    try {
-        body();
-    } catch (const std::exception& e) {
-        // A failed command ends here; the window stays as it is and nothing is shown.
-        platform::DropError(where, &e);
-    }
 }
 
 TBook::TBook(TBookHost* host, skin::TRecFile* recursos, QWidget* parent)

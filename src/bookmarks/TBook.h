@@ -48,9 +48,6 @@ class TVCModLink;
 // The window's form size; shown, it takes the size of its background picture.
 inline constexpr int kBookWidth = 501;
 inline constexpr int kBookHeight = 350;
-// The thumbnail's size: PageThumbnail is made at this size.
-inline constexpr int kThumbnailWidth = 258;
-inline constexpr int kThumbnailHeight = 156;
 
 // The Prefs.ini key written by the update row's check box ("SI" / "NO").
 inline constexpr char kAutoUpdateKey[] = "Actualizar";
@@ -235,8 +232,6 @@ private:
     void SetLine(QTreeWidgetItem* item);
     QTreeWidgetItem* AddFolderLine(const QString& name, int image);
     int SelectedRecord() const;
-    template <typename F>
-    void Guarded(const char* where, F&& body);
 
     TBookHost* host_;
     skin::TRecFile* recursos_;

@@ -20,6 +20,10 @@
 
 namespace bookmarks {
 
+// The size of a bookmark's picture: the page's thumbnail is made at this size.
+inline constexpr int kThumbnailWidth = 258;
+inline constexpr int kThumbnailHeight = 156;
+
 inline constexpr int kRecordSize = 530;
 inline constexpr int kTextMax = 255;
 

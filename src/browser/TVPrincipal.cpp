@@ -2,8 +2,7 @@
 
 #include "bookmarks/BookmarkFolders.h"
 #include "browser/addresses.h"
-#include "browser/globals.h"
-#include "browser/guarded.h"
+#include "platform/guarded.h"
 #include "cab/TCABFile.h"
 #include "platform/WebEngineBrowserControl.h"
 #include "platform/application.h"
@@ -12,7 +11,7 @@
 #include "platform/messagebox.h"
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "startup/prefs.h"
+#include "settings/Prefs.h"
 #include "updates/TBookmarkUpdater.h"
 
 #include <QApplication>
@@ -26,6 +25,8 @@
 #include <QShortcut>
 #include <algorithm>
 #include <limits>
+
+using platform::Guarded;
 
 namespace {
 
@@ -307,7 +308,6 @@ void TVPrincipal::FormCreate() {
     // rights to the registry) must not keep the settings and the skin from being read.
     Guarded("TVPrincipal::RegisterPackageFileTypes", [&] { RegisterPackageFileTypes(); });
     Guarded("TVPrincipal::FormCreate", [&] {
-        ProgramSection = "Korrix";
         TypedAddress = false;
         PrefsPath = platform::JoinPath(platform::ProgramDir(), QStringLiteral("Prefs.ini"));
         if (platform::CurrentDisplay().width < 800) {
@@ -323,14 +323,11 @@ void TVPrincipal::FormCreate() {
         TabStates.clear();
         TabCount = 0;
         qApp->installEventFilter(this);
-        InstallPath = platform::FromAnsi(ReadPref(PrefsPath, "Path"));
-        SkinsDir = platform::JoinPath(InstallPath, QStringLiteral("skins"));
-        BookmarksDir = platform::JoinPath(InstallPath, QStringLiteral("bookmarks"));
-        HelpDir = platform::JoinPath(InstallPath, QStringLiteral("ayuda"));
+        Install = settings::Installation::At(PrefsPath, platform::FromAnsi(ReadPref(PrefsPath, "Path")));
         // Until the user picks another, the engine's home page is the start page.
-        platform::BrowserSettings::SetDefaultHomePage(StartPageAddress());
+        platform::BrowserSettings::SetDefaultHomePage(Install.StartPageAddress());
         const std::string skinName = ReadIniValue(PrefsPath, ProgramSection, "Skin");
-        ApplySkin(SkinsDir + '/' + platform::FromAnsi(skinName) + QStringLiteral(".dbr"));
+        ApplySkin(Install.SkinsDir + '/' + platform::FromAnsi(skinName) + QStringLiteral(".dbr"));
     });
 }
 
@@ -360,12 +357,12 @@ void TVPrincipal::FormShow() {
         ProcessPendingMessages();
         Guarded("TVPrincipal::FormShow", [&] {
             if (argument.isEmpty())
-                NavigateCurrent(StartPageAddress());
+                NavigateCurrent(Install.StartPageAddress());
             else if (IsInternetShortcut(argument))
                 NavigateCurrent(ReadInternetShortcut(argument));
             else
                 NavigateCurrent(argument);
-            OpenStartupBookmarks(BookmarksDir, [this](const QString& address) {
+            OpenStartupBookmarks(Install.BookmarksDir, [this](const QString& address) {
                 NewTab();
                 NavigateNewest(address);
             });

@@ -10,7 +10,9 @@
 #include "browser/TGauge.h"
 #include "browser/TImageList.h"
 #include "browser/TTabControl.h"
+#include "browser/TBrowserHost.h"
 #include "browser/TUrlCombo.h"
+#include "settings/Installation.h"
 #include "platform/BrowserControl.h"
 #include "skin/TRecFile.h"
 #include "skin/TRecImagen.h"
@@ -163,12 +165,31 @@ public:
 
     // --- fields -----------------------------------------------------------------------
     QString PrefsPath;
+    // The installation this run works on (Path of PrefsPath and its folders), set by
+    // FormCreate.
+    settings::Installation Install;
+    // Raised by Enter in the address box; the next completed navigation (of any tab) is
+    // then recorded in the typed-address history and the flag is lowered.
+    bool TypedAddress = false;
+    // Set while the window is being created, before its first ApplySkin; cleared by it.
+    bool FirstSkinApply = false;
+    // What applying a skin leaves for every window: the status background and text colours
+    // (black until a skin with a settings file has been applied), the picture behind every
+    // tab header (null until then) and the user-agent token ("" until the first ApplySkin).
+    QColor StatusBackColor{Qt::black};
+    QColor StatusTextColor{Qt::black};
+    QImage TabBackground;
+    std::string UserAgentToken;
     QList<QPointer<platform::BrowserControl>> Browsers;
     QList<TEstadoBotones> TabStates;
     uint8_t TabCount = 0;
     QPointer<platform::BrowserControl> CurrentBrowser;
     QPointer<platform::BrowserControl> NewestBrowser;
     bool AddressDropped = false;
+    // The windows around this one (bookmarks window, quick lists); not owned, nullptr
+    // until the start hands them over, and the buttons that need them do nothing.
+    TBrowserHost* Host = nullptr;
+    void SetHost(TBrowserHost* host) { Host = host; }
 
     // --- operations other windows use -------------------------------------------------
     // Opens a new tab after the last one; the active tab stays. NewestBrowser becomes the
@@ -194,6 +215,13 @@ public:
     // and reopens its current folder. Nothing happens while there is no bookmarks window.
     void CloseBookmarksFolder() override;
     void RefreshBookmarksFoldersIfVisible() override;
+
+signals:
+    // Applying a skin has put its pictures in Recursos: the windows drawn from it (the
+    // bookmarks window) take theirs now. Emitted where the skin's order of steps puts it.
+    void SkinPicturesChanged();
+
+public:
     QWidget* AnnouncementParent() override { return this; }
 
     // Applies the skin whose index file is path to the whole browser (skin::ApplySkin,

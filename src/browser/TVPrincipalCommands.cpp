@@ -3,15 +3,14 @@
 // command is not built must not pretend to work.
 #include "browser/TVPrincipal.h"
 
-#include "browser/guarded.h"
+#include "platform/guarded.h"
 #include "browser/TOpcionesInternet.h"
 #include "skin/ApplySkin.h"
 #include "startup/ShellRegistration.h"
 
-#include "bookmarks/TBook.h"
-#include "bookmarks/TVSMS.h"
+#include "bookmarks/TBookmarkRecord.h"
 #include "browser/addresses.h"
-#include "browser/globals.h"
+#include "browser/MakerSite.h"
 #include "platform/jpeg.h"
 #include "platform/paths.h"
 #include "platform/resample.h"
@@ -19,14 +18,15 @@
 #include "platform/text.h"
 #include "skin/SkinErrors.h"
 #include "skin/TVSkins.h"
-#include "startup/AppWindows.h"
-#include "startup/prefs.h"
+#include "settings/Prefs.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+
+using platform::Guarded;
 
 void TVPrincipal::BAtrasClick() {
     Guarded("TVPrincipal::BAtrasClick", [&] {
@@ -147,7 +147,7 @@ void TVPrincipal::BPropiedadesClick() {
 
 void TVPrincipal::BayudaMouseUp(QWidget*, Qt::MouseButton, Qt::KeyboardModifiers shift, QPoint) {
     Guarded("TVPrincipal::BayudaMouseUp", [&] {
-        const QString page = platform::JoinPath(HelpDir, QStringLiteral("ayuda.html"));
+        const QString page = platform::JoinPath(Install.HelpDir, QStringLiteral("ayuda.html"));
         if (shift & Qt::ShiftModifier) {
             NewTab();
             NavigateNewest(page);
@@ -167,7 +167,7 @@ void TVPrincipal::BabrirClick() {
 
 void TVPrincipal::BBookmarksClick() {
     Guarded("TVPrincipal::BBookmarksClick", [&] {
-        if (!Book) return;
+        if (!Host || !Host->HasBookmarks()) return;
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         // The pointer comes back whatever the capture or the window does.
         struct CursorBack {
@@ -175,17 +175,16 @@ void TVPrincipal::BBookmarksClick() {
         } cursorBack;
         if (!CurrentBrowser) return;
         const QByteArray thumbnail = MakePageThumbnail(CurrentBrowser->Capture());
-        Book->ShowModal(thumbnail);
+        Host->ShowBookmarks(thumbnail);
     });
 }
 
-// Arrive with the quick-list popup.
-// The quick-list popup exists once the start has created it; before that the buttons do nothing.
+// The quick lists are the host's; without one the buttons do nothing.
 void TVPrincipal::BSMSClick() {
-    if (VSMS) VSMS->ShowList(bookmarks::QuickListKind::Sms, BSMS);
+    if (Host) Host->ShowQuickList(false, BSMS);
 }
 void TVPrincipal::BBuscadorClick() {
-    if (VSMS) VSMS->ShowList(bookmarks::QuickListKind::SearchEngines, BBuscador);
+    if (Host) Host->ShowQuickList(true, BBuscador);
 }
 
 void TVPrincipal::BSkinsClick() {

@@ -2,10 +2,7 @@
 // installation's settings, and the two steps the worker hands to this thread.
 #include "browser/TVPrincipal.h"
 
-#include "bookmarks/TBook.h"
-#include "browser/globals.h"
-#include "startup/AppWindows.h"
-#include "startup/prefs.h"
+#include "settings/Prefs.h"
 #include "updates/TBookmarkUpdater.h"
 
 bool TVPrincipal::ComprobarNuevosBookmarks() {
@@ -13,9 +10,9 @@ bool TVPrincipal::ComprobarNuevosBookmarks() {
     // Read at every start: the settings and folders are those of the running
     // installation, which the creation handler sets.
     Updater->PrefsPath = PrefsPath;
-    Updater->InstallPath = InstallPath;
-    Updater->BookmarksDir = BookmarksDir;
-    Updater->Section = ProgramSection;
+    Updater->InstallPath = Install.InstallPath;
+    Updater->BookmarksDir = Install.BookmarksDir;
+    Updater->Section = std::string(ProgramSection);
     return Updater->ComprobarNuevosBookmarks();
 }
 
@@ -24,11 +21,11 @@ void TVPrincipal::StopBookmarkUpdate() {
 }
 
 void TVPrincipal::CloseBookmarksFolder() {
-    if (Book) Book->CloseFolder();
+    if (Host) Host->CloseBookmarksFolder();
 }
 
 void TVPrincipal::RefreshBookmarksFoldersIfVisible() {
     // A shown window must find its current folder open again after the refresh, or its
     // commands would work on no folder: FoldersReplaced lists and reopens.
-    if (Book && Book->isVisible()) Book->FoldersReplaced();
+    if (Host) Host->RefreshBookmarksFoldersIfVisible();
 }

@@ -2,7 +2,7 @@
 
 #include "platform/ini.h"
 #include "platform/text.h"
-#include "startup/prefs.h"
+#include "settings/Prefs.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -24,17 +24,17 @@ bool AddTypedAddress(QStringList& list, const QString& address) {
     return true;
 }
 
-std::string TypedHistoryRegKey(const std::string& section) {
-    return "Software\\Dunmarel\\" + section + "\\Typed";
+std::string TypedHistoryRegKey(std::string_view section) {
+    return "Software\\Dunmarel\\" + std::string(section) + "\\Typed";
 }
 
-void SaveTypedHistory(const QString& prefsPath, const std::string& section, const QStringList& list) {
+void SaveTypedHistory(const QString& prefsPath, std::string_view section, const QStringList& list) {
     DeleteRegKey(HKEY_CURRENT_USER, TypedHistoryRegKey(section));
     for (int i = 0; i < list.size(); ++i)
         WriteIniValue(prefsPath, ProgramSection, "url" + std::to_string(i + 1), platform::ToAnsi(list[i]));
 }
 
-void ClearTypedHistory(const QString& prefsPath, const std::string& section) {
+void ClearTypedHistory(const QString& prefsPath, std::string_view section) {
     DeleteRegKey(HKEY_CURRENT_USER, TypedHistoryRegKey(section));
     // Every key a history could have left: a shorter list written later leaves the keys
     // above it alone, and those would come back at the next start.

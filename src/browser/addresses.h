@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <string>
+#include <string_view>
 
 class QWidget;
 
@@ -23,15 +24,15 @@ bool AddTypedAddress(QStringList& list, const QString& address);
 // HKEY_CURRENT_USER\Software\Dunmarel\<section>\Typed is deleted (its result ignored),
 // then url1..urlN are written in section of prefsPath. Keys above N are left alone.
 // Throws what WriteIniValue throws; the keys before the failing one stay written.
-void SaveTypedHistory(const QString& prefsPath, const std::string& section, const QStringList& list);
+void SaveTypedHistory(const QString& prefsPath, std::string_view section, const QStringList& list);
 
 // Forgets the stored history: the registry key of SaveTypedHistory is deleted (its result
 // ignored) and url1..url20 are removed from section of prefsPath. Throws what the
 // settings file's writes throw; the keys before the failing one stay removed.
-void ClearTypedHistory(const QString& prefsPath, const std::string& section);
+void ClearTypedHistory(const QString& prefsPath, std::string_view section);
 
 // The registry key SaveTypedHistory deletes for section.
-std::string TypedHistoryRegKey(const std::string& section);
+std::string TypedHistoryRegKey(std::string_view section);
 
 // Rewrites a "file:///" address with a drive letter into the two-slash form:
 // "file:///C:/docs/a.htm" and "file:///C|/docs/a.htm" give "file://C:/docs/a.htm".

@@ -1,17 +1,13 @@
 #include "skin/ApplySkin.h"
 
-#include "bookmarks/TBook.h"
-#include "bookmarks/TBookHost.h"
 #include "browser/TVPrincipal.h"
-#include "browser/globals.h"
 #include "platform/display.h"
 #include "platform/jpeg.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/updatelock.h"
 #include "skin/SkinErrors.h"
-#include "startup/AppWindows.h"
-#include "startup/prefs.h"
+#include "settings/Prefs.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -155,19 +151,13 @@ void ApplySkin(TVPrincipal& w, const QString& path) {
 
     double f = ScaleFactor(platform::CurrentDisplay().width);
     UndoPass(w.Parriba, f, true, true, w);
-    UndoPass(w.PAbajo, f, false, !FirstSkinApply, w);
+    UndoPass(w.PAbajo, f, false, !w.FirstSkinApply, w);
 
     FitStatusLabel(w);
     SetFontSize(w.LEstado, 1.0 / f);
 
-    // While the main window is still being made its host does not know it yet (no
-    // settings path): the start makes the bookmarks window right after, with this skin.
-    if (!Book && BookHost && !BookHost->PrefsPath().isEmpty()) {
-        Book = new bookmarks::TBook(BookHost, w.Recursos, &w);
-        // The global must not outlive the window that owns the bookmarks window.
-        QObject::connect(Book, &QObject::destroyed, [] { Book = nullptr; });
-    }
-    if (Book) Book->ApplySkinPictures();
+    // The bookmarks window's pictures, at this step of the skin (the start connects it).
+    emit w.SkinPicturesChanged();
 
     w.animacion->SetNomGraphic("ANIM");
     w.FArriba->SetIDisabledGraphic("ARRIBA");
@@ -240,12 +230,12 @@ void ApplySkin(TVPrincipal& w, const QString& path) {
         SetBackground(w.LEstado, back);
         const QColor text = FromColorRef(RequiredInt(settings, "Estado", "ColorFuente"));
         SetTextColor(w.LEstado, text);
-        StatusBackColor = back;
-        StatusTextColor = text;
+        w.StatusBackColor = back;
+        w.StatusTextColor = text;
         SetBackground(&w, FromColorRef(OptionalInt(settings, "Ventana", "Color")));
-        SetBackground(w.PEstado, StatusBackColor);
-        w.Progreso->SetColor(StatusBackColor);
-        SetTextColor(w.LEstado, StatusTextColor);
+        SetBackground(w.PEstado, w.StatusBackColor);
+        w.Progreso->SetColor(w.StatusBackColor);
+        SetTextColor(w.LEstado, w.StatusTextColor);
     }
 
     f = ScaleFactor(platform::CurrentDisplay().width);
@@ -271,23 +261,23 @@ void ApplySkin(TVPrincipal& w, const QString& path) {
     std::string info;
     w.Recursos->LoadEntry("ABAJO", 2, data, info);
     // A skin without "ABAJO" leaves no tab background: the tabs draw plain.
-    TabBackground = data.isEmpty() ? QImage() : platform::DecodeJpeg(data);
+    w.TabBackground = data.isEmpty() ? QImage() : platform::DecodeJpeg(data);
 
-    FirstSkinApply = false;
+    w.FirstSkinApply = false;
     lock.Release();
     QThread::msleep(4);
 
     const QString base = SkinBaseName(path);
-    UserAgentToken = "BelvaneClub; " + platform::ToAnsi(base);
+    w.UserAgentToken = "BelvaneClub; " + platform::ToAnsi(base);
     // The token is written only when it is not there yet: rewriting the same value costs a
     // synced replacement of the registry file at every skin change. A value of another type
     // reads as an error and is replaced.
     bool present = false;
     try {
-        present = ReadRegValue(HKEY_LOCAL_MACHINE, kPostPlatformKeyPath, UserAgentToken) == "IEAK";
+        present = ReadRegValue(HKEY_LOCAL_MACHINE, kPostPlatformKeyPath, w.UserAgentToken) == "IEAK";
     } catch (const std::exception&) {
     }
-    if (!present) WriteRegValue(HKEY_LOCAL_MACHINE, kPostPlatformKeyPath, UserAgentToken, "IEAK");
+    if (!present) WriteRegValue(HKEY_LOCAL_MACHINE, kPostPlatformKeyPath, w.UserAgentToken, "IEAK");
 }
 
 } // namespace skin

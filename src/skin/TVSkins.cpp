@@ -1,17 +1,19 @@
 #include "skin/TVSkins.h"
 
 #include "browser/TVPrincipal.h"
-#include "browser/globals.h"
-#include "browser/guarded.h"
+#include "browser/MakerSite.h"
+#include "platform/guarded.h"
 #include "platform/text.h"
 #include "skin/ApplySkin.h"
-#include "startup/prefs.h"
+#include "settings/Prefs.h"
 
 #include <QDir>
 #include <QMouseEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+
+using platform::Guarded;
 
 namespace skin {
 
@@ -42,7 +44,7 @@ TVSkins::TVSkins(TVPrincipal* principal) : QDialog(principal), principal_(princi
     Button1 = new QPushButton(QStringLiteral("Descargar más Tessaro"), this);
     Button1->setObjectName("Button1");
     Button1->setGeometry(2, 188, 173, 25);
-    lstFicheros->addItems(InstalledSkins(SkinsDir));
+    lstFicheros->addItems(InstalledSkins(principal_->Install.SkinsDir));
     // A click on the item already chosen applies it again.
     connect(lstFicheros, &QListWidget::itemClicked, this, [this] {
         movedWhilePressing_ = false;
@@ -88,12 +90,12 @@ bool TVSkins::eventFilter(QObject* watched, QEvent* event) {
 
 void TVSkins::lstFicherosClick() {
     Guarded("TVSkins::lstFicherosClick", [&] {
-        DeleteRegValue(HKEY_LOCAL_MACHINE, kPostPlatformKeyPath, UserAgentToken);
+        DeleteRegValue(HKEY_LOCAL_MACHINE, kPostPlatformKeyPath, principal_->UserAgentToken);
         const QList<QListWidgetItem*> selected = lstFicheros->selectedItems();
         if (selected.isEmpty() || !principal_) return;
         QListWidgetItem* item = selected.first();
         const QString name = item->text();
-        principal_->ApplySkin(SkinsDir + '/' + name + QStringLiteral(".dbr"));
+        principal_->ApplySkin(principal_->Install.SkinsDir + '/' + name + QStringLiteral(".dbr"));
         WriteIniValue(principal_->PrefsPath, ProgramSection, "skin", platform::ToAnsi(name));
     });
 }

@@ -9,11 +9,10 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/WebEngineCatalog.h"
-#include "startup/AppWindows.h"
 #include "startup/ShellRegistration.h"
 #include "startup/TMainBookHost.h"
 #include "startup/TVSplash.h"
-#include "startup/prefs.h"
+#include "settings/Prefs.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -45,6 +44,7 @@ TKorrixStartup::~TKorrixStartup() {
     // A running update check reaches the bookmarks window: it ends before the windows go.
     if (VPrincipal) VPrincipal->StopBookmarkUpdate();
     delete Splash.data();
+    if (host_) host_->SetWindows(nullptr, nullptr);
     delete VSMS;
     VSMS = nullptr;
     // The dialogs belong to the bookmarks window.
@@ -53,7 +53,6 @@ TKorrixStartup::~TKorrixStartup() {
     delete Book;
     Book = nullptr;
     VPrincipal.reset();
-    BookHost = nullptr;
 }
 
 bool TKorrixStartup::Run() {
@@ -83,18 +82,20 @@ bool TKorrixStartup::Run() {
     }
 
     host_ = std::make_unique<TMainBookHost>();
-    BookHost = host_.get();
     VPrincipal = std::make_unique<TVPrincipal>(arguments_, factory_);
     host_->SetWindow(VPrincipal.get());
     if (VPrincipal->CreationRefused()) return false;
     // A tool window of the main window: the window manager keeps it above its owner.
-    VSMS = new bookmarks::TVSMS(BookHost, VPrincipal.get());
+    VSMS = new bookmarks::TVSMS(host_.get(), VPrincipal.get());
     QCoreApplication::processEvents();
-    // Applying the skin may already have made the bookmarks window.
-    if (!Book) Book = new bookmarks::TBook(BookHost, VPrincipal->Recursos);
+    Book = new bookmarks::TBook(host_.get(), VPrincipal->Recursos);
+    // Every later skin reaches the bookmarks window's pictures at its step.
+    QObject::connect(VPrincipal.get(), &TVPrincipal::SkinPicturesChanged, Book, &bookmarks::TBook::ApplySkinPictures);
     QCoreApplication::processEvents();
     VCMod = Book->VCMod();
     VCModLink = Book->VCModLink();
+    host_->SetWindows(Book, VSMS);
+    VPrincipal->SetHost(host_.get());
 
     Splash->deleteLater();
     QCoreApplication::processEvents();

@@ -13,6 +13,12 @@
 
 class TVSplash;
 class TMainBookHost;
+namespace bookmarks {
+class TBook;
+class TVSMS;
+class TVCMod;
+class TVCModLink;
+} // namespace bookmarks
 
 // The refusal message of the start for the Path value read from Prefs.ini and the
 // display, checked in the order Path, width, colour depth, logical dpi; nothing when the
@@ -38,6 +44,12 @@ public:
 
     std::unique_ptr<TVPrincipal> VPrincipal;
     QPointer<TVSplash> Splash;
+    // The single windows of the run besides the main window: made by Run after it and kept
+    // until the start is destroyed; nullptr before (the dialogs are the bookmarks window's).
+    bookmarks::TBook* Book = nullptr;
+    bookmarks::TVSMS* VSMS = nullptr;
+    bookmarks::TVCMod* VCMod = nullptr;
+    bookmarks::TVCModLink* VCModLink = nullptr;
 
 private:
     QStringList arguments_;

@@ -4,7 +4,7 @@
 #include "platform/shell.h"
 #include "platform/text.h"
 #include "startup/TPregunta.h"
-#include "startup/prefs.h"
+#include "settings/Prefs.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -1,18 +1,12 @@
 #include "startup/TMainBookHost.h"
 
 #include "browser/TVPrincipal.h"
-#include "browser/globals.h"
 #include "platform/errors.h"
-#include "startup/AppWindows.h"
-
-bookmarks::TBook* Book = nullptr;
-bookmarks::TVSMS* VSMS = nullptr;
-bookmarks::TVCMod* VCMod = nullptr;
-bookmarks::TVCModLink* VCModLink = nullptr;
-bookmarks::TBookHost* BookHost = nullptr;
+#include "bookmarks/TBook.h"
+#include "bookmarks/TVSMS.h"
 
 QString TMainBookHost::PrefsPath() const { return window_ ? window_->PrefsPath : QString(); }
-QString TMainBookHost::BookmarksDir() const { return ::BookmarksDir; }
+QString TMainBookHost::BookmarksDir() const { return window_ ? window_->Install.BookmarksDir : QString(); }
 
 QString TMainBookHost::CurrentLocation() const {
     return window_ && window_->CurrentBrowser ? window_->CurrentBrowser->LocationURL() : QString();
@@ -39,4 +33,24 @@ void TMainBookHost::NewTab() {
 
 void TMainBookHost::StartBookmarkUpdate() {
     if (window_) window_->ComprobarNuevosBookmarks();
+}
+
+void TMainBookHost::ShowBookmarks(const QByteArray& thumbnail) {
+    if (book_) book_->ShowModal(thumbnail);
+}
+
+void TMainBookHost::ShowQuickList(bool searchEngines, QWidget* button) {
+    if (quickLists_)
+        quickLists_->ShowList(searchEngines ? bookmarks::QuickListKind::SearchEngines : bookmarks::QuickListKind::Sms,
+                              button);
+}
+
+void TMainBookHost::CloseBookmarksFolder() {
+    if (book_) book_->CloseFolder();
+}
+
+void TMainBookHost::RefreshBookmarksFoldersIfVisible() {
+    // A shown window must find its current folder open again after the refresh, or its
+    // commands would work on no folder: FoldersReplaced lists and reopens.
+    if (book_ && book_->isVisible()) book_->FoldersReplaced();
 }

@@ -1,15 +1,27 @@
 #pragma once
-// The main window seen through the bookmark windows' host interface.
+// The windows of the run seen through each other's host interfaces: the main window as
+// the bookmark windows see it, and the bookmarks window and quick lists as the main
+// window sees them.
 #include "bookmarks/TBookHost.h"
+#include "browser/TBrowserHost.h"
 
 class TVPrincipal;
+namespace bookmarks {
+class TBook;
+class TVSMS;
+} // namespace bookmarks
 
-class TMainBookHost : public bookmarks::TBookHost {
+class TMainBookHost : public bookmarks::TBookHost, public TBrowserHost {
 public:
     // window is not owned and must outlive the host; it may be set later (SetWindow),
     // as the host exists before the main window's creation has finished.
     explicit TMainBookHost(TVPrincipal* window = nullptr) : window_(window) {}
     void SetWindow(TVPrincipal* window) { window_ = window; }
+    // The bookmarks window and the quick lists (not owned; nullptr when gone).
+    void SetWindows(bookmarks::TBook* book, bookmarks::TVSMS* quickLists) {
+        book_ = book;
+        quickLists_ = quickLists;
+    }
 
     QString PrefsPath() const override;
     QString BookmarksDir() const override;
@@ -21,6 +33,14 @@ public:
     // The bookmarks window's update button: the main window's ComprobarNuevosBookmarks.
     void StartBookmarkUpdate() override;
 
+    void ShowBookmarks(const QByteArray& thumbnail) override;
+    bool HasBookmarks() const override { return book_ != nullptr; }
+    void ShowQuickList(bool searchEngines, QWidget* button) override;
+    void CloseBookmarksFolder() override;
+    void RefreshBookmarksFoldersIfVisible() override;
+
 private:
     TVPrincipal* window_ = nullptr;
+    bookmarks::TBook* book_ = nullptr;
+    bookmarks::TVSMS* quickLists_ = nullptr;
 };

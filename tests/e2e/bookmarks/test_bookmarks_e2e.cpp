@@ -12,7 +12,6 @@
 #include "platform/jpeg.h"
 #include "platform/text.h"
 #include "skin/TRecImagen.h"
-#include "startup/AppWindows.h"
 #include "startup/KorrixMain.h"
 
 #include <QDir>
@@ -60,7 +59,7 @@ void TestBookmarksE2E::initTestCase() {
     install_ = std::make_unique<PrivateInstallation>();
     start_ = std::make_unique<TKorrixStartup>(QStringList{"korrix", Url()});
     QVERIFY(start_->Run());
-    QVERIFY(Book);
+    QVERIFY(start_->Book);
     TVPrincipal& w = *start_->VPrincipal;
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTRY_COMPARE_WITH_TIMEOUT(w.windowTitle(), QString("Belvane Club - Pagina roja"), kWait);
@@ -75,7 +74,7 @@ void TestBookmarksE2E::cleanupTestCase() {
 void TestBookmarksE2E::bookmarksButtonAddsThePageWithItsPicture() {
     TVPrincipal& w = *start_->VPrincipal;
     const QString bookmarks = install_->file("bookmarks");
-    const QString folder = Book->CurrentFolder;
+    const QString folder = start_->Book->CurrentFolder;
     QVERIFY2(!folder.isEmpty(), "the demo installation ships bookmark folders");
     // The page is painted before it is captured: wait for its red to reach the screen.
     QTRY_VERIFY_WITH_TIMEOUT(IsRed(w.CurrentBrowser->Capture().pixel(20, 40)), kWait);
@@ -88,35 +87,35 @@ void TestBookmarksE2E::bookmarksButtonAddsThePageWithItsPicture() {
     QTimer watch;
     watch.setInterval(50);
     connect(&watch, &QTimer::timeout, this, [&] {
-        if (visited || !Book->isVisible() || !QTest::qWaitForWindowExposed(Book, kWait)) return;
+        if (visited || !start_->Book->isVisible() || !QTest::qWaitForWindowExposed(start_->Book, kWait)) return;
         visited = true;
         watch.stop();
-        shown = Book->isModal() && Book->isVisible();
-        Press(Book->BAnadirG);
+        shown = start_->Book->isModal() && start_->Book->isVisible();
+        Press(start_->Book->BAnadirG);
         QCoreApplication::processEvents();
         // The new line is selected and shows the page's picture.
-        const int line = Book->SelectedLine();
-        lineText = line >= 0 ? Book->BookmarkLines().value(line) : QString();
-        shownPicture = Book->Imagen->pixmap().toImage();
+        const int line = start_->Book->SelectedLine();
+        lineText = line >= 0 ? start_->Book->BookmarkLines().value(line) : QString();
+        shownPicture = start_->Book->Imagen->pixmap().toImage();
         const QString shots = qEnvironmentVariable("KORRIX_SHOTS_DIR");
         if (!shots.isEmpty() && QDir().mkpath(shots))
-            Book->grab().save(shots + "/bookmarks-window-belvane-1024.png");
-        Press(Book->DBClose);
-        if (Book->isVisible()) {
+            start_->Book->grab().save(shots + "/bookmarks-window-belvane-1024.png");
+        Press(start_->Book->DBClose);
+        if (start_->Book->isVisible()) {
             failure = "the close button left the window open";
-            Book->reject();
+            start_->Book->reject();
         }
     });
     watch.start();
-    QTimer::singleShot(kWait, Book, [&] {
-        if (!visited) Book->reject(); // never left open: the test ends either way
+    QTimer::singleShot(kWait, start_->Book, [&] {
+        if (!visited) start_->Book->reject(); // never left open: the test ends either way
     });
     Press(w.BBookmarks);
     QVERIFY2(visited, "the bookmarks window appeared");
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QVERIFY(shown);
-    QTRY_VERIFY_WITH_TIMEOUT(!Book->isVisible(), kWait);
-    QVERIFY2(Book->PageThumbnail.isEmpty(), "closing frees the page's picture");
+    QTRY_VERIFY_WITH_TIMEOUT(!start_->Book->isVisible(), kWait);
+    QVERIFY2(start_->Book->PageThumbnail.isEmpty(), "closing frees the page's picture");
     QVERIFY(QGuiApplication::overrideCursor() == nullptr);
     QCOMPARE(lineText, QString("Pagina roja"));
     QVERIFY(!shownPicture.isNull());

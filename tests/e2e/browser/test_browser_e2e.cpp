@@ -4,11 +4,10 @@
 #include "EngineTest.h"
 #include "PrivateInstallation.h"
 #include "browser/TVPrincipal.h"
-#include "browser/globals.h"
 #include "platform/BrowserControl.h"
 #include "platform/WebEngineBrowserControl.h"
 #include "platform/registry.h"
-#include "startup/prefs.h"
+#include "settings/Prefs.h"
 
 #include <QDir>
 #include <QLineEdit>

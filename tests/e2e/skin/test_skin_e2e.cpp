@@ -10,12 +10,11 @@
 #include "PrivateInstallation.h"
 #include "TempDir.h"
 #include "browser/TVPrincipal.h"
-#include "browser/globals.h"
 #include "platform/BrowserControl.h"
 #include "skin/ApplySkin.h"
 #include "skin/TVSkins.h"
 #include "startup/KorrixMain.h"
-#include "startup/prefs.h"
+#include "settings/Prefs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -287,7 +286,7 @@ void TestSkinE2E::chooserSwitchesAtOnceAndTheNextStartKeepsIt() {
     w.BSkinsClick();
     QVERIFY(seen);
     QVERIFY(after.isValid());
-    QCOMPARE(UserAgentToken, std::string("BelvaneClub; azul"));
+    QCOMPARE(W().UserAgentToken, std::string("BelvaneClub; azul"));
 
     // The next start opens the skin chosen, with the look the switch gave.
     start_.reset();

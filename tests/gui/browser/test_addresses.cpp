@@ -4,7 +4,7 @@
 #include "browser/addresses.h"
 #include "platform/errors.h"
 #include "platform/registry.h"
-#include "startup/prefs.h"
+#include "settings/Prefs.h"
 
 #include <QFile>
 #include <QTest>

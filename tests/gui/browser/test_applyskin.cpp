@@ -6,15 +6,15 @@
 #include "browser/TOpcionesInternet.h"
 #include "browser/addresses.h"
 
-#include "browser/globals.h"
+#include "bookmarks/TBook.h"
+#include "browser/MakerSite.h"
 #include "platform/jpeg.h"
 #include "platform/text.h"
 #include "skin/ApplySkin.h"
 #include "skin/RecFileWriter.h"
 #include "skin/SkinErrors.h"
 #include "skin/TVSkins.h"
-#include "startup/AppWindows.h"
-#include "startup/prefs.h"
+#include "settings/Prefs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -164,10 +164,10 @@ void TestApplySkin::scalesToScreenWidth() {
     QCOMPARE(w.Control->geometry(),
              QRect(6, w.Parriba->height(), width - 14, height - w.Parriba->height() - w.PAbajo->height()));
     QCOMPARE(w.LEstado->width(), std::max(0, w.Progreso->x() - w.LEstado->x() - 15));
-    QCOMPARE(TabBackground.size(), QSize(800, 20));
-    QCOMPARE(UserAgentToken, std::string("BelvaneClub; prueba"));
+    QCOMPARE(env.window->TabBackground.size(), QSize(800, 20));
+    QCOMPARE(env.window->UserAgentToken, std::string("BelvaneClub; prueba"));
     QCOMPARE(ReadRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, "BelvaneClub; prueba"), std::string("IEAK"));
-    QVERIFY(!FirstSkinApply);
+    QVERIFY(!env.window->FirstSkinApply);
     QVERIFY(w.updatesEnabled());
 }
 
@@ -222,8 +222,8 @@ void TestApplySkin::settingsFile() {
     OpenAt(env, 800, 600);
     TVPrincipal& w = *env.window;
     QCOMPARE(w.palette().color(QPalette::Window), window);
-    QCOMPARE(StatusBackColor, statusBack);
-    QCOMPARE(StatusTextColor, statusText);
+    QCOMPARE(env.window->StatusBackColor, statusBack);
+    QCOMPARE(env.window->StatusTextColor, statusText);
     QCOMPARE(w.PEstado->palette().color(QPalette::Window), statusBack);
     QCOMPARE(w.LEstado->palette().color(QPalette::WindowText), statusText);
     QCOMPARE(w.Progreso->Color(), statusBack);
@@ -245,12 +245,12 @@ void TestApplySkin::missingRequiredKeyEndsWithConversionError() {
     };
     for (const auto& c : cases) {
         WriteSkin(env, c.settings, c.name);
-        TabBackground = QImage();
-        const std::string tokenBefore = UserAgentToken;
+        env.window->TabBackground = QImage();
+        const std::string tokenBefore = env.window->UserAgentToken;
         QVERIFY_THROWS_EXCEPTION(skin::ConversionError, skin::ApplySkin(w, env.dir.file(QString("skins/") + c.name + ".dbr")));
         // The later steps did not run; the drawing lock is gone.
-        QVERIFY2(TabBackground.isNull(), c.name);
-        QCOMPARE(UserAgentToken, tokenBefore);
+        QVERIFY2(env.window->TabBackground.isNull(), c.name);
+        QCOMPARE(env.window->UserAgentToken, tokenBefore);
         QVERIFY(w.updatesEnabled());
     }
 }
@@ -263,8 +263,8 @@ void TestApplySkin::closedSkinLeavesNoPictures() {
     QVERIFY(!w.Recursos->Active());
     QVERIFY(!w.BAtras->Picture(skin::sNormal).has_value());
     QCOMPARE(w.Control->geometry().size(), QSize(1024, 768 - w.Parriba->height() - w.PAbajo->height()));
-    QVERIFY(TabBackground.isNull());
-    QCOMPARE(UserAgentToken, std::string("BelvaneClub; noexiste"));
+    QVERIFY(env.window->TabBackground.isNull());
+    QCOMPARE(env.window->UserAgentToken, std::string("BelvaneClub; noexiste"));
 }
 
 void TestApplySkin::customButtons_data() {
@@ -345,7 +345,7 @@ void TestApplySkin::helpShiftReleaseOpensNewLastTab() {
     TVPrincipal& w = *env.window;
     FakeBrowserControl* current = env.Current();
     const int before = w.TabCount;
-    const QString page = HelpDir + "/ayuda.html";
+    const QString page = env.window->Install.HelpDir + "/ayuda.html";
     emit w.Bayuda->OnMouseUp(w.Bayuda, Qt::LeftButton, Qt::ShiftModifier, QPoint(2, 2));
     QCOMPARE(int(w.TabCount), before + 1);
     QCOMPARE(env.Current(), current);
@@ -414,7 +414,9 @@ void TestApplySkin::thumbnailIsBaselineJpeg() {
 void TestApplySkin::bookmarksCommandWithoutWindowDoesNothing() {
     BrowserTestEnv env;
     OpenAt(env, 800, 600);
-    QVERIFY(!Book);
+    // Applying the skin made no window; without a host there is no bookmarks window.
+    for (QWidget* w : QApplication::allWidgets()) QVERIFY(!qobject_cast<bookmarks::TBook*>(w));
+    QVERIFY(!env.window->Host);
     FakeBrowserControl* f = env.Current();
     f->calls.clear();
     env.window->BBookmarksClick();
@@ -502,7 +504,7 @@ void TestApplySkin::chooserListsAndApplies() {
     WriteFile(env.dir.file("skins/MAYUS.DBR"), "");
     WriteFile(env.dir.file("skins/nota.txt"), "");
     OpenAt(env, 800, 600);
-    QStringList listed = skin::InstalledSkins(SkinsDir);
+    QStringList listed = skin::InstalledSkins(env.window->Install.SkinsDir);
     listed.sort();
     QCOMPARE(listed, (QStringList{"MAYUS", "otra", "prueba"}));
     QVERIFY(skin::InstalledSkins(env.dir.file("nada")).isEmpty());
@@ -519,10 +521,10 @@ void TestApplySkin::chooserListsAndApplies() {
     // "otra" is listed from otra.b.dbr, whose settings file is otra.ini: absent, so the
     // colours stay; the skin applied is otra.dbr, which does not exist.
     chooser.lstFicheros->setCurrentRow(rowOf("prueba"));
-    QCOMPARE(UserAgentToken, std::string("BelvaneClub; prueba"));
+    QCOMPARE(env.window->UserAgentToken, std::string("BelvaneClub; prueba"));
     QCOMPARE(ReadIniValue(env.PrefsPath(), "Korrix", "Skin"), std::string("prueba"));
     chooser.lstFicheros->setCurrentRow(rowOf("MAYUS"));
-    QCOMPARE(UserAgentToken, std::string("BelvaneClub; MAYUS"));
+    QCOMPARE(env.window->UserAgentToken, std::string("BelvaneClub; MAYUS"));
     QCOMPARE(ReadIniValue(env.PrefsPath(), "Korrix", "Skin"), std::string("MAYUS"));
     // The previous token was deleted before the new one was written.
     QCOMPARE(ReadRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, "BelvaneClub; prueba"), std::string(kRegError));

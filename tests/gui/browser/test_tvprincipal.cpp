@@ -5,9 +5,8 @@
 #include "bookmarks/TBookmarkRecord.h"
 #include "browser/TImageList.h"
 #include "browser/addresses.h"
-#include "browser/globals.h"
 #include "platform/text.h"
-#include "startup/prefs.h"
+#include "settings/Prefs.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -229,7 +228,7 @@ void TestTVPrincipal::creationWritesTitleAndRefusesSmallScreens() {
         TVPrincipal& w = env.Open();
         QVERIFY(!w.CreationRefused());
         QCOMPARE(ReadPref(env.PrefsPath(), "Titulo"), std::string("Korrix"));
-        QCOMPARE(HelpDir, env.dir.path() + "/ayuda");
+        QCOMPARE(env.window->Install.HelpDir, env.dir.path() + "/ayuda");
         QCOMPARE(platform::BrowserSettings::HomePage(), StartPage(env));
         QVERIFY(env.boxes.boxes.empty());
     }
@@ -678,13 +677,13 @@ void TestTVPrincipal::headerDrawing() {
     env.Open();
     QImage background(300, 60, QImage::Format_RGB32);
     background.fill(Qt::white);
-    TabBackground = background;
-    StatusBackColor = Qt::red;
-    StatusTextColor = Qt::blue;
+    env.window->TabBackground = background;
+    env.window->StatusBackColor = Qt::red;
+    env.window->StatusTextColor = Qt::blue;
     const Pixels plain = DrawHeader(env, "http://ejemplo/");
     const Pixels secure = DrawHeader(env, "http://ejemplo/?r=https://seguro/");
-    TabBackground = QImage();
-    StatusBackColor = StatusTextColor = Qt::black;
+    env.window->TabBackground = QImage();
+    env.window->StatusBackColor = env.window->StatusTextColor = Qt::black;
 
     QVERIFY(!plain.text.isEmpty());
     QVERIFY(!plain.shadow.isEmpty());
@@ -723,12 +722,12 @@ void TestTVPrincipal::headersShowTheActiveTabAndFitTheirCaptions() {
     QCOMPARE(w.Control->ActivePageIndex(), 0);
     QImage background(300, 60, QImage::Format_RGB32);
     background.fill(Qt::white);
-    TabBackground = background;
-    StatusBackColor = Qt::red;
-    StatusTextColor = Qt::blue;
+    env.window->TabBackground = background;
+    env.window->StatusBackColor = Qt::red;
+    env.window->StatusTextColor = Qt::blue;
     const Pixels px = DrawHeader(env, "http://ejemplo/", caption, index);
-    TabBackground = QImage();
-    StatusBackColor = StatusTextColor = Qt::black;
+    env.window->TabBackground = QImage();
+    env.window->StatusBackColor = env.window->StatusTextColor = Qt::black;
     QCOMPARE(px.framed, framed);
     QVERIFY2(!px.text.isEmpty(), "no caption drawn");
     QVERIFY2(px.text.right() <= 10 + 180 - 1 - 6, qPrintable(QString::number(px.text.right())));
@@ -786,11 +785,11 @@ void TestTVPrincipal::typedAddresses() {
     QCOMPARE(env.Current()->navigated.size(), 1);
     QTest::keyClick(w.UrlCombo->lineEdit(), Qt::Key_Return);
     QCOMPARE(env.Current()->navigated.last(), typed);
-    QVERIFY(TypedAddress);
+    QVERIFY(env.window->TypedAddress);
     QCOMPARE(w.UrlCombo->count(), stored); // recorded only when the navigation completes
 
     env.Current()->FireNavigateComplete2(completed);
-    QVERIFY(!TypedAddress);
+    QVERIFY(!env.window->TypedAddress);
     QCOMPARE(w.UrlCombo->Items().mid(0, first.size()), first);
     QCOMPARE(w.UrlCombo->count(), count);
     if (prefsUnchanged) {
@@ -825,7 +824,7 @@ void TestTVPrincipal::pickingFromTheListNavigates() {
     QCOMPARE(tab->navigated.size(), 2);
     QCOMPARE(tab->navigated.last(), QString("http://h2/"));
     QVERIFY(!w.AddressDropped);
-    QVERIFY(!TypedAddress);
+    QVERIFY(!env.window->TypedAddress);
     // After the pick, typing loads nothing again.
     QTest::keyClicks(w.UrlCombo->lineEdit(), "x");
     QCOMPARE(tab->navigated.size(), 2);
@@ -848,8 +847,8 @@ void TestTVPrincipal::enterReachingTheBoxItselfNavigates() {
     QTest::keyClick(w.UrlCombo, Qt::Key(key));
     QCOMPARE(tab->navigated.size(), before + 1);
     QCOMPARE(tab->navigated.last(), QString("http://escrita/"));
-    QVERIFY(TypedAddress);
-    TypedAddress = false;
+    QVERIFY(env.window->TypedAddress);
+    env.window->TypedAddress = false;
 }
 
 void TestTVPrincipal::wheelAndPagingKeysLeaveTheText_data() {

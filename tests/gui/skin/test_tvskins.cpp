@@ -3,12 +3,12 @@
 // over; applying the current skin again or a skin that fails leaves "skin" as it was.
 #include "../browser/BrowserTestEnv.h"
 
-#include "browser/globals.h"
+#include "browser/MakerSite.h"
 #include "platform/jpeg.h"
 #include "skin/ApplySkin.h"
 #include "skin/RecFileWriter.h"
 #include "skin/TVSkins.h"
-#include "startup/prefs.h"
+#include "settings/Prefs.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -109,7 +109,7 @@ void TestTVSkins::clickOnItemAppliesIt() {
     QCOMPARE(Applied(), QString("verde"));
     QCOMPARE(WindowColor(), QColor(Qt::green));
     QCOMPARE(Setting(), std::string("verde"));
-    QCOMPARE(UserAgentToken, std::string("BelvaneClub; verde"));
+    QCOMPARE(env_->window->UserAgentToken, std::string("BelvaneClub; verde"));
     QVERIFY(chooser_->isVisible());
 
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, At("azulado"));
@@ -174,8 +174,8 @@ void TestTVSkins::sameSkinAgainKeepsTheSetting() {
     QCOMPARE(Setting(), std::string("rojo"));
     QCOMPARE(W().UrlCombo->geometry(), place);
     QCOMPARE(WindowColor(), QColor(Qt::red));
-    QCOMPARE(UserAgentToken, std::string("BelvaneClub; rojo"));
-    QCOMPARE(ReadRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, UserAgentToken), std::string("IEAK"));
+    QCOMPARE(env_->window->UserAgentToken, std::string("BelvaneClub; rojo"));
+    QCOMPARE(ReadRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, env_->window->UserAgentToken), std::string("IEAK"));
 }
 
 void TestTVSkins::failingSkinKeepsTheSetting() {

@@ -12,12 +12,11 @@
 #include "platform/paths.h"
 #include "skin/TRecFile.h"
 #include "skin/TRecImagen.h"
-#include "startup/AppWindows.h"
 #include "startup/KorrixMain.h"
 #include "startup/ShellRegistration.h"
 #include "startup/TPregunta.h"
 #include "startup/TVSplash.h"
-#include "startup/prefs.h"
+#include "settings/Prefs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -110,6 +109,15 @@ std::string Cls(const std::string& key) {
     return v ? v->data : "<none>";
 }
 
+// How many windows of type T exist, shown or not.
+template <class T>
+int WindowsOf() {
+    int n = 0;
+    for (QWidget* w : QApplication::allWidgets())
+        if (qobject_cast<T*>(w)) ++n;
+    return n;
+}
+
 QList<QWidget*> VisibleWindows() {
     QList<QWidget*> r;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -174,7 +182,8 @@ void TestStartup::refusals() {
     QVERIFY(!start->VPrincipal);
     QVERIFY(start->Splash.isNull());
     QVERIFY(VisibleWindows().isEmpty());
-    QVERIFY(!Book && !VSMS && !VCMod && !VCModLink);
+    QVERIFY(!start->Book && !start->VSMS && !start->VCMod && !start->VCModLink);
+    QCOMPARE(WindowsOf<bookmarks::TBook>() + WindowsOf<bookmarks::TVSMS>(), 0);
     // Nothing of the shell was touched either.
     QVERIFY(env.shell.calls.isEmpty());
 }
@@ -187,14 +196,14 @@ void TestStartup::startsAndCreatesWindowsInOrder() {
         QVERIFY(start->Run());
         QVERIFY(env.boxes.boxes.empty());
         QVERIFY(start->VPrincipal && start->VPrincipal->isVisible());
-        QVERIFY(VSMS && Book && VCMod && VCModLink);
-        QVERIFY(!VSMS->isVisible() && !Book->isVisible());
+        QVERIFY(start->VSMS && start->Book && start->VCMod && start->VCModLink);
+        QVERIFY(!start->VSMS->isVisible() && !start->Book->isVisible());
         QTRY_VERIFY(start->Splash.isNull());
         // The main window's creation registered the package types.
         QCOMPARE(env.shell.calls.value(0), "types " + env.program + "/tessaro");
         QCOMPARE(Cls(".twb"), std::string("Quelmar.BookCab"));
     }
-    QVERIFY(!Book && !VSMS);
+    QCOMPARE(WindowsOf<bookmarks::TBook>() + WindowsOf<bookmarks::TVSMS>(), 0);
 }
 
 void TestStartup::splashShowsLogoOfProgramFolder() {

@@ -13,11 +13,11 @@
 #include "platform/BrowserControl.h"
 #include "platform/display.h"
 #include "platform/paths.h"
-#include "startup/AppWindows.h"
 #include "startup/KorrixMain.h"
 #include "updates/TBookmarkUpdater.h"
 
 #include <QDateTime>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -160,17 +160,17 @@ void TestUpdateWiring::updateButtonStartsOneCheckAndRefreshesTheShownWindow() {
     Env env;
     env.Prefs("Actualizar=NO\r\n");
     QVERIFY(env.Start());
-    QVERIFY(Book);
-    Book->OpenModeless(QByteArray());
-    QTRY_VERIFY(Book->isVisible());
-    const QString shown = Book->CurrentFolder;
+    QVERIFY(env.start->Book);
+    env.start->Book->OpenModeless(QByteArray());
+    QTRY_VERIFY(env.start->Book->isVisible());
+    const QString shown = env.start->Book->CurrentFolder;
     QVERIFY(!shown.isEmpty());
-    QVERIFY(Book->Folder.IsOpen());
-    QVERIFY(!Book->FolderNames().contains("viajes"));
+    QVERIFY(env.start->Book->Folder.IsOpen());
+    QVERIFY(!env.start->Book->FolderNames().contains("viajes"));
 
     // The hidden update button, pressed twice before the first check could end: the
     // second press is ignored.
-    auto* button = Book->findChild<QToolButton*>("btnActualizar");
+    auto* button = env.start->Book->findChild<QToolButton*>("btnActualizar");
     QVERIFY(button);
     button->click();
     QVERIFY(env.Window().Updater->Running());
@@ -182,9 +182,9 @@ void TestUpdateWiring::updateButtonStartsOneCheckAndRefreshesTheShownWindow() {
     QVERIFY(env.ArrivedToday("viajes.dbb"));
 
     // The shown window lists the new folder and has its current folder open again.
-    QVERIFY(Book->FolderNames().contains("viajes"));
-    QCOMPARE(Book->CurrentFolder, shown);
-    QVERIFY(Book->Folder.IsOpen());
+    QVERIFY(env.start->Book->FolderNames().contains("viajes"));
+    QCOMPARE(env.start->Book->CurrentFolder, shown);
+    QVERIFY(env.start->Book->Folder.IsOpen());
 
     // A later press checks again: the package is in the download folder, only the list
     // is fetched and nothing is announced.
@@ -192,7 +192,7 @@ void TestUpdateWiring::updateButtonStartsOneCheckAndRefreshesTheShownWindow() {
     QTRY_COMPARE_WITH_TIMEOUT(env.finished, 2, kWait);
     QCOMPARE(env.server.Requests().size(), size_t(3));
     QCOMPARE(env.boxes.boxes.size(), size_t(1));
-    Book->hide();
+    env.start->Book->hide();
 }
 
 void TestUpdateWiring::endingTheProgramDuringACheck_data() {
@@ -223,7 +223,7 @@ void TestUpdateWiring::endingTheProgramDuringACheck() {
     }
     env.Prefs(atStart ? "Actualizar=SI\r\n" : "Actualizar=NO\r\n");
     QVERIFY(env.Start());
-    if (!atStart) Book->findChild<QToolButton*>("btnActualizar")->click();
+    if (!atStart) env.start->Book->findChild<QToolButton*>("btnActualizar")->click();
     QVERIFY(env.Window().Updater->Running());
     QVERIFY(env.server.WaitForRequests(requests, kWait));
     if (stalled.isEmpty()) {
@@ -242,7 +242,8 @@ void TestUpdateWiring::endingTheProgramDuringACheck() {
     ending.start();
     env.start.reset();
     QVERIFY2(ending.elapsed() < 10000, qPrintable(QString::number(ending.elapsed()) + " ms"));
-    QVERIFY(!Book);
+    // The bookmarks window went with the start.
+    for (QWidget* w : QApplication::allWidgets()) QVERIFY(!qobject_cast<bookmarks::TBook*>(w));
     QCOMPARE(env.finished, 0);
     QVERIFY(env.boxes.boxes.empty());
     QVERIFY(!QFileInfo::exists(env.install + "/bookmarks/viajes.dbb"));

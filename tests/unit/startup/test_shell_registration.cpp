@@ -7,7 +7,7 @@
 #include "platform/shell.h"
 #include "startup/KorrixMain.h"
 #include "startup/ShellRegistration.h"
-#include "startup/prefs.h"
+#include "settings/Prefs.h"
 
 #include <QDir>
 #include <QProcess>

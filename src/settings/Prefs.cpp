@@ -1,4 +1,4 @@
-#include "startup/prefs.h"
+#include "settings/Prefs.h"
 
 #include "platform/errors.h"
 #include "platform/ini.h"
@@ -7,8 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <vector>
-
-std::string ProgramSection = "Korrix";
 
 std::string ReadIniValue(const QString& file, std::string_view section, std::string_view key) {
     auto value = platform::IniRead(platform::ResolveCaseBlind(file), section, key);

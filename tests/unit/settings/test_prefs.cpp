@@ -1,4 +1,4 @@
-#include "startup/prefs.h"
+#include "settings/Prefs.h"
 
 #include "platform/errors.h"
 #include "TempDir.h"
@@ -92,16 +92,16 @@ TEST(Prefs, RefusedWriteRaises) {
     EXPECT_EQ(ReadFile(prefs), QByteArray("[Korrix]\r\nPath=/k\r\n"));
 }
 
-TEST(Prefs, ProgramSectionNamesTheSection) {
+TEST(Prefs, ReadPrefReadsTheProgramSection) {
     TempDir dir;
     const QString prefs = dir.file("Prefs.ini");
     EXPECT_EQ(ProgramSection, "Korrix");
-    WriteFile(prefs, "[Korrix]\r\nSkin=a\r\n[Otra]\r\nSkin=b\r\n");
-    ProgramSection = "Otra";
-    EXPECT_EQ(ReadPref(prefs, "Skin"), "b");
-    ProgramSection = "Korrix";
+    WriteFile(prefs, "[Otra]\r\nSkin=b\r\n[korrix]\r\nSkin=a\r\n");
     EXPECT_EQ(ReadPref(prefs, "Skin"), "a");
     EXPECT_EQ(ReadIniValue(prefs, "otra", "skin"), "b");
+    WritePref(prefs, "Skin", "c");
+    EXPECT_EQ(ReadIniValue(prefs, "Korrix", "Skin"), "c");
+    EXPECT_EQ(ReadIniValue(prefs, "Otra", "Skin"), "b");
 }
 
 // ---- Registry ----------------------------------------------------------------------------

@@ -1,5 +1,5 @@
 #pragma once
-// The settings and registry helpers every window uses, and two file-system helpers.
+// Prefs.ini and registry values as the programs use them, and two file-system helpers.
 // Each call opens its store, does one thing and closes it again. Texts are byte strings
 // in Windows-1252. A value that is not there reads as kRegError ("REG_ERROR"), compared
 // exactly; a stored "REG_ERROR" cannot be told from a missing value.
@@ -15,8 +15,8 @@
 // The missing-value sentinel of ReadIniValue, ReadPref and ReadRegValue.
 inline constexpr std::string_view kRegError = "REG_ERROR";
 
-// The section of Prefs.ini the whole program uses; "Korrix" unless changed.
-extern std::string ProgramSection;
+// The section of Prefs.ini the whole program uses.
+inline constexpr std::string_view ProgramSection = "Korrix";
 
 // A registry root, spelt as the callers know them.
 using HKEY = platform::RegRoot;

@@ -1,0 +1,25 @@
+#include "settings/Installation.h"
+
+#include "platform/paths.h"
+
+#include <QUrl>
+
+namespace settings {
+
+Installation Installation::At(const QString& prefsPath, const QString& installPath) {
+    Installation i;
+    i.PrefsPath = prefsPath;
+    i.InstallPath = installPath;
+    i.SkinsDir = platform::JoinPath(installPath, QStringLiteral("skins"));
+    i.BookmarksDir = platform::JoinPath(installPath, QStringLiteral("bookmarks"));
+    i.HelpDir = platform::JoinPath(installPath, QStringLiteral("ayuda"));
+    i.DownDir = platform::JoinPath(installPath, QStringLiteral("down"));
+    return i;
+}
+
+QString Installation::StartPageAddress() const {
+    const QString file = platform::ResolveCaseBlind(platform::JoinPath(HelpDir, QString::fromLatin1(kStartPageFile)));
+    return QString::fromLatin1(QUrl::fromLocalFile(file).toEncoded());
+}
+
+} // namespace settings
