@@ -1045,9 +1045,9 @@ def copy_box_text(window):
         raise AssertionError("no text to see in the box %d" % window)
     first, last = bands[0], bands[-1]
     _, right = ink_columns(shot, x + 2, w - 4, last)
-    # Leftwards past the first letter: the selection stops at the start of the line, whatever
-    # lies left of the text (the box's icon).
-    drag(right + 2, (last[0] + last[1]) / 2, x + 4, (first[0] + first[1]) / 2)
+    # Up and left to the box's top-left corner, past the first letter: the selection stops at
+    # the start of the text, whatever lies left of or above it (the box's icon).
+    drag(right + 2, (last[0] + last[1]) / 2, x + 4, y + 4)
     key("ctrl+c")
     return wait_for("the box's text on the clipboard", lambda: selection_text(), 10)
 
