@@ -107,7 +107,8 @@ class TabsAndPage(d.Journey):
         page = self.server.page(
             "/idioma.html", "cargando", "<script>document.title = 'idioma ' + navigator.language;</script>"
             "<p style='font-size:40px'>Pulse con el botón derecho</p>", "#ffffff")
-        k = self.start(page, caption_regex="idioma")
+        # The address stands as the title until the page names itself: wait for the script's.
+        k = self.start(page, caption_regex="idioma es")
         self.assertRegex(k.caption(), r"idioma es(-ES)?$")
         accepted = [h.get("Accept-Language", "") for p, h in self.server.requests if p == "/idioma.html"]
         self.assertTrue(accepted and all(a.startswith("es") for a in accepted), accepted)
