@@ -2,12 +2,12 @@
 
 #include "bookmarks/BookmarkFolders.h"
 #include "browser/addresses.h"
-#include "platform/guarded.h"
 #include "cab/TCABFile.h"
 #include "platform/WebEngineBrowserControl.h"
 #include "platform/application.h"
 #include "platform/display.h"
 #include "platform/errors.h"
+#include "platform/guarded.h"
 #include "platform/messagebox.h"
 #include "platform/paths.h"
 #include "platform/text.h"

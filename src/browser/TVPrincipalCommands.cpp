@@ -3,22 +3,22 @@
 // command is not built must not pretend to work.
 #include "browser/TVPrincipal.h"
 
-#include "platform/guarded.h"
 #include "browser/TOpcionesInternet.h"
+#include "platform/guarded.h"
 #include "skin/ApplySkin.h"
 #include "startup/ShellRegistration.h"
 
 #include "bookmarks/TBookmarkRecord.h"
-#include "browser/addresses.h"
 #include "browser/MakerSite.h"
+#include "browser/addresses.h"
 #include "platform/jpeg.h"
 #include "platform/paths.h"
 #include "platform/resample.h"
 #include "platform/shell.h"
 #include "platform/text.h"
+#include "settings/Prefs.h"
 #include "skin/SkinErrors.h"
 #include "skin/TVSkins.h"
-#include "settings/Prefs.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,11 +1,11 @@
 #include "skin/TVSkins.h"
 
-#include "browser/TVPrincipal.h"
 #include "browser/MakerSite.h"
+#include "browser/TVPrincipal.h"
 #include "platform/guarded.h"
 #include "platform/text.h"
-#include "skin/ApplySkin.h"
 #include "settings/Prefs.h"
+#include "skin/ApplySkin.h"
 
 #include <QDir>
 #include <QMouseEvent>

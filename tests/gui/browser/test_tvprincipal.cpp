@@ -682,8 +682,6 @@ void TestTVPrincipal::headerDrawing() {
     env.window->StatusTextColor = Qt::blue;
     const Pixels plain = DrawHeader(env, "http://ejemplo/");
     const Pixels secure = DrawHeader(env, "http://ejemplo/?r=https://seguro/");
-    env.window->TabBackground = QImage();
-    env.window->StatusBackColor = env.window->StatusTextColor = Qt::black;
 
     QVERIFY(!plain.text.isEmpty());
     QVERIFY(!plain.shadow.isEmpty());
@@ -726,8 +724,6 @@ void TestTVPrincipal::headersShowTheActiveTabAndFitTheirCaptions() {
     env.window->StatusBackColor = Qt::red;
     env.window->StatusTextColor = Qt::blue;
     const Pixels px = DrawHeader(env, "http://ejemplo/", caption, index);
-    env.window->TabBackground = QImage();
-    env.window->StatusBackColor = env.window->StatusTextColor = Qt::black;
     QCOMPARE(px.framed, framed);
     QVERIFY2(!px.text.isEmpty(), "no caption drawn");
     QVERIFY2(px.text.right() <= 10 + 180 - 1 - 6, qPrintable(QString::number(px.text.right())));
@@ -848,7 +844,6 @@ void TestTVPrincipal::enterReachingTheBoxItselfNavigates() {
     QCOMPARE(tab->navigated.size(), before + 1);
     QCOMPARE(tab->navigated.last(), QString("http://escrita/"));
     QVERIFY(env.window->TypedAddress);
-    env.window->TypedAddress = false;
 }
 
 void TestTVPrincipal::wheelAndPagingKeysLeaveTheText_data() {
