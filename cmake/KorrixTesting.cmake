@@ -45,15 +45,3 @@ function(korrix_e2e name)
   list(FILTER env EXCLUDE REGEX "^QT_QPA_PLATFORM=")
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env};QT_QPA_PLATFORM=xcb" LABELS e2e TIMEOUT 600 RUN_SERIAL TRUE)
 endfunction()
-
-# korrix_room(NAME): the static library of one room of src/, made of every source file in
-# the calling folder (a room without sources yet gets an empty library).
-function(korrix_room name)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  if(NOT sources)
-    set(sources ${CMAKE_BINARY_DIR}/korrix_empty_room.cpp)
-    file(WRITE ${sources} "// A room whose sources have not been written yet.\n")
-  endif()
-  add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-endfunction()

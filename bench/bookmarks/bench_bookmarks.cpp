@@ -7,8 +7,8 @@
 //   BM_CpBothFiles          `cp` of that folder's two files
 //   BM_CpBothFilesAndFlush  the same with the copies flushed to disk
 // The folders live in $TMPDIR (default /tmp), on the disk the bookmarks would be on.
-#include "bookmarks/BookmarkFolders.h"
-#include "bookmarks/TBookmarkFolder.h"
+#include "bookmarks/store/BookmarkFolders.h"
+#include "bookmarks/store/TBookmarkFolder.h"
 
 #include <QByteArray>
 #include <QFile>

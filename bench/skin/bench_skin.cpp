@@ -15,7 +15,7 @@
 #include "browser/TVPrincipal.h"
 #include "platform/jpeg.h"
 #include "platform/resample.h"
-#include "skin/ApplySkin.h"
+#include "skin/SkinSettings.h"
 #include "skin/TRecFile.h"
 #include "skin/TRecImagen.h"
 

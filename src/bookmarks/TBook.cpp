@@ -2,17 +2,18 @@
 
 #include "bookmarks/BookLists.h"
 #include "bookmarks/BookPictures.h"
-#include "bookmarks/BookmarkFolders.h"
+#include "bookmarks/store/BookmarkFolders.h"
 #include "bookmarks/TVCMas.h"
 #include "bookmarks/TVCMod.h"
 #include "bookmarks/TVCModLink.h"
-#include "platform/application.h"
+#include "platform/debug.h"
 #include "platform/guarded.h"
 #include "platform/ini.h"
 #include "platform/jpeg.h"
 #include "platform/messagebox.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "skin/SkinPictures.h"
 #include "skin/TRecFile.h"
 #include "skin/TRecImagen.h"
 
@@ -165,9 +166,7 @@ TBook::~TBook() {
     for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
 }
 
-skin::TRecImagen* TBook::MakeButton(const char* name, int x, int y, int w, int h, const char* hint,
-                                    const char* normal, const char* light, const char* down,
-                                    const char* disabled) {
+skin::TRecImagen* TBook::MakeButton(const char* name, int x, int y, int w, int h, const char* hint) {
     auto* b = new skin::TRecImagen(this);
     b->setObjectName(QString::fromLatin1(name));
     b->setGeometry(x, y, w, h);
@@ -176,9 +175,15 @@ skin::TRecImagen* TBook::MakeButton(const char* name, int x, int y, int w, int h
     b->setCursor(Qt::PointingHandCursor);
     b->SetRecFile(recursos_);
     b->SetAutosize(true);
-    for (auto [setter, picture] :
-         {std::pair{&skin::TRecImagen::SetINormalGraphic, normal}, std::pair{&skin::TRecImagen::SetILightGraphic, light},
-          std::pair{&skin::TRecImagen::SetIDownGraphic, down}, std::pair{&skin::TRecImagen::SetIDisabledGraphic, disabled}}) {
+    const skin::ButtonPictures* row = skin::FindButton(skin::kBookButtons, name);
+    if (!row) return b;
+    // A button the window never disables asks for a picture no skin holds.
+    const std::string disabled =
+        row->disabled ? skin::PictureName(row->stem, skin::kDisabledSuffix) : std::string("NOEXISTE");
+    for (auto [setter, picture] : {std::pair{&skin::TRecImagen::SetINormalGraphic, skin::PictureName(row->stem, skin::kNormalSuffix)},
+                                   std::pair{&skin::TRecImagen::SetILightGraphic, skin::PictureName(row->stem, skin::kLightSuffix)},
+                                   std::pair{&skin::TRecImagen::SetIDownGraphic, skin::PictureName(row->stem, skin::kDownSuffix)},
+                                   std::pair{&skin::TRecImagen::SetIDisabledGraphic, disabled}}) {
         try {
             (b->*setter)(picture);
         } catch (const std::exception& e) {
@@ -202,28 +207,20 @@ void TBook::CreateForm() {
     Fondo->SetStatus(skin::sDisabled);
     Fondo->SetAutosize(true);
     try {
-        Fondo->SetIDisabledGraphic("VBOOKMARK");
+        Fondo->SetIDisabledGraphic(std::string(skin::kBookBackground));
     } catch (const std::exception& e) {
         // Without its background the window keeps its form size.
         platform::DropError("TBook::FormCreate", &e);
     }
 
-    DBClose = MakeButton("DBClose", 207, 72, 21, 21, "Cerrar Graphic Bookmarks", "BOOKSALIR_N", "BOOKSALIR_I",
-                         "BOOKSALIR_P", "BOOKSALIR_D");
-    Bgrabar = MakeButton("Bgrabar", 201, 165, 31, 28, "Grabar Anotaciones", "BGNOTAS_N", "BGNOTAS_I", "BGNOTAS_P",
-                         "NOEXISTE");
-    BAnadirG = MakeButton("BAnadirG", 377, 166, 40, 31, "Añadir Graphic Bookmark", "BOOKMAS_N", "BOOKMAS_I",
-                          "BOOKMAS_P", "BOOKMAS_D");
-    BEliminarG = MakeButton("BEliminarG", 418, 167, 35, 29, "Eliminar Graphic Bookmark", "BOOKMENOS_N",
-                            "BOOKMENOS_I", "BOOKMENOS_P", "NOEXISTE");
-    BModificarG = MakeButton("BModificarG", 456, 168, 35, 28, "Modificar Graphic Bookmark", "BOOKMOD_N", "BOOKMOD_I",
-                             "BOOKMOD_P", "NOEXISTE");
-    BAnadirC = MakeButton("BAnadirC", 6, 171, 31, 26, "Añadir Carpeta", "BOOKCARPMAS_N", "BOOKCARPMAS_I",
-                          "BOOKCARPMAS_P", "NOEXISTE");
-    BEliminarC = MakeButton("BEliminarC", 42, 169, 30, 29, "Eliminar Carpeta", "BOOKCARPMENOS_N", "BOOKCARPMENOS_I",
-                            "BOOKCARPMENOS_P", "NOEXISTE");
-    BModificarC = MakeButton("BModificarC", 77, 170, 30, 28, "Modificar Carpeta", "BOOKCARPMOD_N", "BOOKCARPMOD_I",
-                             "BOOKCARPMOD_P", "NOEXISTE");
+    DBClose = MakeButton("DBClose", 207, 72, 21, 21, "Cerrar Graphic Bookmarks");
+    Bgrabar = MakeButton("Bgrabar", 201, 165, 31, 28, "Grabar Anotaciones");
+    BAnadirG = MakeButton("BAnadirG", 377, 166, 40, 31, "Añadir Graphic Bookmark");
+    BEliminarG = MakeButton("BEliminarG", 418, 167, 35, 29, "Eliminar Graphic Bookmark");
+    BModificarG = MakeButton("BModificarG", 456, 168, 35, 28, "Modificar Graphic Bookmark");
+    BAnadirC = MakeButton("BAnadirC", 6, 171, 31, 26, "Añadir Carpeta");
+    BEliminarC = MakeButton("BEliminarC", 42, 169, 30, 29, "Eliminar Carpeta");
+    BModificarC = MakeButton("BModificarC", 77, 170, 30, 28, "Modificar Carpeta");
     connect(DBClose, &skin::TRecImagen::OnClick, this, [this] { DBCloseClick(); });
     connect(Bgrabar, &skin::TRecImagen::OnClick, this, [this] { BgrabarClick(); });
     connect(BAnadirG, &skin::TRecImagen::OnClick, this, [this] { BAnadirGClick(); });
@@ -422,19 +419,15 @@ void TBook::FitToBackground() {
 }
 
 void TBook::ApplySkinPictures() {
-    Fondo->SetIDisabledGraphic("VBOOKMARK");
+    Fondo->SetIDisabledGraphic(std::string(skin::kBookBackground));
     FitToBackground();
-    const struct {
-        skin::TRecImagen* button;
-        const char* stem;
-    } table[] = {{DBClose, "BOOKSALIR"},   {BAnadirC, "BOOKCARPMAS"}, {BEliminarC, "BOOKCARPMENOS"},
-                 {BModificarC, "BOOKCARPMOD"}, {Bgrabar, "BGNOTAS"},    {BAnadirG, "BOOKMAS"},
-                 {BEliminarG, "BOOKMENOS"}, {BModificarG, "BOOKMOD"}};
-    for (const auto& row : table) {
-        const std::string stem = row.stem;
-        row.button->SetINormalGraphic(stem + "_N");
-        row.button->SetILightGraphic(stem + "_I");
-        row.button->SetIDownGraphic(stem + "_P");
+    for (const skin::ButtonPictures& row : skin::kBookButtons) {
+        auto* button = findChild<skin::TRecImagen*>(QString::fromLatin1(row.control.data(), qsizetype(row.control.size())),
+                                                    Qt::FindDirectChildrenOnly);
+        if (!button) continue;
+        button->SetINormalGraphic(skin::PictureName(row.stem, skin::kNormalSuffix));
+        button->SetILightGraphic(skin::PictureName(row.stem, skin::kLightSuffix));
+        button->SetIDownGraphic(skin::PictureName(row.stem, skin::kDownSuffix));
     }
     FitToBackground();
 }

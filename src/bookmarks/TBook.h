@@ -10,7 +10,7 @@
 // flagged Deleted are left out and every command acts on the record its line shows.
 // Every command runs guarded: a store error ends it silently, the window stays open,
 // the screen lock and the cursor are restored.
-#include "bookmarks/TBookmarkFolder.h"
+#include "bookmarks/store/TBookmarkFolder.h"
 #include "bookmarks/TBookHost.h"
 
 #include <QByteArray>
@@ -220,8 +220,8 @@ protected:
 
 private:
     void CreateForm();
-    skin::TRecImagen* MakeButton(const char* name, int x, int y, int w, int h, const char* hint,
-                                 const char* normal, const char* light, const char* down, const char* disabled);
+    // A skinned button named name (a control of the picture table) at x,y,w,h with hint.
+    skin::TRecImagen* MakeButton(const char* name, int x, int y, int w, int h, const char* hint);
     void FormShow();
     void FormClose();
     void FitToBackground();

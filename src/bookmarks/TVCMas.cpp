@@ -1,6 +1,6 @@
 #include "bookmarks/TVCMas.h"
 
-#include "bookmarks/BookmarkFolders.h"
+#include "bookmarks/store/BookmarkFolders.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "bookmarks/TVCMod.h"
 
-#include "bookmarks/BookmarkFolders.h"
+#include "bookmarks/store/BookmarkFolders.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "bookmarks/TVSMS.h"
 
-#include "bookmarks/BookmarkFolders.h"
+#include "bookmarks/store/BookmarkFolders.h"
 #include "bookmarks/TBookHost.h"
-#include "platform/application.h"
+#include "platform/debug.h"
 #include "platform/text.h"
 
 #include <QKeyEvent>

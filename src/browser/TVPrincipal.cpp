@@ -1,6 +1,6 @@
 #include "browser/TVPrincipal.h"
 
-#include "bookmarks/BookmarkFolders.h"
+#include "bookmarks/store/BookmarkFolders.h"
 #include "browser/addresses.h"
 #include "cab/TCABFile.h"
 #include "platform/WebEngineBrowserControl.h"
@@ -92,7 +92,12 @@ QString ReadInternetShortcut(const QString& path) {
 }
 
 TVPrincipal::TVPrincipal(const QStringList& arguments, BrowserFactory factory, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), factory_(std::move(factory)), arguments_(arguments) {
+    : TVPrincipal(arguments, settings::Installation::OfProgram(), {}, std::move(factory), parent) {}
+
+TVPrincipal::TVPrincipal(const QStringList& arguments, settings::Installation install, TDesktopHooks desktop,
+                         BrowserFactory factory, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), Install(std::move(install)), PrefsPath(Install.PrefsPath),
+      factory_(std::move(factory)), desktop_(std::move(desktop)), arguments_(arguments) {
     if (!factory_)
         factory_ = [](QWidget* owner) -> platform::BrowserControl* { return new platform::WebEngineBrowserControl(owner); };
     CreateForm();
@@ -309,7 +314,6 @@ void TVPrincipal::FormCreate() {
     Guarded("TVPrincipal::RegisterPackageFileTypes", [&] { RegisterPackageFileTypes(); });
     Guarded("TVPrincipal::FormCreate", [&] {
         TypedAddress = false;
-        PrefsPath = platform::JoinPath(platform::ProgramDir(), QStringLiteral("Prefs.ini"));
         if (platform::CurrentDisplay().width < 800) {
             platform::ShowMessage(this, QString::fromLatin1(kMessageCaption),
                                   QStringLiteral("Esta aplicación necesita una resolución de 800x600"));
@@ -323,7 +327,6 @@ void TVPrincipal::FormCreate() {
         TabStates.clear();
         TabCount = 0;
         qApp->installEventFilter(this);
-        Install = settings::Installation::At(PrefsPath, platform::FromAnsi(ReadPref(PrefsPath, "Path")));
         // Until the user picks another, the engine's home page is the start page.
         platform::BrowserSettings::SetDefaultHomePage(Install.StartPageAddress());
         const std::string skinName = ReadIniValue(PrefsPath, ProgramSection, "Skin");

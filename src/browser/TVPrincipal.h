@@ -95,6 +95,15 @@ int NextTextSize(int current, int smallest, int largest);
 // ("" without one).
 QString CustomButtonTarget(const QString& buttonName, const std::string& info);
 
+// How the main window ties the package file types into the desktop; the start hands in
+// its shell registration, and a window without hooks registers nothing.
+struct TDesktopHooks {
+    // At creation: the registry values of the package types and their desktop side.
+    std::function<void()> RegisterPackageFileTypes;
+    // At every activation: the skin type's install command, pointed at this installer.
+    std::function<void()> RewritePackageInstallCommand;
+};
+
 class TVPrincipal : public QWidget, public TDownloadHost {
     Q_OBJECT
 public:
@@ -102,6 +111,11 @@ public:
     // unless the creation refused (CreationRefused). arguments are the program's
     // (arguments[1], when present, is the first tab's address or file); factory makes the
     // browser controls (default: the Qt WebEngine control).
+    // install is the installation the window works on; desktop ties the package file
+    // types into the desktop (the start's shell registration).
+    TVPrincipal(const QStringList& arguments, settings::Installation install, TDesktopHooks desktop,
+                BrowserFactory factory = {}, QWidget* parent = nullptr);
+    // The same on the installation of the program folder, with no desktop hooks.
     explicit TVPrincipal(const QStringList& arguments, BrowserFactory factory = {}, QWidget* parent = nullptr);
     ~TVPrincipal() override;
 
@@ -164,10 +178,11 @@ public:
     TBookmarkUpdater* Updater = nullptr;
 
     // --- fields -----------------------------------------------------------------------
-    QString PrefsPath;
-    // The installation this run works on (Path of PrefsPath and its folders), set by
-    // FormCreate.
-    settings::Installation Install;
+    // The installation this run works on (Prefs.ini, its Path and the folders), as the
+    // start built it.
+    const settings::Installation Install;
+    // Install.PrefsPath: the settings file.
+    const QString PrefsPath;
     // Raised by Enter in the address box; the next completed navigation (of any tab) is
     // then recorded in the typed-address history and the flag is lowered.
     bool TypedAddress = false;
@@ -224,8 +239,15 @@ signals:
 public:
     QWidget* AnnouncementParent() override { return this; }
 
-    // Applies the skin whose index file is path to the whole browser (skin::ApplySkin,
-    // skin/ApplySkin.h): pictures, layout scaled to the screen, the skin's settings.
+    // Turns the skin whose index file is path into the window's look and layout
+    // (TVPrincipalSkin.cpp): pictures, layout scaled to the screen width, the skin's
+    // settings file, the tab background and the user-agent token; announces
+    // SkinPicturesChanged at its step for the bookmarks window's pictures.
+    // A missing or unreadable index file gives a window without pictures. Throws
+    // skin::ConversionError when the settings file lacks a "Direcciones"/"Estado" key or
+    // holds no decimal or "$" hexadecimal integer there (the later steps do not run), what
+    // decoding a picture throws, and platform::RegistryError when the user-agent token
+    // cannot be written. The drawing lock is released on every way out.
     void ApplySkin(const QString& path);
     // The form's own layout of panels, address box and tabs for the window's size; the
     // window uses it until a skin lays it out (SkinLaidOut).
@@ -297,8 +319,7 @@ public:
     // Records a completed typed address in the history and saves the history.
     void RecordTypedAddress(const QString& address);
 
-    // Hooks of the shell integration (the package file types and their install command);
-    // they register nothing until the start-up issue builds the registration.
+    // The desktop hooks the window was given (TDesktopHooks); nothing without them.
     void RegisterPackageFileTypes();
     void RewritePackageInstallCommand();
 
@@ -326,6 +347,7 @@ private:
     static QString HintOf(QWidget* widget);
 
     BrowserFactory factory_;
+    TDesktopHooks desktop_;
     QStringList arguments_;
     bool creationRefused_ = false;
     bool shown_ = false;

@@ -4,11 +4,11 @@
 #include "browser/TVPrincipal.h"
 
 #include "browser/TOpcionesInternet.h"
+#include "browser/TVSkins.h"
 #include "platform/guarded.h"
-#include "skin/ApplySkin.h"
-#include "startup/ShellRegistration.h"
+#include "skin/SkinSettings.h"
 
-#include "bookmarks/TBookmarkRecord.h"
+#include "bookmarks/store/TBookmarkRecord.h"
 #include "browser/MakerSite.h"
 #include "browser/addresses.h"
 #include "platform/jpeg.h"
@@ -18,7 +18,6 @@
 #include "platform/text.h"
 #include "settings/Prefs.h"
 #include "skin/SkinErrors.h"
-#include "skin/TVSkins.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -190,7 +189,7 @@ void TVPrincipal::BBuscadorClick() {
 void TVPrincipal::BSkinsClick() {
     Guarded("TVPrincipal::BSkinsClick", [&] {
         DeleteRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, UserAgentToken);
-        skin::TVSkins chooser(this);
+        TVSkins chooser(this);
         chooser.exec();
     });
 }
@@ -211,7 +210,11 @@ void TVPrincipal::CustomButtonMouseUp(QWidget* sender, Qt::MouseButton, Qt::Keyb
     });
 }
 
-void TVPrincipal::ApplySkin(const QString& path) { skin::ApplySkin(*this, path); }
 
-void TVPrincipal::RegisterPackageFileTypes() { ::RegisterPackageFileTypes(); }
-void TVPrincipal::RewritePackageInstallCommand() { ::RewritePackageInstallCommand(); }
+void TVPrincipal::RegisterPackageFileTypes() {
+    if (desktop_.RegisterPackageFileTypes) desktop_.RegisterPackageFileTypes();
+}
+
+void TVPrincipal::RewritePackageInstallCommand() {
+    if (desktop_.RewritePackageInstallCommand) desktop_.RewritePackageInstallCommand();
+}

@@ -1,6 +1,6 @@
 #include "cab/TCABFile.h"
 
-#include "platform/application.h"
+#include "platform/debug.h"
 #include "platform/cabinet.h"
 #include "platform/messagebox.h"
 #include "platform/paths.h"

@@ -3,27 +3,10 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
 namespace platform {
-namespace {
-std::atomic<long> g_dropped{0};
-} // namespace
-
-bool DebugOutput() {
-    static const bool on = qgetenv("KORRIX_DEBUG") == "1";
-    return on;
-}
-
-void DropError(const char* where, const std::exception* error) {
-    ++g_dropped;
-    if (DebugOutput())
-        std::fprintf(stderr, "korrix: dropped error in %s: %s\n", where ? where : "?",
-                     error ? error->what() : "(unknown error)");
-}
-
 KorrixApplication::KorrixApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool KorrixApplication::notify(QObject* receiver, QEvent* event) {
@@ -38,7 +21,7 @@ bool KorrixApplication::notify(QObject* receiver, QEvent* event) {
     return false;
 }
 
-long KorrixApplication::DroppedErrors() { return g_dropped; }
+long KorrixApplication::DroppedErrors() { return platform::DroppedErrors(); }
 
 void InstallSpanishTranslations(QCoreApplication& app) {
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));

@@ -1,6 +1,6 @@
 #include "platform/cabinet.h"
 
-#include "platform/application.h"
+#include "platform/debug.h"
 #include "platform/paths.h"
 
 #include <QFile>

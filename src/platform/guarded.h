@@ -1,7 +1,7 @@
 #pragma once
 // The guarded block of every window's handlers and commands: the one place besides the
 // application's notify() where an error is dropped.
-#include "platform/application.h"
+#include "platform/debug.h"
 
 #include <exception>
 

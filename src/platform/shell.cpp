@@ -1,6 +1,6 @@
 #include "platform/shell.h"
 
-#include "platform/application.h"
+#include "platform/debug.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -1,6 +1,8 @@
 #include "settings/Installation.h"
 
 #include "platform/paths.h"
+#include "platform/text.h"
+#include "settings/Prefs.h"
 
 #include <QUrl>
 
@@ -15,6 +17,14 @@ Installation Installation::At(const QString& prefsPath, const QString& installPa
     i.HelpDir = platform::JoinPath(installPath, QStringLiteral("ayuda"));
     i.DownDir = platform::JoinPath(installPath, QStringLiteral("down"));
     return i;
+}
+
+Installation Installation::Load(const QString& prefsPath) {
+    return At(prefsPath, platform::FromAnsi(ReadPref(prefsPath, "Path")));
+}
+
+Installation Installation::OfProgram() {
+    return Load(platform::JoinPath(platform::ProgramDir(), QStringLiteral("Prefs.ini")));
 }
 
 QString Installation::StartPageAddress() const {

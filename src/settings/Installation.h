@@ -18,6 +18,11 @@ struct Installation {
 
     // The installation whose folder is installPath, with prefsPath as its settings file.
     static Installation At(const QString& prefsPath, const QString& installPath);
+    // The installation whose folder the Path of prefsPath names. The start refuses to
+    // run without that value; read without it, the folder is the text "REG_ERROR".
+    static Installation Load(const QString& prefsPath);
+    // The installation of the running program: Prefs.ini in the program folder.
+    static Installation OfProgram();
     // The file address (encoded) of the start page in HelpDir, found case-blind.
     QString StartPageAddress() const;
 };

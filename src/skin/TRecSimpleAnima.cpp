@@ -1,6 +1,6 @@
 #include "skin/TRecSimpleAnima.h"
 
-#include "platform/application.h"
+#include "platform/debug.h"
 #include "platform/jpeg.h"
 
 namespace skin {

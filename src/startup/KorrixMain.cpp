@@ -9,6 +9,7 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/WebEngineCatalog.h"
+#include "settings/Installation.h"
 #include "startup/ShellRegistration.h"
 #include "startup/TMainBookHost.h"
 #include "startup/TVSplash.h"
@@ -81,8 +82,13 @@ bool TKorrixStartup::Run() {
         }
     }
 
-    host_ = std::make_unique<TMainBookHost>();
-    VPrincipal = std::make_unique<TVPrincipal>(arguments_, factory_);
+    // The installation of this run, read once and handed to the windows that use it.
+    const settings::Installation install = settings::Installation::Load(prefs);
+    host_ = std::make_unique<TMainBookHost>(install);
+    TDesktopHooks desktop;
+    desktop.RegisterPackageFileTypes = [] { RegisterPackageFileTypes(); };
+    desktop.RewritePackageInstallCommand = [] { RewritePackageInstallCommand(); };
+    VPrincipal = std::make_unique<TVPrincipal>(arguments_, install, std::move(desktop), factory_);
     host_->SetWindow(VPrincipal.get());
     if (VPrincipal->CreationRefused()) return false;
     // A tool window of the main window: the window manager keeps it above its owner.

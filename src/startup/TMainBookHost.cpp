@@ -5,8 +5,10 @@
 #include "bookmarks/TBook.h"
 #include "bookmarks/TVSMS.h"
 
-QString TMainBookHost::PrefsPath() const { return window_ ? window_->PrefsPath : QString(); }
-QString TMainBookHost::BookmarksDir() const { return window_ ? window_->Install.BookmarksDir : QString(); }
+TMainBookHost::TMainBookHost(settings::Installation install) : install_(std::move(install)) {}
+
+QString TMainBookHost::PrefsPath() const { return install_.PrefsPath; }
+QString TMainBookHost::BookmarksDir() const { return install_.BookmarksDir; }
 
 QString TMainBookHost::CurrentLocation() const {
     return window_ && window_->CurrentBrowser ? window_->CurrentBrowser->LocationURL() : QString();

@@ -4,6 +4,7 @@
 // window sees them.
 #include "bookmarks/TBookHost.h"
 #include "browser/TBrowserHost.h"
+#include "settings/Installation.h"
 
 class TVPrincipal;
 namespace bookmarks {
@@ -13,9 +14,9 @@ class TVSMS;
 
 class TMainBookHost : public bookmarks::TBookHost, public TBrowserHost {
 public:
-    // window is not owned and must outlive the host; it may be set later (SetWindow),
-    // as the host exists before the main window's creation has finished.
-    explicit TMainBookHost(TVPrincipal* window = nullptr) : window_(window) {}
+    // The host of the run on install. The main window is not owned and must outlive the
+    // host; it is set once created (SetWindow), as the host exists before it.
+    explicit TMainBookHost(settings::Installation install);
     void SetWindow(TVPrincipal* window) { window_ = window; }
     // The bookmarks window and the quick lists (not owned; nullptr when gone).
     void SetWindows(bookmarks::TBook* book, bookmarks::TVSMS* quickLists) {
@@ -40,6 +41,7 @@ public:
     void RefreshBookmarksFoldersIfVisible() override;
 
 private:
+    const settings::Installation install_;
     TVPrincipal* window_ = nullptr;
     bookmarks::TBook* book_ = nullptr;
     bookmarks::TVSMS* quickLists_ = nullptr;

@@ -1,7 +1,8 @@
 #include "startup/TVSplash.h"
 
-#include "platform/application.h"
+#include "platform/debug.h"
 #include "platform/paths.h"
+#include "skin/SkinPictures.h"
 #include "skin/TRecFile.h"
 #include "skin/TRecImagen.h"
 
@@ -32,8 +33,8 @@ void TVSplash::FormShow() {
         RecSplash->SetActive(false);
         RecSplash->SetFilename(platform::JoinPath(platform::ProgramDir(), QStringLiteral("skins/belvane.dbr")));
         RecSplash->SetActive(true);
-        fondo->SetIDisabledGraphic("LOGO");
-        fondo->SetINormalGraphic("LOGO");
+        fondo->SetIDisabledGraphic(std::string(skin::kSplash));
+        fondo->SetINormalGraphic(std::string(skin::kSplash));
     } catch (const std::exception& e) {
         // A damaged default skin leaves the splash empty; the start goes on.
         platform::DropError("TVSplash::FormShow", &e);

@@ -1,7 +1,7 @@
 #include "updates/TDownload.h"
 
 #include "cab/TCABFile.h"
-#include "platform/application.h"
+#include "platform/debug.h"
 #include "platform/ini.h"
 #include "platform/internet.h"
 #include "platform/messagebox.h"

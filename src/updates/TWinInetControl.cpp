@@ -1,6 +1,6 @@
 #include "updates/TWinInetControl.h"
 
-#include "platform/application.h"
+#include "platform/debug.h"
 #include "platform/text.h"
 
 #include <QGuiApplication>

@@ -2,8 +2,8 @@
 // then the blob file. Every operation must end normally or with the store's error for a
 // negative blob offset, and compaction must leave a sorted folder of the live records
 // whose runs lie inside a blob file holding nothing else.
-#include "bookmarks/BookmarkFolders.h"
-#include "bookmarks/TBookmarkFolder.h"
+#include "bookmarks/store/BookmarkFolders.h"
+#include "bookmarks/store/TBookmarkFolder.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "BookmarkCommands.h"
 
-#include "bookmarks/BookmarkFolders.h"
-#include "bookmarks/TBookmarkFolder.h"
+#include "bookmarks/store/BookmarkFolders.h"
+#include "bookmarks/store/TBookmarkFolder.h"
 #include "platform/text.h"
 
 #include <QFile>

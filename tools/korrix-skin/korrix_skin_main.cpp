@@ -7,6 +7,7 @@
 #include "platform/jpeg.h"
 #include "platform/text.h"
 #include "skin/RecFileWriter.h"
+#include "skin/SkinPictures.h"
 #include "skin/TRecFile.h"
 
 #include <QCoreApplication>
@@ -35,19 +36,6 @@ const char* kUsage =
     "\"izquierda,arriba*enlace\"); FICHERO relativo a la carpeta del manifiesto. Las líneas\n"
     "vacías y las que empiezan por '#' se saltan. En NOMBRE e INFO: \\t tabulador, \\n salto\n"
     "de línea, \\r retorno, \\\\ barra invertida, \\xHH el byte HH de Windows-1252.\n";
-
-// Every picture a skin must hold: the main window's and the bookmarks window's controls
-// in all the states the browser asks for, the animation strip and the splash picture.
-std::vector<std::string> RequiredPictures() {
-    std::vector<std::string> names = {"ANIM", "LOGO", "ARRIBA", "ABAJO", "IZQUIERDA", "DERECHA", "VBOOKMARK"};
-    for (const char* b : {"BBACK", "BFORWARD", "BSTOP", "BHOME", "BRELOAD", "BVISUALBOOK", "BIMPRIMIR", "BMAIL", "BPROPIE"})
-        for (const char* s : {"_N", "_I", "_P", "_D"}) names.push_back(std::string(b) + s);
-    for (const char* b : {"BZOOM", "BMASCARPET", "BMENOSCARPET", "BMIMIZAR", "BCERRAR", "BAYUDA", "BABRIR", "BSAVE", "BSMS",
-                          "BBUSCADOR", "BFIND", "BSKINS", "BOOKSALIR", "BOOKCARPMAS", "BOOKCARPMENOS", "BOOKCARPMOD", "BGNOTAS",
-                          "BOOKMAS", "BOOKMENOS", "BOOKMOD"})
-        for (const char* s : {"_N", "_I", "_P"}) names.push_back(std::string(b) + s);
-    return names;
-}
 
 void Out(const QByteArray& line) {
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
@@ -151,7 +139,7 @@ int Check(const QString& path) {
     skin::TRecFile file;
     if (!Open(file, path)) return 1;
     int problems = 0;
-    for (const std::string& name : RequiredPictures())
+    for (const std::string& name : skin::RequiredPictures())
         if (file.FindEntry(name, skin::kPictureKind) < 0) {
             Out("falta la imagen " + QByteArray::fromStdString(name));
             ++problems;

@@ -2,11 +2,14 @@
 
 #include "Glyphs.h"
 
+#include "skin/SkinPictures.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QtMath>
+#include <map>
 #include <stdexcept>
 
 namespace skinart {
@@ -464,7 +467,7 @@ std::vector<Picture> Painter::Paint() {
     auto buttons = [&](const std::vector<ButtonSpec>& specs, const QImage& under, QPoint shift,
                        const QMap<QString, Place>& places) {
         for (const ButtonSpec& b : specs) {
-            const QString base = QString::fromLatin1(b.base);
+            const QString base = b.base;
             auto it = places.find(base);
             if (it == places.end()) throw std::runtime_error(("theme " + t_.name + " does not place " + base).toStdString());
             const QRect r = it->rect;
@@ -491,32 +494,54 @@ std::vector<Picture> Painter::Paint() {
 
 } // namespace
 
-const std::vector<ButtonSpec>& MainButtons() {
-    static const std::vector<ButtonSpec> v = {
-        {"BBACK", "back", "NIPD"},         {"BFORWARD", "forward", "NIPD"},
-        {"BSTOP", "stop", "NIPD"},         {"BHOME", "home", "NIPD"},
-        {"BRELOAD", "reload", "NIPD"},     {"BVISUALBOOK", "bookmarks", "NIPD"},
-        {"BIMPRIMIR", "print", "NIPD"},    {"BMAIL", "mail", "NIPD"},
-        {"BPROPIE", "gear", "NIPD"},       {"BZOOM", "zoom", "NIPD"},
-        {"BMASCARPET", "tabplus", "NIPD"}, {"BMENOSCARPET", "tabminus", "NIPD"},
-        {"BMIMIZAR", "minimize", "NIPD"},  {"BCERRAR", "close", "NIPD"},
-        {"BAYUDA", "help", "NIPD"},        {"BABRIR", "open", "NIPD"},
-        {"BSAVE", "save", "NIPD"},         {"BSMS", "sms", "NIPD"},
-        {"BBUSCADOR", "search", "NIPD"},   {"BFIND", "find", "NIPD"},
-        {"BSKINS", "palette", "NIPD"},     {"PERSO01", "members", "NIP"},
-        {"PERSO02", "forum", "NIP"},       {"PERSO03", "gift", "NIP"},
-        {"PERSO04", "links", "NIP"},
+namespace {
+
+// The glyph drawn on each button, by the stem of its pictures.
+const char* GlyphOf(std::string_view stem) {
+    static const std::map<std::string_view, const char*> glyphs = {
+        {"BBACK", "back"},           {"BFORWARD", "forward"},       {"BSTOP", "stop"},
+        {"BHOME", "home"},           {"BRELOAD", "reload"},         {"BVISUALBOOK", "bookmarks"},
+        {"BIMPRIMIR", "print"},      {"BMAIL", "mail"},             {"BPROPIE", "gear"},
+        {"BZOOM", "zoom"},           {"BMASCARPET", "tabplus"},     {"BMENOSCARPET", "tabminus"},
+        {"BMIMIZAR", "minimize"},    {"BCERRAR", "close"},          {"BAYUDA", "help"},
+        {"BABRIR", "open"},          {"BSAVE", "save"},             {"BSMS", "sms"},
+        {"BBUSCADOR", "search"},     {"BFIND", "find"},             {"BSKINS", "palette"},
+        {"PERSO01", "members"},      {"PERSO02", "forum"},          {"PERSO03", "gift"},
+        {"PERSO04", "links"},        {"BOOKSALIR", "close"},        {"BOOKCARPMAS", "folderplus"},
+        {"BOOKCARPMENOS", "folderminus"}, {"BOOKCARPMOD", "folderedit"}, {"BGNOTAS", "notes"},
+        {"BOOKMAS", "starplus"},     {"BOOKMENOS", "starminus"},    {"BOOKMOD", "staredit"},
     };
+    const auto it = glyphs.find(stem);
+    return it == glyphs.end() ? "" : it->second;
+}
+
+} // namespace
+
+// Every main-window button is drawn in all four states; the custom buttons have no
+// disabled state.
+const std::vector<ButtonSpec>& MainButtons() {
+    static const std::vector<ButtonSpec> v = [] {
+        std::vector<ButtonSpec> out;
+        for (const skin::ButtonPictures& b : skin::kMainButtons)
+            out.push_back({QString::fromLatin1(b.stem.data(), qsizetype(b.stem.size())), GlyphOf(b.stem), "NIPD"});
+        for (int n = 1; n <= skin::kCustomButtonCount; ++n) {
+            const std::string stem = skin::CustomButtonStem(n);
+            out.push_back({QString::fromStdString(stem), GlyphOf(stem), "NIP"});
+        }
+        return out;
+    }();
     return v;
 }
 
+// The bookmarks window's buttons, with the disabled state where the window asks for it.
 const std::vector<ButtonSpec>& BookButtons() {
-    static const std::vector<ButtonSpec> v = {
-        {"BOOKSALIR", "close", "NIPD"},          {"BOOKCARPMAS", "folderplus", "NIP"},
-        {"BOOKCARPMENOS", "folderminus", "NIP"}, {"BOOKCARPMOD", "folderedit", "NIP"},
-        {"BGNOTAS", "notes", "NIP"},             {"BOOKMAS", "starplus", "NIPD"},
-        {"BOOKMENOS", "starminus", "NIP"},       {"BOOKMOD", "staredit", "NIP"},
-    };
+    static const std::vector<ButtonSpec> v = [] {
+        std::vector<ButtonSpec> out;
+        for (const skin::ButtonPictures& b : skin::kBookButtons)
+            out.push_back({QString::fromLatin1(b.stem.data(), qsizetype(b.stem.size())), GlyphOf(b.stem),
+                           b.disabled ? "NIPD" : "NIP"});
+        return out;
+    }();
     return v;
 }
 

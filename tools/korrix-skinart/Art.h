@@ -21,7 +21,7 @@ struct Picture {
 // A main-window or bookmarks-window button: entry base name, glyph, and the state
 // suffixes it ships ("NIPD" = normal, light, down, disabled).
 struct ButtonSpec {
-    const char* base;
+    QString base;
     const char* glyph;
     const char* states;
 };

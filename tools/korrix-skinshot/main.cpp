@@ -9,6 +9,7 @@
 #include "platform/jpeg.h"
 #include "platform/resample.h"
 #include "platform/text.h"
+#include "skin/SkinPictures.h"
 #include "skin/TRecFile.h"
 
 #include <QDir>
@@ -131,6 +132,8 @@ private:
     QSettings ini_;
 };
 
+QString Name(std::string_view stem) { return QString::fromLatin1(stem.data(), qsizetype(stem.size())); }
+
 // Half-to-even rounding, as the browser scales its layout.
 int Scale(int v, double f) {
     return int(std::nearbyint(v * f));
@@ -165,14 +168,14 @@ QImage Shot::Main(int width) {
     const QImage left = Get("IZQUIERDA").image, right = Get("DERECHA").image;
     const QImage tabBackground = Get("ABAJO").image;
 
-    // the top panel's children, in the main window's child order; a few buttons are
-    // shown in their other states so one picture shows them all
+    // the top panel's pictures (skinned controls never overlap, so any order will do); a
+    // few buttons are shown in their other states so one picture shows them all
     p.drawImage(0, 0, top);
     const QMap<QString, QString> demo = {{"BFORWARD", "_D"}, {"BRELOAD", "_I"}, {"BHOME", "_P"}, {"PERSO02", "_I"}};
-    const QStringList order = {"BCERRAR", "BMIMIZAR", "BZOOM", "BMENOSCARPET", "BMASCARPET", "BBACK", "BFORWARD",
-                               "BSTOP", "BHOME", "BRELOAD", "BVISUALBOOK", "BIMPRIMIR", "BMAIL", "BPROPIE", "BAYUDA",
-                               "BABRIR", "BSAVE", "BSMS", "BBUSCADOR", "BFIND", "BSKINS", "PERSO01", "PERSO02",
-                               "PERSO03", "ANIM", "PERSO04"};
+    QStringList order;
+    for (const skin::ButtonPictures& b : skin::kMainButtons) order << Name(b.stem);
+    for (int n = 1; n <= skin::kCustomButtonCount; ++n) order << QString::fromStdString(skin::CustomButtonStem(n));
+    order << Name(skin::kAnimation);
     for (const QString& base : order) {
         const bool anim = base == "ANIM";
         const Pic normal = Get(anim ? base : base + "_N");
@@ -261,20 +264,19 @@ QImage Shot::Book() {
         p.drawRect(QRect(172, 205 + i * 15, 10, 10));
         Caption(p, QString("Página de ejemplo %1").arg(i + 1), {188, 214 + i * 15}, 11, Qt::black);
     }
-    for (const char* base : {"BOOKSALIR", "BOOKCARPMAS", "BOOKCARPMENOS", "BOOKCARPMOD", "BGNOTAS", "BOOKMAS",
-                             "BOOKMENOS", "BOOKMOD"}) {
-        const Pic pic = Get(QString(base) + "_N");
+    for (const skin::ButtonPictures& b : skin::kBookButtons) {
+        const QString base = Name(b.stem);
+        const Pic pic = Get(base + "_N");
         p.drawImage(pic.at, pic.image);
     }
     return out;
 }
 
 QImage Shot::Sheet() {
-    const QStringList bases = {"BBACK", "BFORWARD", "BSTOP", "BHOME", "BRELOAD", "BVISUALBOOK", "BIMPRIMIR", "BMAIL",
-                               "BPROPIE", "BZOOM", "BMASCARPET", "BMENOSCARPET", "BMIMIZAR", "BCERRAR", "BAYUDA",
-                               "BABRIR", "BSAVE", "BSMS", "BBUSCADOR", "BFIND", "BSKINS", "PERSO01", "PERSO02",
-                               "PERSO03", "PERSO04", "BOOKSALIR", "BOOKCARPMAS", "BOOKCARPMENOS", "BOOKCARPMOD",
-                               "BGNOTAS", "BOOKMAS", "BOOKMENOS", "BOOKMOD"};
+    QStringList bases;
+    for (const skin::ButtonPictures& b : skin::kMainButtons) bases << Name(b.stem);
+    for (int n = 1; n <= skin::kCustomButtonCount; ++n) bases << QString::fromStdString(skin::CustomButtonStem(n));
+    for (const skin::ButtonPictures& b : skin::kBookButtons) bases << Name(b.stem);
     const int cell = 56, rows = (bases.size() + 1) / 2;
     QImage out(2 * (110 + 4 * cell), rows * cell + 80, QImage::Format_RGB32);
     out.fill(QColor(250, 250, 250));

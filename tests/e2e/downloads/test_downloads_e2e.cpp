@@ -9,7 +9,7 @@
 #include "TempDir.h"
 #include "platform/WebEngineBrowserControl.h"
 #include "platform/WebEngineDownloads.h"
-#include "platform/application.h"
+#include "platform/debug.h"
 
 #include <QApplication>
 #include <QDir>

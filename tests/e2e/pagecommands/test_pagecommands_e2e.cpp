@@ -7,7 +7,7 @@
 #include "platform/WebEngineBrowserControl.h"
 #include "platform/WebEngineCatalog.h"
 #include "platform/WebEngineFindDialog.h"
-#include "platform/application.h"
+#include "platform/debug.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -11,8 +11,8 @@
 #include "TempDir.h"
 #include "browser/TVPrincipal.h"
 #include "platform/BrowserControl.h"
-#include "skin/ApplySkin.h"
-#include "skin/TVSkins.h"
+#include "skin/SkinSettings.h"
+#include "browser/TVSkins.h"
 #include "startup/KorrixMain.h"
 #include "settings/Prefs.h"
 
@@ -262,7 +262,7 @@ void TestSkinE2E::chooserSwitchesAtOnceAndTheNextStartKeepsIt() {
     QString dropped;
     // The chooser runs modally: it is used from the event loop it starts.
     QTimer::singleShot(0, &w, [&] {
-        auto* chooser = qobject_cast<skin::TVSkins*>(QApplication::activeModalWidget());
+        auto* chooser = qobject_cast<TVSkins*>(QApplication::activeModalWidget());
         if (!chooser) return;
         seen = true;
         QListWidget* list = chooser->lstFicheros;

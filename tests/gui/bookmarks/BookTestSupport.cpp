@@ -1,8 +1,8 @@
 #include "BookTestSupport.h"
 
 #include "TempDir.h"
-#include "bookmarks/BookmarkFolders.h"
-#include "bookmarks/TBookmarkFolder.h"
+#include "bookmarks/store/BookmarkFolders.h"
+#include "bookmarks/store/TBookmarkFolder.h"
 #include "platform/jpeg.h"
 #include "skin/RecFileWriter.h"
 

@@ -3,7 +3,7 @@
 // by record (Deleted ones included), the skin the window draws from, and a way to drive
 // a modal dialog from inside its own event loop.
 #include "bookmarks/TBookHost.h"
-#include "bookmarks/TBookmarkRecord.h"
+#include "bookmarks/store/TBookmarkRecord.h"
 
 #include <QByteArray>
 #include <QColor>

@@ -7,7 +7,7 @@
 #include "TempDir.h"
 #include "bookmarks/BookLists.h"
 #include "bookmarks/BookPictures.h"
-#include "bookmarks/BookmarkFolders.h"
+#include "bookmarks/store/BookmarkFolders.h"
 #include "bookmarks/TBook.h"
 #include "bookmarks/TVCMas.h"
 #include "bookmarks/TVCMod.h"

@@ -10,10 +10,10 @@
 #include "browser/MakerSite.h"
 #include "platform/jpeg.h"
 #include "platform/text.h"
-#include "skin/ApplySkin.h"
+#include "skin/SkinSettings.h"
 #include "skin/RecFileWriter.h"
 #include "skin/SkinErrors.h"
-#include "skin/TVSkins.h"
+#include "browser/TVSkins.h"
 #include "settings/Prefs.h"
 
 #include <QApplication>
@@ -242,12 +242,15 @@ void TestApplySkin::missingRequiredKeyEndsWithConversionError() {
         {"sinfuente", "[Direcciones]\r\nLeft=1\r\nTop=2\r\nWidth=3\r\nheight=4\r\n[Estado]\r\nColorFondo=0\r\n"},
         {"sinalto", "[Direcciones]\r\nLeft=1\r\nTop=2\r\nWidth=3\r\n[Estado]\r\nColorFondo=0\r\nColorFuente=0\r\n"},
         {"malo", "[Direcciones]\r\nLeft=uno\r\n"},
+        // Decimal or "$" hexadecimal only, here.
+        {"hexc", "[Direcciones]\r\nLeft=0x10\r\nTop=2\r\nWidth=3\r\nheight=4\r\n[Estado]\r\nColorFondo=0\r\nColorFuente=0\r\n"},
+        {"hexcestado", "[Direcciones]\r\nLeft=$10\r\nTop=2\r\nWidth=3\r\nheight=4\r\n[Estado]\r\nColorFondo=0X00FF00\r\nColorFuente=0\r\n"},
     };
     for (const auto& c : cases) {
         WriteSkin(env, c.settings, c.name);
         env.window->TabBackground = QImage();
         const std::string tokenBefore = env.window->UserAgentToken;
-        QVERIFY_THROWS_EXCEPTION(skin::ConversionError, skin::ApplySkin(w, env.dir.file(QString("skins/") + c.name + ".dbr")));
+        QVERIFY_THROWS_EXCEPTION(skin::ConversionError, w.ApplySkin(env.dir.file(QString("skins/") + c.name + ".dbr")));
         // The later steps did not run; the drawing lock is gone.
         QVERIFY2(env.window->TabBackground.isNull(), c.name);
         QCOMPARE(env.window->UserAgentToken, tokenBefore);
@@ -509,7 +512,7 @@ void TestApplySkin::chooserListsAndApplies() {
     QCOMPARE(listed, (QStringList{"MAYUS", "otra", "prueba"}));
     QVERIFY(skin::InstalledSkins(env.dir.file("nada")).isEmpty());
 
-    skin::TVSkins chooser(env.window.get());
+    TVSkins chooser(env.window.get());
     QCOMPARE(chooser.windowTitle(), QString("Tessaro Instalados"));
     QCOMPARE(chooser.lstFicheros->count(), 3);
     QVERIFY(chooser.lstFicheros->selectedItems().isEmpty());

@@ -2,7 +2,7 @@
 // in any order, the header drawing, the address box and the keys.
 #include "BrowserTestEnv.h"
 
-#include "bookmarks/TBookmarkRecord.h"
+#include "bookmarks/store/TBookmarkRecord.h"
 #include "browser/TImageList.h"
 #include "browser/addresses.h"
 #include "platform/text.h"

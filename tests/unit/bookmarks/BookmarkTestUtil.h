@@ -1,7 +1,7 @@
 #pragma once
 // Folder fixtures for the store's tests: raw folder files and a view of a folder that
 // ignores where its runs lie.
-#include "bookmarks/TBookmarkFolder.h"
+#include "bookmarks/store/TBookmarkFolder.h"
 
 #include <QString>
 #include <optional>

@@ -3,8 +3,8 @@
 //   bookmarks_crash_child OP DIR DELAY_NS
 // OP: compact | put | replace | remove | copy, on the folder "f" ("copy" copies it over
 // "otra"). DELAY_NS 0 runs to the end. Prints the nanoseconds the operation took.
-#include "bookmarks/BookmarkFolders.h"
-#include "bookmarks/TBookmarkFolder.h"
+#include "bookmarks/store/BookmarkFolders.h"
+#include "bookmarks/store/TBookmarkFolder.h"
 
 #include <chrono>
 #include <csignal>

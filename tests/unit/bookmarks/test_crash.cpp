@@ -2,7 +2,7 @@
 // folder must then open holding exactly what it held before the operation or after it.
 #include "BookmarkTestUtil.h"
 #include "TempDir.h"
-#include "bookmarks/TBookmarkFolder.h"
+#include "bookmarks/store/TBookmarkFolder.h"
 
 #include <QDir>
 #include <QFile>

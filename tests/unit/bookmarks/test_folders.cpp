@@ -1,7 +1,7 @@
 #include "BookmarkTestUtil.h"
 #include "TempDir.h"
-#include "bookmarks/BookmarkFolders.h"
-#include "bookmarks/TBookmarkFolder.h"
+#include "bookmarks/store/BookmarkFolders.h"
+#include "bookmarks/store/TBookmarkFolder.h"
 #include "platform/ini.h"
 
 #include <QDateTime>

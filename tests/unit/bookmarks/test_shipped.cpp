@@ -1,7 +1,7 @@
 // The folders the build lays out in the demo installation.
 #include "TempDir.h"
-#include "bookmarks/BookmarkFolders.h"
-#include "bookmarks/TBookmarkFolder.h"
+#include "bookmarks/store/BookmarkFolders.h"
+#include "bookmarks/store/TBookmarkFolder.h"
 
 #include <QUrl>
 #include <gtest/gtest.h>

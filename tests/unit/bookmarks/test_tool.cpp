@@ -1,7 +1,7 @@
 // korrix-bookmarks run as users and the build run it: UTF-8 arguments, Windows-1252 files.
 #include "TempDir.h"
-#include "bookmarks/BookmarkFolders.h"
-#include "bookmarks/TBookmarkFolder.h"
+#include "bookmarks/store/BookmarkFolders.h"
+#include "bookmarks/store/TBookmarkFolder.h"
 
 #include <QDir>
 #include <QProcess>

@@ -1,11 +1,11 @@
-#include "skin/TVSkins.h"
+#include "browser/TVSkins.h"
 
 #include "browser/MakerSite.h"
 #include "browser/TVPrincipal.h"
 #include "platform/guarded.h"
 #include "platform/text.h"
 #include "settings/Prefs.h"
-#include "skin/ApplySkin.h"
+#include "skin/SkinSettings.h"
 
 #include <QDir>
 #include <QMouseEvent>
@@ -14,23 +14,6 @@
 #include <QScreen>
 
 using platform::Guarded;
-
-namespace skin {
-
-QStringList InstalledSkins(const QString& folder) {
-    QStringList out;
-    QDir dir(folder);
-    if (folder.isEmpty() || !dir.exists()) return out;
-    dir.setFilter(QDir::Files | QDir::Hidden | QDir::System);
-    dir.setNameFilters({QStringLiteral("*.dbr")});
-    dir.setSorting(QDir::Unsorted);
-    // Name filters are matched without regard to case, as the listing must be.
-    for (const QString& name : dir.entryList()) {
-        const int dot = name.indexOf('.');
-        out << (dot < 0 ? name : name.left(dot));
-    }
-    return out;
-}
 
 TVSkins::TVSkins(TVPrincipal* principal) : QDialog(principal), principal_(principal) {
     setObjectName("VSkins");
@@ -44,7 +27,7 @@ TVSkins::TVSkins(TVPrincipal* principal) : QDialog(principal), principal_(princi
     Button1 = new QPushButton(QStringLiteral("Descargar más Tessaro"), this);
     Button1->setObjectName("Button1");
     Button1->setGeometry(2, 188, 173, 25);
-    lstFicheros->addItems(InstalledSkins(principal_->Install.SkinsDir));
+    lstFicheros->addItems(skin::InstalledSkins(principal_->Install.SkinsDir));
     // A click on the item already chosen applies it again.
     connect(lstFicheros, &QListWidget::itemClicked, this, [this] {
         movedWhilePressing_ = false;
@@ -90,7 +73,7 @@ bool TVSkins::eventFilter(QObject* watched, QEvent* event) {
 
 void TVSkins::lstFicherosClick() {
     Guarded("TVSkins::lstFicherosClick", [&] {
-        DeleteRegValue(HKEY_LOCAL_MACHINE, kPostPlatformKeyPath, principal_->UserAgentToken);
+        DeleteRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, principal_->UserAgentToken);
         const QList<QListWidgetItem*> selected = lstFicheros->selectedItems();
         if (selected.isEmpty() || !principal_) return;
         QListWidgetItem* item = selected.first();
@@ -108,5 +91,3 @@ void TVSkins::Button1Click() {
     });
     reject();
 }
-
-} // namespace skin

@@ -16,8 +16,8 @@
 // operation or listing, which finish the renames before they read anything. Readers of
 // the record file alone (start-up tabs, quick lists) see the old or the new records
 // throughout, as each .dbb is complete.
-#include "bookmarks/BookmarkErrors.h"
-#include "bookmarks/TBookmarkRecord.h"
+#include "bookmarks/store/BookmarkErrors.h"
+#include "bookmarks/store/TBookmarkRecord.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "bookmarks/TBookmarkRecord.h"
+#include "bookmarks/store/TBookmarkRecord.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "bookmarks/BookmarkFolders.h"
+#include "bookmarks/store/BookmarkFolders.h"
 
-#include "bookmarks/BookmarkFiles.h"
-#include "platform/application.h"
+#include "bookmarks/store/BookmarkFiles.h"
+#include "platform/debug.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
 

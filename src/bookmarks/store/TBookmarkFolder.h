@@ -12,8 +12,8 @@
 // RemoveRecord) write the new record file beside the old one (name.dbt) and rename it
 // into place, so a process killed at any moment leaves the folder as it was before or
 // after the operation. Errors are BookmarkError (BookmarkErrors.h).
-#include "bookmarks/BookmarkErrors.h"
-#include "bookmarks/TBookmarkRecord.h"
+#include "bookmarks/store/BookmarkErrors.h"
+#include "bookmarks/store/TBookmarkRecord.h"
 
 #include <QString>
 #include <memory>

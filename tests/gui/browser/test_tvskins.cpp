@@ -5,9 +5,9 @@
 
 #include "browser/MakerSite.h"
 #include "platform/jpeg.h"
-#include "skin/ApplySkin.h"
+#include "skin/SkinSettings.h"
 #include "skin/RecFileWriter.h"
-#include "skin/TVSkins.h"
+#include "browser/TVSkins.h"
 #include "settings/Prefs.h"
 
 #include <QListWidget>
@@ -61,7 +61,7 @@ private:
     QListWidget* list() const { return chooser_->lstFicheros; }
 
     std::unique_ptr<BrowserTestEnv> env_;
-    std::unique_ptr<skin::TVSkins> chooser_;
+    std::unique_ptr<TVSkins> chooser_;
 };
 
 void TestTVSkins::init() {
@@ -88,7 +88,7 @@ void TestTVSkins::cleanup() {
 }
 
 void TestTVSkins::OpenChooser() {
-    chooser_ = std::make_unique<skin::TVSkins>(env_->window.get());
+    chooser_ = std::make_unique<TVSkins>(env_->window.get());
     chooser_->show();
     QVERIFY(QTest::qWaitForWindowExposed(chooser_.get()));
     QCOMPARE(list()->count(), 4);
@@ -197,7 +197,7 @@ void TestTVSkins::failingSkinKeepsTheSetting() {
 void TestTVSkins::emptySkinsFolderListsNothing() {
     for (const QString& name : QDir(env_->dir.file("skins")).entryList(QDir::Files))
         QVERIFY(QFile::remove(env_->dir.file("skins/" + name)));
-    chooser_ = std::make_unique<skin::TVSkins>(env_->window.get());
+    chooser_ = std::make_unique<TVSkins>(env_->window.get());
     chooser_->show();
     QVERIFY(QTest::qWaitForWindowExposed(chooser_.get()));
     QCOMPARE(list()->count(), 0);

@@ -1,6 +1,6 @@
-#include "bookmarks/BookmarkFiles.h"
+#include "bookmarks/store/BookmarkFiles.h"
 
-#include "bookmarks/BookmarkErrors.h"
+#include "bookmarks/store/BookmarkErrors.h"
 #include "platform/paths.h"
 
 #include <QDir>

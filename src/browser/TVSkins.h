@@ -3,17 +3,10 @@
 // one (click or keyboard selection) applies it to the main window at once and records
 // it as "skin" in Prefs.ini; a button opens the maker's page of further skins.
 #include <QDialog>
-#include <QStringList>
 
 class QListWidget;
 class QPushButton;
 class TVPrincipal;
-
-namespace skin {
-
-// The base names (file name up to the first ".") of the "*.dbr" files (any case) of
-// folder, in the order the file system lists them; none for a missing folder.
-QStringList InstalledSkins(const QString& folder);
 
 // The path of the maker's page of further skin packages.
 inline constexpr char kSkinDownloadPath[] = "/tessaro.html";
@@ -42,5 +35,3 @@ private:
     bool pressing_ = false;
     bool movedWhilePressing_ = false;
 };
-
-} // namespace skin

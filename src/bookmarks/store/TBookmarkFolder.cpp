@@ -1,7 +1,7 @@
-#include "bookmarks/TBookmarkFolder.h"
+#include "bookmarks/store/TBookmarkFolder.h"
 
-#include "bookmarks/BookmarkFiles.h"
-#include "bookmarks/BookmarkFolders.h"
+#include "bookmarks/store/BookmarkFiles.h"
+#include "bookmarks/store/BookmarkFolders.h"
 
 #include <QFile>
 #include <algorithm>

@@ -1,0 +1,17 @@
+#pragma once
+// The program-wide error policy below the user interface: an error a guarded block or an
+// event handler drops is counted, and printed to stderr only with KORRIX_DEBUG=1.
+#include <exception>
+
+namespace platform {
+
+// The one way an error is dropped: nothing for users, stderr with KORRIX_DEBUG=1.
+void DropError(const char* where, const std::exception* error);
+
+// How many errors have been dropped so far in this process.
+long DroppedErrors();
+
+// True when KORRIX_DEBUG=1 is set.
+bool DebugOutput();
+
+} // namespace platform

@@ -1,0 +1,18 @@
+#include "skin/SkinPictures.h"
+
+namespace skin {
+
+std::vector<std::string> RequiredPictures() {
+    std::vector<std::string> names;
+    for (std::string_view n : {kAnimation, kSplash, kTopFrame, kBottomFrame, kLeftFrame, kRightFrame, kBookBackground})
+        names.emplace_back(n);
+    for (const ButtonPictures& b : kMainButtons) {
+        for (std::string_view s : {kNormalSuffix, kLightSuffix, kDownSuffix}) names.push_back(PictureName(b.stem, s));
+        if (b.disabled) names.push_back(PictureName(b.stem, kDisabledSuffix));
+    }
+    for (const ButtonPictures& b : kBookButtons)
+        for (std::string_view s : {kNormalSuffix, kLightSuffix, kDownSuffix}) names.push_back(PictureName(b.stem, s));
+    return names;
+}
+
+} // namespace skin

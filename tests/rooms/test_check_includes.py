@@ -1,0 +1,50 @@
+#!/usr/bin/env python3
+"""The include check on small made-up trees: what it must refuse and what it must let pass."""
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+import check_includes  # noqa: E402
+
+CASES = [
+    # (file, included header, refused)
+    ("src/skin/TRecFile.cpp", "browser/TVPrincipal.h", True),         # up the chain
+    ("src/browser/TVPrincipal.cpp", "startup/KorrixMain.h", True),    # up one tier
+    ("src/browser/TVPrincipal.cpp", "bookmarks/TBook.h", False),      # down a tier
+    ("src/skin/TRecFile.cpp", "cab/TCABFile.h", True),                # a sibling on the same tier
+    ("src/bookmarks/store/TBookmarkRecord.cpp", "bookmarks/TBook.h", True),  # the windows above the store
+    ("src/bookmarks/TBook.cpp", "bookmarks/store/TBookmarkRecord.h", False),
+    ("src/updates/TDownload.cpp", "bookmarks/TBook.h", True),         # windows on the same tier
+    ("src/settings/Prefs.cpp", "platform/ini.h", False),
+    ("src/platform/ini.cpp", "settings/Prefs.h", True),
+    ("src/installer/TForm1.cpp", "cab/TCABFile.h", False),
+    ("src/installer/TForm1.cpp", "skin/TRecFile.h", True),
+    ("src/startup/KorrixMain.cpp", "installer/TForm1.h", True),
+    ("tools/korrix-skin/main.cpp", "skin/TRecFile.h", False),
+    ("tools/korrix-skin/main.cpp", "browser/TVPrincipal.h", True),
+    ("src/browser/TVPrincipal.cpp", "manifest.h", False),            # a file of its own folder
+]
+
+
+class IncludeCheck(unittest.TestCase):
+    def test_each_case(self):
+        for source, header, refused in CASES:
+            with self.subTest(source=source, header=header), tempfile.TemporaryDirectory() as root:
+                path = os.path.join(root, source)
+                os.makedirs(os.path.dirname(path))
+                with open(path, "w") as f:
+                    f.write('#include <QString>\n\n  #  include "%s"\n' % header)
+                found = check_includes.violations(root)
+                self.assertEqual(bool(found), refused, found)
+                if refused:
+                    self.assertIn(source + ":3:", found[0])
+
+    def test_this_checkout(self):
+        root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+        self.assertEqual(check_includes.violations(root), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
