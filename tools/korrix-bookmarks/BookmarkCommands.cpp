@@ -1,13 +1,13 @@
 #include "BookmarkCommands.h"
 
 #include "bookmarks/store/BookmarkFolders.h"
+#include "bookmarks/store/NetscapeBookmarks.h"
 #include "bookmarks/store/TBookmarkFolder.h"
 #include "platform/text.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QUrl>
 #include <cstdio>
 #include <string>
 
@@ -46,13 +46,6 @@ TBookmarkRecord ReadAt(const TBookmarkFolder& folder, int index) {
 std::string Stored(const QString& text, const char* what) {
     if (!platform::FitsAnsi(text)) throw ToolError(std::string(what) + " tiene caracteres que Windows-1252 no admite");
     return platform::ToAnsi(text);
-}
-
-// Addresses are kept in their encoded ASCII form (percent escapes, punycode host).
-std::string StoredAddress(const QString& address) {
-    for (QChar c : address)
-        if (c.unicode() >= 0x80) return QUrl(address).toEncoded().toStdString();
-    return address.toStdString();
 }
 
 // One stored line for the terminal: UTF-8, tabs and line breaks as spaces.
@@ -216,6 +209,23 @@ int RunFolders(const QStringList& args) {
     ExpectCount(args, 1);
     for (const TFolderEntry& e : ListFolderEntries(args[0]))
         Print(e.Name.toUtf8().toStdString() + "\t" + (e.RecentlyChanged ? "reciente" : "-"));
+    return 0;
+}
+
+int RunImport(const QStringList& args) {
+    ExpectCount(args, 2);
+    const TImportReport report = ImportNetscapeBookmarks(args[0], ReadWhole(args[1]));
+    Print(report.Text().toStdString());
+    return 0;
+}
+
+int RunExport(const QStringList& args) {
+    if (args.size() < 2) throw UsageError("faltan DIR y FILE");
+    const QStringList folders = args.mid(2);
+    for (const QString& name : folders)
+        if (!IsValidFolderName(name) || !FolderExists(args[0], name))
+            throw ToolError("no existe la carpeta \"" + name.toStdString() + "\"");
+    WriteWhole(args[1], ExportNetscapeBookmarks(args[0], folders));
     return 0;
 }
 

@@ -41,5 +41,9 @@ int RunPicture(const QStringList& args);
 int RunCompact(const QStringList& args);
 // One line per folder: name, then "reciente" or "-"; the change counter is not touched.
 int RunFolders(const QStringList& args);
+// Imports a Netscape bookmark file (what browsers export) into DIR; prints what it did.
+int RunImport(const QStringList& args);
+// Writes DIR's folders (all, or those named) as a Netscape bookmark file.
+int RunExport(const QStringList& args);
 
 } // namespace bookmark_tool

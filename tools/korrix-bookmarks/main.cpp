@@ -40,6 +40,8 @@ const Command kCommands[] = {
     {"compact", "DIR NAME", "compacta la carpeta", RunCompact},
     {"folders", "DIR", "lista las carpetas (sin tocar el contador de cambios)", RunFolders},
     {"pack", "DIR NAME OUT.twb", "empaqueta la carpeta (.dbb y .mbb) para tessaro", RunPack},
+    {"import", "DIR FILE", "importa un archivo de favoritos de otro navegador (formato Netscape)", RunImport},
+    {"export", "DIR FILE [FOLDER...]", "exporta las carpetas (todas, o las nombradas) en formato Netscape", RunExport},
 };
 
 void PrintUsage(std::FILE* to) {

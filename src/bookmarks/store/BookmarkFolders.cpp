@@ -249,14 +249,11 @@ void RenameFolder(const QString& bookmarksDir, const QString& from, const QStrin
     files::SyncDir(bookmarksDir);
 }
 
-void CopyFolder(const QString& bookmarksDir, const QString& from, const QString& to) {
-    CheckFolderName(from);
-    CheckFolderName(to);
-    const files::FolderPaths pf = files::ResolveFolder(bookmarksDir, from);
-    files::RecoverFolder(pf);
-    const files::FolderPaths pt = files::ResolveFolder(bookmarksDir, to);
-    if (SameFolderName(from, to) || SameFile(pf.dbb, pt.dbb))
-        throw BookmarkError("Cannot copy a folder onto itself: " + from.toStdString());
+namespace {
+
+// Writes a copy of the folder at pf as the new pair of pt and commits it (pt's folder is
+// replaced or made); on failure pt stays as it was.
+void CopyPair(const files::FolderPaths& pf, const files::FolderPaths& pt) {
     files::RecoverFolder(pt);
     const File dbb = File::Open(pf.dbb, O_RDONLY);
     const File mbb = OpenBlobForReading(pf.mbb);
@@ -280,6 +277,30 @@ void CopyFolder(const QString& bookmarksDir, const QString& from, const QString&
         DiscardUncommitted(pt);
         throw;
     }
+}
+
+} // namespace
+
+void CopyFolder(const QString& bookmarksDir, const QString& from, const QString& to) {
+    CheckFolderName(from);
+    CheckFolderName(to);
+    const files::FolderPaths pf = files::ResolveFolder(bookmarksDir, from);
+    files::RecoverFolder(pf);
+    const files::FolderPaths pt = files::ResolveFolder(bookmarksDir, to);
+    if (SameFolderName(from, to) || SameFile(pf.dbb, pt.dbb))
+        throw BookmarkError("Cannot copy a folder onto itself: " + from.toStdString());
+    CopyPair(pf, pt);
+}
+
+void InstallFolder(const QString& bookmarksDir, const QString& name, const QString& sourceDir,
+                   const QString& sourceName) {
+    CheckFolderName(name);
+    CheckFolderName(sourceName);
+    const files::FolderPaths pf = files::ResolveFolder(sourceDir, sourceName);
+    files::RecoverFolder(pf);
+    const files::FolderPaths pt = files::ResolveFolder(bookmarksDir, name);
+    if (SameFile(pf.dbb, pt.dbb)) throw BookmarkError("Cannot copy a folder onto itself: " + name.toStdString());
+    CopyPair(pf, pt);
 }
 
 std::vector<TBookmarkRecord> ReadFolderRecords(const QString& bookmarksDir, const QString& name) {

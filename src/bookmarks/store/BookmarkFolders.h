@@ -95,6 +95,11 @@ void RenameFolder(const QString& bookmarksDir, const QString& from, const QStrin
 // commit. Throws BookmarkError when from and to name the same folder.
 void CopyFolder(const QString& bookmarksDir, const QString& from, const QString& to);
 
+// Replaces folder name of bookmarksDir (or makes it) with a copy of folder sourceName of
+// sourceDir, as one commit. Throws BookmarkFileError when the source does not exist.
+void InstallFolder(const QString& bookmarksDir, const QString& name, const QString& sourceDir,
+                   const QString& sourceName);
+
 // The records of the folder's record file in file order (Deleted ones included), read
 // without opening the folder for writing or creating anything: none when there is no
 // such folder. For readers of descriptions, addresses and flags only.

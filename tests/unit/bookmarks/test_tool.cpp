@@ -70,6 +70,21 @@ TEST(BookmarkTool, DescribeRemoveAndCompactWorkThroughTheStore) {
     EXPECT_EQ(Tool({"folders", tmp.path()}).out, "f\treciente\n");
 }
 
+TEST(BookmarkTool, ExportThenImportCarriesTheFolders) {
+    TempDir from, to;
+    ASSERT_EQ(Tool({"add", from.path(), "Viajes", "--description", "Tren", "--address", "https://tren/", "--checked"}).code, 0);
+    ASSERT_EQ(Tool({"add", from.path(), "Otra", "--description", "O", "--address", "https://o/"}).code, 0);
+    ASSERT_EQ(Tool({"export", from.path(), from.file("todo.html")}).code, 0);
+    ASSERT_EQ(Tool({"export", from.path(), from.file("una.html"), "Viajes"}).code, 0);
+    EXPECT_TRUE(ReadFile(from.file("todo.html")).startsWith("<!DOCTYPE NETSCAPE-Bookmark-file-1>"));
+    EXPECT_FALSE(ReadFile(from.file("una.html")).contains("https://o/"));
+    const ToolRun imported = Tool({"import", to.path(), from.file("todo.html")});
+    EXPECT_EQ(imported.out, "2 favoritos en 2 carpetas; 0 omitidos\n");
+    EXPECT_EQ(Tool({"list", to.path(), "Viajes"}).out, "0\t1\t0\tTren\thttps://tren/\t-\t-\n");
+    // Importing again adds nothing: every address is already there.
+    EXPECT_EQ(Tool({"import", to.path(), from.file("todo.html")}).out, "0 favoritos en 0 carpetas; 2 omitidos\n");
+}
+
 struct RefusalCase {
     const char* name;
     QStringList args; // "DIR" stands for the test's folder
@@ -106,7 +121,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"picture_not_jpeg",
                                   {"add", "DIR", "f", "--description", "x", "--address", "y", "--picture", "DIR/not.jpg"}, 1},
                       RefusalCase{"text_outside_1252", {"describe", "DIR", "f", "0", "日本"}, 1},
-                      RefusalCase{"no_picture", {"picture", "DIR", "f", "0", "DIR/o.jpg"}, 1}),
+                      RefusalCase{"no_picture", {"picture", "DIR", "f", "0", "DIR/o.jpg"}, 1},
+                      RefusalCase{"import_missing_file", {"import", "DIR", "DIR/nada.html"}, 1},
+                      RefusalCase{"export_absent_folder", {"export", "DIR", "DIR/o.html", "g"}, 1},
+                      RefusalCase{"export_without_file", {"export", "DIR"}, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

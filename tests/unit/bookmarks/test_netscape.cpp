@@ -1,0 +1,282 @@
+// Netscape bookmark files: reading them as browsers write them, importing into the store,
+// exporting, and the round trip of our own export.
+#include "bookmarks/store/BookmarkFolders.h"
+#include "bookmarks/store/NetscapeBookmarks.h"
+#include "bookmarks/store/TBookmarkFolder.h"
+#include "platform/text.h"
+#include "TempDir.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+using namespace bookmarks;
+using testing_helpers::TempDir;
+
+namespace {
+
+// A folder's links as "title|address" lines.
+std::vector<std::string> Lines(const TTravelFolder& folder) {
+    std::vector<std::string> out;
+    for (const TTravelLink& l : folder.Links) out.push_back((l.Title + "|" + l.Address).toStdString());
+    return out;
+}
+
+const TTravelFolder* FindFolder(const TTravelFile& file, const QStringList& path) {
+    for (const TTravelFolder& f : file.Folders)
+        if (f.Path == path) return &f;
+    return nullptr;
+}
+
+QByteArray SmallJpeg() {
+    // SOI, a comment segment, EOI: enough for the store and the data: address.
+    return QByteArray::fromHex("FFD8FFFE00044142FFD9");
+}
+
+// A UTF-8 literal as the store keeps text (Windows-1252).
+std::string Ansi(const char* utf8) { return platform::ToAnsi(QString::fromUtf8(utf8)); }
+
+} // namespace
+
+TEST(NetscapeParse, FilesAsBrowsersWriteThem) {
+    struct Case {
+        const char* what;
+        QByteArray file;
+        QStringList path;
+        std::vector<std::string> links;
+    };
+    const Case cases[] = {
+        {"upper case, unclosed DT and p, nested folder",
+         "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
+         "<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks</H1>\n<DL><p>\n"
+         "    <DT><H3 ADD_DATE=\"1\" PERSONAL_TOOLBAR_FOLDER=\"true\">Barra</H3>\n    <DL><p>\n"
+         "        <DT><H3>Noticias</H3>\n        <DL><p>\n"
+         "            <DT><A HREF=\"https://a.example/\" ADD_DATE=\"1\">Diario A</A>\n"
+         "        </DL><p>\n    </DL><p>\n</DL><p>\n",
+         {"Barra", "Noticias"},
+         {"Diario A|https://a.example/"}},
+        {"lower case tags, single quotes, unquoted values",
+         "<dl><p><dt><h3>Viajes</h3><dl><p><dt><a href='http://b.example/x?a=1&amp;b=2' add_date=5>Tren</a>"
+         "<dt><a HREF=http://c.example/>Avión</a></dl></dl>",
+         {"Viajes"},
+         {"Tren|http://b.example/x?a=1&b=2", "Avión|http://c.example/"}},
+        {"entities in titles, numeric and named",
+         "<DL><DT><H3>Caf&eacute; &amp; t&#233;</H3><DL><DT><A HREF=\"http://d.example/\">&lt;b&gt; &#x3A9; &quot;q&quot;</A></DL></DL>",
+         {"Café & té"},
+         {"<b> Ω \"q\"|http://d.example/"}},
+        {"links outside any folder are named by the heading",
+         "<H1>Menú de marcadores</H1><DL><p><DT><A HREF=\"http://e.example/\">E</A></DL>",
+         {},
+         {"E|http://e.example/"}},
+        {"a title left open ends at the next item",
+         "<DL><DT><H3>F</H3><DL><DT><A HREF=\"http://f.example/\">Uno<DT><A HREF=\"http://g.example/\">Dos</A></DL></DL>",
+         {"F"},
+         {"Uno|http://f.example/", "Dos|http://g.example/"}},
+        {"separators, comments and bookmarklets are read as they are",
+         "<DL><DT><H3>G</H3><DL><!-- <A HREF=\"http://no/\">no</A> --><HR>"
+         "<DT><A HREF=\"javascript:alert(1)\">Script</A><DT><A HREF=\"http://h.example/\"></A></DL></DL>",
+         {"G"},
+         {"Script|javascript:alert(1)", "|http://h.example/"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TTravelFile file = ParseNetscapeBookmarks(c.file);
+        const TTravelFolder* folder = FindFolder(file, c.path);
+        ASSERT_NE(folder, nullptr);
+        EXPECT_EQ(Lines(*folder), c.links);
+    }
+}
+
+TEST(NetscapeParse, DescriptionsBecomeNotes) {
+    const QByteArray file =
+        "<DL><DT><H3>N</H3><DD>about the folder<DL>"
+        "<DT><A HREF=\"http://a/\">A</A>\n<DD>Una línea\n"
+        "<DT><A HREF=\"http://b/\">B</A>\n<DD>primera\n    segunda &amp; más\n\n"
+        "<DT><A HREF=\"http://c/\">C</A><DD>uno<BR>  dos <BR><BR>tres\n"
+        "<DT><A HREF=\"http://d/\">D</A></DL></DL>";
+    const TTravelFile parsed = ParseNetscapeBookmarks(file);
+    ASSERT_EQ(parsed.Folders.size(), 1u);
+    const auto& links = parsed.Folders[0].Links;
+    ASSERT_EQ(links.size(), 4u);
+    EXPECT_EQ(links[0].Notes, "Una línea");
+    EXPECT_EQ(links[1].Notes, "primera\n    segunda & más");
+    EXPECT_EQ(links[2].Notes, "uno\n  dos \n\ntres"); // one line with <BR>: exact
+    EXPECT_EQ(links[3].Notes, "");
+}
+
+TEST(NetscapeParse, DeclaredCharsets) {
+    const struct {
+        QByteArray file;
+        QString title;
+    } cases[] = {
+        {"<META CONTENT=\"text/html; charset=windows-1252\"><DL><DT><H3>x</H3><DL><DT><A HREF=\"http://a/\">Espa\xF1" "a \x80</A></DL></DL>",
+         QString::fromUtf8("España €")},
+        {"<meta charset=\"ISO-8859-1\"><DL><DT><H3>x</H3><DL><DT><A HREF=\"http://a/\">Espa\xF1" "a</A></DL></DL>",
+         QString::fromUtf8("España")},
+        {"\xEF\xBB\xBF<DL><DT><H3>x</H3><DL><DT><A HREF=\"http://a/\">Espa\xC3\xB1" "a</A></DL></DL>", QString::fromUtf8("España")},
+        {"<DL><DT><H3>x</H3><DL><DT><A HREF=\"http://a/\">\xE6\x97\xA5\xE6\x9C\xAC</A></DL></DL>", QString::fromUtf8("日本")},
+    };
+    for (const auto& c : cases) {
+        const TTravelFile file = ParseNetscapeBookmarks(c.file);
+        ASSERT_EQ(file.Folders.size(), 1u);
+        EXPECT_EQ(file.Folders[0].Links.at(0).Title, c.title);
+    }
+}
+
+TEST(NetscapeParse, BrokenInputEndsCleanly) {
+    for (const QByteArray& junk : {QByteArray(), QByteArray("<"), QByteArray("<DL><DT><A HREF=\"http://x/"),
+                                   QByteArray("</DL></DL></DL><DL><DL><DL>"), QByteArray("<!-- never closed <A HREF=x>"),
+                                   QByteArray("&#99999999; &#xD800; &bogus; <A HREF=\"&#0;\">t</A>"),
+                                   QByteArray(100000, '<')}) {
+        const TTravelFile file = ParseNetscapeBookmarks(junk);
+        for (const TTravelFolder& f : file.Folders) EXPECT_FALSE(f.Links.empty());
+    }
+}
+
+TEST(NetscapeFolderName, PathsWithinTheStoreRules) {
+    const struct {
+        QStringList path;
+        QString heading;
+        QString name;
+    } cases[] = {
+        {{"Barra", "Noticias"}, "", "Barra - Noticias"},
+        {{}, "Menú de marcadores", "Menú de marcadores"},
+        {{}, "", "Favoritos importados"},
+        {{"a/b", "c\\d", "e\tf"}, "", "a_b - c_d - e_f"},
+        {{".."}, "", "Favoritos importados"},
+        {{"", "x"}, "", "x"},
+    };
+    for (const auto& c : cases) {
+        const QString name = TravelFolderName(c.path, c.heading);
+        EXPECT_EQ(name, c.name);
+        EXPECT_TRUE(IsValidFolderName(name));
+    }
+    const QString longName = TravelFolderName({QString(300, QChar(0x00F1))}, "");
+    EXPECT_TRUE(IsValidFolderName(longName));
+    EXPECT_LE(longName.toUtf8().size(), 240);
+}
+
+TEST(NetscapeImport, MergesSkipsAndCounts) {
+    TempDir dir;
+    // An existing folder with one bookmark that the file holds again.
+    {
+        TBookmarkFolder f(dir.path());
+        f.OpenFolder("Viajes");
+        TBookmarkRecord r = BlankRecord();
+        r.Description = "Tren";
+        r.Address = "http://tren.example/";
+        f.PutRecord(r, 0);
+    }
+    const QByteArray file =
+        "<DL><DT><H3>Viajes</H3><DL>"
+        "<DT><A HREF=\"http://tren.example/\">Tren otra vez</A>"
+        "<DT><A HREF=\"http://avion.example/\">Avión</A><DD>notas\n"
+        "<DT><A HREF=\"javascript:void(0)\">Script</A>"
+        "<DT><A HREF=\"place:sort=8\">Recientes</A>"
+        "<DT><A HREF=\"http://avion.example/\">Avión dos</A>"
+        "<DT><A HREF=\"http://x.example/" + QByteArray(300, 'a') + "\">Larga</A>"
+        "<DT><A HREF=\"\">Vacía</A>"
+        "<DT><A HREF=\"http://sin-titulo.example/\"></A>"
+        "</DL><DT><H3>Solo scripts</H3><DL><DT><A HREF=\"javascript:1\">s</A></DL>"
+        "<DT><H3>Nueva</H3><DL><DT><A HREF=\"http://n.example/\">N</A></DL></DL>";
+    const TImportReport report = ImportNetscapeBookmarks(dir.path(), file);
+    EXPECT_EQ(report.Imported, 3);
+    EXPECT_EQ(report.Folders, 2);
+    EXPECT_EQ(report.Skipped, 7);
+    EXPECT_EQ(report.Text(), "3 favoritos en 2 carpetas; 7 omitidos");
+
+    std::vector<std::string> viajes;
+    for (const TBookmarkRecord& r : ReadFolderRecords(dir.path(), "Viajes")) viajes.push_back(r.Description + "|" + r.Address);
+    EXPECT_EQ(viajes, (std::vector<std::string>{"Avi\xF3n|http://avion.example/", "Tren|http://tren.example/",
+                                                "http://sin-titulo.example/|http://sin-titulo.example/"}));
+    EXPECT_FALSE(FolderExists(dir.path(), "Solo scripts"));
+    EXPECT_EQ(ReadFolderRecords(dir.path(), "Nueva").size(), 1u);
+    // Nothing of the work is left beside the folders.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{"Nueva.dbb", "Nueva.mbb", "Viajes.dbb", "Viajes.mbb"}));
+}
+
+TEST(NetscapeImport, AFailingFolderStaysAsItWasAndNothingIsLeftBehind) {
+    TempDir dir;
+    {
+        TBookmarkFolder f(dir.path());
+        f.OpenFolder("Viajes");
+        TBookmarkRecord r = BlankRecord();
+        r.Description = "Tren";
+        r.Address = "http://tren.example/";
+        f.PutRecord(r, 0);
+    }
+    const QByteArray before = testing_helpers::ReadFile(dir.file("Viajes.dbb"));
+    // A blob file that cannot be read: the folder's copy for the merge fails.
+    QFile::remove(dir.file("Viajes.mbb"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Viajes.mbb"));
+    EXPECT_ANY_THROW(ImportNetscapeBookmarks(
+        dir.path(), "<DL><DT><H3>Antes</H3><DL><DT><A HREF=\"http://a/\">A</A></DL>"
+                    "<DT><H3>Viajes</H3><DL><DT><A HREF=\"http://b/\">B</A></DL></DL>"));
+    EXPECT_EQ(testing_helpers::ReadFile(dir.file("Viajes.dbb")), before);
+    // The folder before it was imported whole; no work files or folders remain.
+    EXPECT_EQ(ReadFolderRecords(dir.path(), "Antes").size(), 1u);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{"Antes.dbb", "Antes.mbb", "Viajes.dbb", "Viajes.mbb"}));
+}
+
+TEST(NetscapeExport, OurOwnExportImportsBackTheSame) {
+    TempDir from, to;
+    const QByteArray jpeg = SmallJpeg();
+    {
+        TBookmarkFolder f(from.path());
+        f.OpenFolder("Viajes");
+        const struct {
+            const char* description;
+            const char* address;
+            const char* notes;
+            bool checked;
+            bool picture;
+        } rows[] = {
+            {"Tren <rápido> & \"barato\"", "http://tren.example/?a=1&b=2", "línea uno\r\n  línea dos \r\n\r\n", true, true},
+            {"Avión", "https://avion.example/", "", false, false},
+            {"  espacios  dobles", "http://e.example/", "x\r\n", false, true},
+        };
+        for (const auto& row : rows) {
+            TBookmarkRecord r = BlankRecord();
+            r.Description = Ansi(row.description);
+            r.Address = row.address;
+            r.Checked = row.checked;
+            if (*row.notes) f.StoreBlob(TBlobKind::Notes, Ansi(row.notes), r);
+            if (row.picture) f.StoreBlob(TBlobKind::Picture, std::string_view(jpeg.constData(), size_t(jpeg.size())), r);
+            f.PutRecord(r, f.Count());
+        }
+        f.OpenFolder("Otra");
+        TBookmarkRecord r = BlankRecord();
+        r.Description = "O";
+        r.Address = "http://o.example/";
+        f.PutRecord(r, 0);
+    }
+    const QByteArray exported = ExportNetscapeBookmarks(from.path());
+    EXPECT_TRUE(exported.startsWith("<!DOCTYPE NETSCAPE-Bookmark-file-1>"));
+    const TImportReport report = ImportNetscapeBookmarks(to.path(), exported);
+    EXPECT_EQ(report.Imported, 4);
+    EXPECT_EQ(report.Skipped, 0);
+
+    for (const char* name : {"Viajes", "Otra"}) {
+        TBookmarkFolder a(from.path()), b(to.path());
+        a.OpenFolder(name);
+        b.OpenFolder(name);
+        ASSERT_EQ(a.Count(), b.Count()) << name;
+        for (int i = 0; i < a.Count(); ++i) {
+            const TBookmarkRecord ra = a.ReadRecord(i), rb = b.ReadRecord(i);
+            EXPECT_EQ(ra.Description, rb.Description);
+            EXPECT_EQ(ra.Address, rb.Address);
+            EXPECT_EQ(ra.Checked, rb.Checked);
+            ASSERT_EQ(ra.HasNotes(), rb.HasNotes());
+            ASSERT_EQ(ra.HasPicture(), rb.HasPicture());
+            if (ra.HasNotes()) EXPECT_EQ(a.ReadBlob(ra.NotesOffset, ra.NotesSize), b.ReadBlob(rb.NotesOffset, rb.NotesSize));
+            if (ra.HasPicture())
+                EXPECT_EQ(a.ReadBlob(ra.PictureOffset, ra.PictureSize), b.ReadBlob(rb.PictureOffset, rb.PictureSize));
+        }
+    }
+    // The chosen folders only, and a missing one refused.
+    const TTravelFile one = ParseNetscapeBookmarks(ExportNetscapeBookmarks(from.path(), {"Otra"}));
+    ASSERT_EQ(one.Folders.size(), 1u);
+    EXPECT_EQ(one.Folders[0].Path, QStringList{"Otra"});
+    EXPECT_THROW(ExportNetscapeBookmarks(from.path(), {"Nada"}), BookmarkError);
+}
