@@ -101,7 +101,8 @@ void TDownload::run() {
     NewPackages.clear();
     ArrivedPackages.clear();
     bool listFetched = false;
-    if (!FileName.empty()) listFetched = Fetch(FileName, FileName == kUploadsList ? kUploadsListMaxBytes : PackageAllowance());
+    if (!FileName.empty())
+        listFetched = Fetch(FileName, FileName == kUploadsList ? kUploadsListMaxBytes : PackageAllowance());
     // A list that did not arrive whole is not read: a previous one left in place would
     // only repeat old requests.
     if (FileName == kUploadsList && listFetched) ProcessList();

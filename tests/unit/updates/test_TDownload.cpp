@@ -358,8 +358,9 @@ TEST_F(UpdateCheck, OnlyPackagesThatArriveWholeAreKeptAnnouncedAndRedated) {
         for (const Row& r : rows) {
             const QString folder = r.name.section('.', 0, 0);
             for (const char* ext : {".dbb", ".mbb"}) {
-                EXPECT_EQ(QFileInfo(bookmarks + "/" + folder + ext).lastModified(), kLongAgo) << folder.toStdString() << ext;
-                EXPECT_EQ(ReadFile(bookmarks + "/" + folder + ext), "older " + folder.toUtf8()) << folder.toStdString() << ext;
+                const QString path = bookmarks + "/" + folder + ext;
+                EXPECT_EQ(QFileInfo(path).lastModified(), kLongAgo) << path.toStdString();
+                EXPECT_EQ(ReadFile(path), "older " + folder.toUtf8()) << path.toStdString();
             }
         }
     }
@@ -395,13 +396,15 @@ TEST_F(UpdateCheck, OversizedDownloadsStopAsTheyStream) {
         std::vector<std::string> targets;
     };
     const std::vector<Row> rows = {
-        {"list past its cap", R{.body = bigList, .fault = F::Stall, .faultAfter = size_t(kUploadsListMaxBytes) + 32 * 1024},
+        {"list past its cap",
+         R{.body = bigList, .fault = F::Stall, .faultAfter = size_t(kUploadsListMaxBytes) + 32 * 1024},
          R{.body = cabinet}, 0, listOnly},
         {"list announcing more than its cap",
          R{.body = list, .contentLength = std::to_string(kUploadsListMaxBytes + 1), .fault = F::Stall, .faultAfter = 5},
          R{.body = cabinet}, 0, listOnly},
         {"package past its cap", R{.body = list},
-         R{.body = cabinet + std::string(2 * kCap, 'x'), .fault = F::Stall, .faultAfter = size_t(kCap) + 16 * 1024}, 0, both},
+         R{.body = cabinet + std::string(2 * kCap, 'x'), .fault = F::Stall, .faultAfter = size_t(kCap) + 16 * 1024}, 0,
+         both},
         {"package announcing more than its cap", R{.body = list},
          R{.body = cabinet, .contentLength = std::to_string(kCap + 1), .fault = F::Stall, .faultAfter = 5}, 0, both},
         {"package beyond the free space", R{.body = list}, R{.body = cabinet}, qint64(1) << 62, listOnly},
@@ -504,7 +507,8 @@ TEST_F(UpdateCheck, StopReachesARunningExtraction) {
     cabFile.OnDecompressProgress = [&](cab::TCABFile* sender, const QString&, int, int) {
         if (extracting.exchange(true)) return;
         QDeadlineTimer patience(30000);
-        while (!(sender->CancelFlag && sender->CancelFlag->load()) && !patience.hasExpired()) QThread::yieldCurrentThread();
+        while (!(sender->CancelFlag && sender->CancelFlag->load()) && !patience.hasExpired())
+            QThread::yieldCurrentThread();
     };
     ASSERT_TRUE(updater->ComprobarNuevosBookmarks());
     // This thread runs the folder close that comes before the extraction, and then no

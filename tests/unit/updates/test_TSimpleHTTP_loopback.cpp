@@ -164,9 +164,10 @@ TEST(SimpleHTTPLoopback, RedirectChainsWithinTheLimitArrive) {
     // The server closes every connection after its response, so every hop connects anew.
     LoopbackHttpServer server;
     server.Route("/final", {.body = "llegó"});
-    for (int i = 1; i <= 11; ++i)
-        server.Route("/hop" + std::to_string(i), {.status = 302, .reason = "Found",
-                                                  .headers = {{"Location", i == 1 ? "/final" : "/hop" + std::to_string(i - 1)}}});
+    for (int i = 1; i <= 11; ++i) {
+        const std::string next = i == 1 ? "/final" : "/hop" + std::to_string(i - 1);
+        server.Route("/hop" + std::to_string(i), {.status = 302, .reason = "Found", .headers = {{"Location", next}}});
+    }
     struct {
         int hops;
         bool arrives;
