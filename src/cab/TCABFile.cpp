@@ -67,10 +67,12 @@ std::optional<QStringList> EntryPath(const std::string& name, uint16_t attribute
     return parts;
 }
 
-void ShowLastErrorBox(int error) {
-    if (error == 0) return;
+void ShowLastErrorBox(int error, const std::atomic<bool>* cancelled) {
+    if (error == 0 || (cancelled && cancelled->load())) return;
     const QString text = platform::SystemErrorText(error);
-    const auto show = [text] {
+    const auto show = [text, cancelled] {
+        // The worker that asked waits for this, so the flag is still alive here.
+        if (cancelled && cancelled->load()) return;
         platform::ShowMessage(nullptr, QStringLiteral("Error"), text, platform::MbButtons::Ok,
                               platform::MbIcon::Warning);
     };
@@ -99,6 +101,18 @@ void TCABFile::WriteProgress(int count) {
     if (OnDecompressProgress) OnDecompressProgress(this, currentName_, currentWritten_, currentSize_);
 }
 
+bool TCABFile::Wanted(const std::string& name) const {
+    switch (ExtractMode) {
+    case modeAll: return true;
+    case modeSingle: return platform::SameTextAZ(name, SingleFile);
+    case modeSelected:
+        for (const TCABFileEntry& e : CABFileContents)
+            if (platform::SameTextAZ(e.Name, name)) return e.Selected;
+        return false;
+    default: return false;
+    }
+}
+
 int TCABFile::RunCabinet() {
     platform::CabinetReader reader;
     if (reader.Open(CABFile) != platform::CabOpenResult::Ok) return -1;
@@ -107,6 +121,17 @@ int TCABFile::RunCabinet() {
     // "dir" and "dir\" (or "dir/") name the same folder.
     QString root = TargetPath;
     while (root.size() > 1 && IsSeparator(root.back())) root.chop(1);
+
+    // A small cabinet may declare gigabytes: what it would write is weighed before the
+    // first byte, so a refused cabinet leaves nothing behind.
+    int64_t declared = 0;
+    for (const platform::CabFileInfo& f : reader.Files())
+        if (Wanted(f.name)) declared += f.size;
+    if (declared > 0) {
+        if (declared > MaxExtractBytes) return -1;
+        const int64_t free = platform::FreeBytes(root);
+        if (free >= 0 && declared > free - KeepFreeBytes) return -1;
+    }
 
     const auto afterBlock = [](int count) {
         if (TCABFile* current = g_currentCABFile.load()) current->WriteProgress(count);
@@ -118,21 +143,8 @@ int TCABFile::RunCabinet() {
         if (ExtractMode == modeList)
             CABFileContents.push_back({f.name, int32_t(f.size), DosDateTime(f.dosDate, f.dosTime), false, {}});
 
-        bool wanted = false;
-        switch (ExtractMode) {
-        case modeAll: wanted = true; break;
-        case modeSingle: wanted = platform::SameTextAZ(f.name, SingleFile); break;
-        case modeSelected:
-            for (const TCABFileEntry& e : CABFileContents) {
-                if (platform::SameTextAZ(e.Name, f.name)) {
-                    wanted = e.Selected;
-                    break;
-                }
-            }
-            break;
-        default: break;
-        }
-        if (!wanted) continue;
+        if (!Wanted(f.name)) continue;
+        if (Cancelled()) return -1;
 
         std::optional<QStringList> parts = EntryPath(f.name, f.attributes);
         if (!parts) {
@@ -152,7 +164,7 @@ int TCABFile::RunCabinet() {
             continue;
         }
         if (!dir) {
-            ShowLastErrorBox(err);
+            ShowLastErrorBox(err, CancelFlag);
             return -1;
         }
 
@@ -170,21 +182,21 @@ int TCABFile::RunCabinet() {
         if (!Allow) continue;
         if (kind == platform::EntryKind::Folder || kind == platform::EntryKind::Other) {
             // Only files and links are replaced; a folder of that name makes the copy fail.
-            ShowLastErrorBox(EISDIR);
+            ShowLastErrorBox(EISDIR, CancelFlag);
             return -1;
         }
 
         QString temp;
         const int fd = dir->CreateTemp(&temp, &err);
         if (fd < 0) {
-            ShowLastErrorBox(err);
+            ShowLastErrorBox(err, CancelFlag);
             return -1;
         }
-        const platform::CabinetReader::ExtractResult result = reader.Extract(i, fd, afterBlock);
+        const platform::CabinetReader::ExtractResult result = reader.Extract(i, fd, afterBlock, CancelFlag);
         if (!result.ok) {
             platform::CloseHandle(fd);
             dir->Discard(temp);
-            ShowLastErrorBox(result.sysError);
+            ShowLastErrorBox(result.sysError, CancelFlag);
             return -1;
         }
         if (g_restoreFileDates) {
@@ -194,13 +206,13 @@ int TCABFile::RunCabinet() {
         }
         if (const int closeError = platform::CloseHandle(fd)) {
             dir->Discard(temp);
-            ShowLastErrorBox(closeError);
+            ShowLastErrorBox(closeError, CancelFlag);
             return -1;
         }
         const QString replaced = kind == platform::EntryKind::None ? QString() : existing;
         if (!dir->Commit(temp, fileName, replaced, &err)) {
             dir->Discard(temp);
-            ShowLastErrorBox(err);
+            ShowLastErrorBox(err, CancelFlag);
             return -1;
         }
     }

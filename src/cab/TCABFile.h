@@ -2,10 +2,13 @@
 // TCABFile: the cabinet extraction component of both programs. It lists a cabinet or
 // extracts all, one or the selected files of it into TargetPath, asks before replacing a
 // file, reports progress after every block written and gives each file its stored date.
+// An extraction is bounded (a size cap and the target's free space) and can be cancelled
+// from another thread.
 #include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -15,6 +18,12 @@
 namespace cab {
 
 enum TCompressionType { typNone, typMSZIP, typLZX };
+
+// The bounds an extraction gets unless its caller sets others: what it writes may add up to
+// 256 MiB (a skin or a bookmark folder is a few megabytes), and it leaves 64 MiB free on the
+// target's file system.
+inline constexpr int64_t kDefaultMaxExtractBytes = int64_t(256) << 20;
+inline constexpr int64_t kDefaultKeepFreeBytes = int64_t(64) << 20;
 enum TLZXMemory { lzxLowest, lzxLower, lzxLow, lzxMedium, lzxHigh, lzxHigher, lzxHighest };
 
 // One file of the cabinet as the listing mode found it.
@@ -56,12 +65,25 @@ public:
     uint8_t ExtractMode = modeList; // the mode RunCabinet works in
     std::string SingleFile;         // the name the single mode extracts (A-Z case-blind)
 
+    // The bounds of one extraction: the sizes the cabinet declares for the files the mode
+    // selects may add up to MaxExtractBytes, and to the free space of TargetPath's file
+    // system less KeepFreeBytes. A cabinet past either is refused whole: -1, nothing
+    // written, no box.
+    int64_t MaxExtractBytes = kDefaultMaxExtractBytes;
+    int64_t KeepFreeBytes = kDefaultKeepFreeBytes;
+
+    // Not owned. Once *CancelFlag is true (any thread may set it), a running extraction
+    // stops before its next block: the file being written is dropped, files written before
+    // stay, no error box is shown, and the result is -1.
+    const std::atomic<bool>* CancelFlag = nullptr;
+
     // Extracts every file of CABFile into TargetPath: true on success.
     bool ExtractAll();
 
     // One pass over CABFile in ExtractMode: the list mode appends every file to
     // CABFileContents; the others extract. 0 on success, -1 on failure (a missing or
-    // unreadable cabinet, a file that is not a cabinet, a copy that could not be completed).
+    // unreadable cabinet, a file that is not a cabinet, a cabinet past the bounds, a copy
+    // that could not be completed or was cancelled).
     int RunCabinet();
 
     // The file being extracted: its name in the cabinet, size, and bytes written so far.
@@ -71,6 +93,8 @@ public:
 
 private:
     void WriteProgress(int count);
+    bool Wanted(const std::string& name) const;
+    bool Cancelled() const { return CancelFlag && CancelFlag->load(); }
 
     QString currentName_;
     int32_t currentSize_ = 0;
@@ -96,6 +120,8 @@ QString EntryNameText(const std::string& name, uint16_t attributes);
 
 // The system's text for error in a warning box captioned "Error"; nothing when error is 0.
 // From another thread the box is shown by the application's thread, which waits for it.
-void ShowLastErrorBox(int error);
+// Nothing is shown either when *cancelled is true, at the call or when the application's
+// thread comes to show the box (a program that is ending shows no late error).
+void ShowLastErrorBox(int error, const std::atomic<bool>* cancelled = nullptr);
 
 } // namespace cab

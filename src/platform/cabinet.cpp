@@ -4,6 +4,7 @@
 #include "platform/paths.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include <map>
 #include <mspack.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace platform {
@@ -29,7 +31,18 @@ struct SysState {
     int pendingOut = -1;
     const std::function<void(int)>* afterBlock = nullptr;
     int sysError = 0;
+    // Set for the length of one Extract: reads and writes stop once *cancel is true.
+    const std::atomic<bool>* cancel = nullptr;
+    bool cancelled = false;
 };
+
+// True when the running extraction has been cancelled; libmspack then gets a failed
+// read or write and gives up the file.
+bool StopRequested(SysState* sys) {
+    if (!sys->cancel || !sys->cancel->load()) return false;
+    sys->cancelled = true;
+    return true;
+}
 
 struct SysFile {
     int fd;
@@ -70,6 +83,7 @@ void SysClose(mspack_file* file) {
 int SysRead(mspack_file* file, void* buffer, int bytes) {
     auto* f = reinterpret_cast<SysFile*>(file);
     if (bytes <= 0) return 0;
+    if (StopRequested(f->sys)) return -1;
     // libmspack takes a short read for the end of the file, so only the end may stop us.
     int done = 0;
     while (done < bytes) {
@@ -87,7 +101,7 @@ int SysRead(mspack_file* file, void* buffer, int bytes) {
 
 int SysWrite(mspack_file* file, void* buffer, int bytes) {
     auto* f = reinterpret_cast<SysFile*>(file);
-    if (bytes < 0) return -1;
+    if (bytes < 0 || StopRequested(f->sys)) return -1;
     int done = 0;
     while (done < bytes) {
         const ssize_t n = ::write(f->fd, static_cast<const char*>(buffer) + done, size_t(bytes - done));
@@ -236,8 +250,8 @@ CabOpenResult CabinetReader::Open(const QString& path) {
 
 const std::vector<CabFileInfo>& CabinetReader::Files() const { return d->files; }
 
-CabinetReader::ExtractResult CabinetReader::Extract(size_t index, int fd,
-                                                    const std::function<void(int)>& afterBlock) {
+CabinetReader::ExtractResult CabinetReader::Extract(size_t index, int fd, const std::function<void(int)>& afterBlock,
+                                                    const std::atomic<bool>* cancel) {
     ExtractResult result;
     if (!d->cab || index >= d->entries.size() || fd < 0) return result;
     mscabd_file* f = d->entries[index];
@@ -255,9 +269,18 @@ CabinetReader::ExtractResult CabinetReader::Extract(size_t index, int fd,
     d->sys.pendingOut = fd;
     d->sys.afterBlock = &afterBlock;
     d->sys.sysError = 0;
+    d->sys.cancel = cancel;
+    d->sys.cancelled = false;
     const int err = d->cabd->extract(d->cabd, f, "output");
     d->sys.pendingOut = -1;
     d->sys.afterBlock = nullptr;
+    d->sys.cancel = nullptr;
+    if (d->sys.cancelled) {
+        d->curFolder = nullptr;
+        d->curPos = 0;
+        result.cancelled = true;
+        return result;
+    }
     if (err == MSPACK_ERR_OK) {
         d->curFolder = f->folder;
         d->curPos = uint64_t(f->offset) + f->length;
@@ -398,6 +421,18 @@ bool ExtractFolder::Commit(const QString& tempName, const QString& name, const Q
 
 void ExtractFolder::Discard(const QString& tempName) const {
     if (Usable(tempName)) ::unlinkat(fd_, Encoded(tempName).constData(), 0);
+}
+
+int64_t FreeBytes(const QString& path) {
+    QString at = path.isEmpty() ? QStringLiteral(".") : path;
+    for (;;) {
+        struct statvfs st {};
+        if (::statvfs(Encoded(at).constData(), &st) == 0) return int64_t(st.f_bavail) * int64_t(st.f_frsize);
+        if (errno != ENOENT) return -1;
+        const QString parent = QFileInfo(at).path();
+        if (parent == at) return -1;
+        at = parent;
+    }
 }
 
 int SetLastWriteTime(int fd, int64_t secondsUtc) {

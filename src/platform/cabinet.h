@@ -5,6 +5,7 @@
 // inside one folder through directory handles and never follows a symbolic link.
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,17 +44,22 @@ public:
     const std::vector<CabFileInfo>& Files() const;
 
     // Outcome of one Extract: ok, or the errno of the failed system call (0 when the
-    // cabinet's data was at fault or the decompression budget ran out).
+    // cabinet's data was at fault or the decompression budget ran out); cancelled when it
+    // stopped because *cancel became true.
     struct ExtractResult {
         bool ok = false;
         int sysError = 0;
+        bool cancelled = false;
     };
 
     // Decompresses file `index` into the open, writable handle fd, calling afterBlock with
     // the byte count after every block written. A cabinet whose files overlap so that
     // extracting them would decompress more than twice the cabinet's content stops with
-    // !ok. The handle stays open; its position is wherever the last write left it.
-    ExtractResult Extract(size_t index, int fd, const std::function<void(int count)>& afterBlock);
+    // !ok. With cancel given, every read and write first looks at *cancel (set from any
+    // thread) and the extraction stops with !ok and cancelled once it is true. The handle
+    // stays open; its position is wherever the last write left it.
+    ExtractResult Extract(size_t index, int fd, const std::function<void(int count)>& afterBlock,
+                          const std::atomic<bool>* cancel = nullptr);
 
 private:
     struct Impl;
@@ -66,7 +72,7 @@ bool IsCabinet(const QString& path);
 // What a name inside an ExtractFolder refers to (the entry itself, links not followed).
 enum class EntryKind { None, File, Folder, Link, Other };
 
-// A folder that extracted files go into, held by its directory handle: names are looked up
+// A folder that extracted or downloaded files go into, held by its directory handle: names are looked up
 // case-blind (the exact name first), sub-folders are entered without following symbolic
 // links, and files are written under a temporary name and renamed when complete.
 class ExtractFolder {
@@ -109,6 +115,11 @@ private:
     int fd_;
     QString path_;
 };
+
+// The bytes an unprivileged writer may still put on the file system that holds path, or
+// its nearest existing parent folder when path does not exist yet; -1 when that cannot be
+// told.
+int64_t FreeBytes(const QString& path);
 
 // Sets the last-write time of the open file fd to secondsUtc (access time untouched).
 // Returns 0 or the errno.

@@ -194,6 +194,9 @@ struct Request : Node {
     bool reportedResolved = false;
     int socketsOpened = 0;
     int socketsReported = 0;
+    // Sockets opened since the last connection was made: the budget of one connect. Every
+    // hop of a redirect to a server that closes its connections connects anew.
+    int socketsThisConnect = 0;
     uint32_t maxSockets = 1;
     bool stallClock = false;
     Clock::time_point lastActivity;
@@ -384,7 +387,8 @@ curl_socket_t OnOpenSocket(void* user, curlsocktype purpose, curl_sockaddr* addr
     auto& r = *static_cast<Request*>(user);
     if (purpose == CURLSOCKTYPE_IPCXN) {
         // The connect-retries option caps how many addresses one connect tries.
-        if (++r.socketsOpened > int(r.maxSockets)) return CURL_SOCKET_BAD;
+        if (++r.socketsThisConnect > int(r.maxSockets)) return CURL_SOCKET_BAD;
+        ++r.socketsOpened;
         std::string text = AddressText(&address->addr);
         if (!r.reportedResolved) {
             r.reportedResolved = true;
@@ -402,6 +406,8 @@ int OnPrerequest(void* user, char* primaryIp, char*, int, int) {
         r.pending.emplace_back(INTERNET_STATUS_CONNECTED_TO_SERVER, std::string(primaryIp ? primaryIp : ""));
     }
     r.pending.emplace_back(INTERNET_STATUS_SENDING_REQUEST, std::string());
+    // A connection stands: the next connect (a redirect's) has its own budget.
+    r.socketsThisConnect = 0;
     r.everConnected = true;
     // From here on silence counts as a stall; before, the connect time-out rules.
     r.stallClock = true;
@@ -827,7 +833,7 @@ private:
         r.result = CURLE_OK;
         r.follow = (r.flags & INTERNET_FLAG_NO_AUTO_REDIRECT) == 0;
         r.headersFinal = r.paused = r.sawResponse = r.reportedResolved = r.stallClock = false;
-        r.socketsOpened = r.socketsReported = 0;
+        r.socketsOpened = r.socketsReported = r.socketsThisConnect = 0;
         r.maxSockets = std::max<uint32_t>(1, r.Option(INTERNET_OPTION_CONNECT_RETRIES));
         r.lastUpload = 0;
         r.stickyError = 0;

@@ -44,6 +44,8 @@ bool TBookmarkUpdater::ComprobarNuevosBookmarks() {
     worker->ServerPort = serverPort_;
     worker->DownloadDir = down;
     worker->BookmarksDir = BookmarksDir;
+    worker->PackageMaxBytes = PackageMaxBytes;
+    worker->KeepFreeBytes = KeepFreeBytes;
     worker->CABFile = cabFile_;
     worker->Host = host_;
     worker->UiContext = this;
@@ -60,7 +62,8 @@ void TBookmarkUpdater::Stop() {
     if (!worker_) return;
     TDownload* worker = worker_;
     worker->Cancel();
-    // The extraction component may be waiting for this thread to show its error box.
+    // The extraction component may be waiting for this thread to show an error box; the
+    // cancelled check's box is dropped when it comes to be shown.
     while (!worker->wait(20)) {
         if (QCoreApplication* app = QCoreApplication::instance())
             QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);

@@ -3,8 +3,9 @@
 // (TVPrincipal::ComprobarNuevosBookmarks) and owns the one that runs. Lives on the
 // user-interface thread. A check runs on a TDownload worker; a second request while one
 // runs is ignored. Stop() (also run by the destructor) cancels a running check and waits
-// for it, which takes a tenth of a second or so: transfers are aborted and the worker's
-// waits for this thread are given up.
+// for it, which takes a tenth of a second or so: transfers are aborted, an extraction stops
+// at its next block, and the worker's waits for this thread are given up; no error box of
+// the cancelled check is shown.
 //
 // The main window must keep the extraction component given here alive until Stop() has
 // returned: call Stop() first thing in its destructor (its children die in creation order).
@@ -31,6 +32,10 @@ public:
     QString InstallPath;   // the download folder is InstallPath + "/down"
     QString BookmarksDir;
     std::string Section = "Korrix";
+    // The bounds of a package's download: its size, and the space it must leave free on the
+    // download folder's file system.
+    qint64 PackageMaxBytes = kPackageMaxBytes;
+    qint64 KeepFreeBytes = kDownloadKeepFreeBytes;
 
     // Prepares and starts one check and returns at once: creates the download folder when
     // missing, reads `servidor` and `directorio` ("ERR" when missing, which disables the

@@ -1,6 +1,7 @@
 #include "updates/TDownload.h"
 
 #include "cab/TCABFile.h"
+#include "platform/cabinet.h"
 #include "platform/debug.h"
 #include "platform/ini.h"
 #include "platform/internet.h"
@@ -13,7 +14,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -98,13 +99,15 @@ void TDownload::run() {
     // Every transfer of this thread watches the cancel flag.
     platform::InternetAbortScope abortScope(&cancelled_);
     NewPackages.clear();
+    ArrivedPackages.clear();
     bool listFetched = false;
-    if (!FileName.empty()) listFetched = Fetch(FileName);
+    if (!FileName.empty())
+        listFetched = Fetch(FileName, FileName == kUploadsList ? kUploadsListMaxBytes : PackageAllowance());
     // A list that did not arrive whole is not read: a previous one left in place would
     // only repeat old requests.
     if (FileName == kUploadsList && listFetched) ProcessList();
-    if (!NewPackages.empty() && !Cancelled()) {
-        const QString text = platform::FromAnsi(AnnouncementText(NewPackages)).replace('\r', '\n');
+    if (!ArrivedPackages.empty() && !Cancelled()) {
+        const QString text = platform::FromAnsi(AnnouncementText(ArrivedPackages)).replace('\r', '\n');
         TDownloadHost* host = Host;
         OnUiThread([host, text] {
             platform::ShowMessage(host ? host->AnnouncementParent() : nullptr, QString::fromUtf8(kAnnouncementCaption),
@@ -114,26 +117,53 @@ void TDownload::run() {
     }
 }
 
-bool TDownload::Fetch(const std::string& name) {
+qint64 TDownload::PackageAllowance() const {
+    const qint64 free = platform::FreeBytes(DownloadDir);
+    return free < 0 ? PackageMaxBytes : std::min(PackageMaxBytes, free - KeepFreeBytes);
+}
+
+bool TDownload::Fetch(const std::string& name, qint64 maxBytes) {
     const QString fileName = platform::FromAnsi(name);
     // The list's names must not lead outside the download folder.
-    if (!platform::IsPlainName(fileName)) return false;
-    QSaveFile file(platform::JoinPath(DownloadDir, fileName));
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (!platform::IsPlainName(fileName) || maxBytes <= 0) return false;
+    // Through the folder's handle: a link at the name is replaced, never written through.
+    int error = 0;
+    const std::unique_ptr<platform::ExtractFolder> folder = platform::ExtractFolder::Open(DownloadDir, false, &error);
+    if (!folder) return false;
+    QString temp;
+    const int fd = folder->CreateTemp(&temp, &error);
+    if (fd < 0) return false;
     bool ok = false;
-    try {
-        TSimpleHTTP http;
-        http.HostName = ServerHost;
-        http.Port = ServerPort;
-        ok = http.Get(ServerFolder + name, file);
-        http.Disconnect();
-    } catch (const std::exception& e) {
-        // A failed transfer is not reported; the check goes on with its next step.
-        platform::DropError("TDownload::Fetch", &e);
-        ok = false;
+    {
+        QFile file;
+        if (file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+            try {
+                TSimpleHTTP http;
+                http.HostName = ServerHost;
+                http.Port = ServerPort;
+                // Stops an oversized body as it streams (at most one block past the bound),
+                // or at once when its announced length is already too much.
+                http.OnTransferProgress = [maxBytes](QObject*, THTTPProgressInfo& progress) {
+                    if (progress.ContentLength > maxBytes || progress.BytesReceived > maxBytes)
+                        throw platform::FileError("Download larger than " + std::to_string(maxBytes) + " bytes");
+                };
+                ok = http.Get(ServerFolder + name, file);
+                // An error page is no package and no list.
+                const uint32_t status = ok ? http.HeaderInfo().QueryNumber(platform::inet::HTTP_QUERY_STATUS_CODE) : 0;
+                ok = status >= 200 && status < 300;
+                http.Disconnect();
+            } catch (const std::exception& e) {
+                // A failed transfer is not reported; the check goes on with its next step.
+                platform::DropError("TDownload::Fetch", &e);
+                ok = false;
+            }
+            ok = file.flush() && ok;
+            file.close();
+        }
     }
-    if (ok) return file.commit();
-    file.cancelWriting();
+    ok = platform::CloseHandle(fd) == 0 && ok;
+    if (ok && folder->Commit(temp, fileName, QString(), &error)) return true;
+    folder->Discard(temp);
     return false;
 }
 
@@ -146,7 +176,7 @@ void TDownload::ProcessList() {
     for (const std::string& name : ListedPackages(std::string_view(bytes.constData(), size_t(bytes.size())))) {
         const QString fileName = platform::FromAnsi(name);
         if (name.empty()) {
-            NewPackages.push_back(name);  // a gap in the keys: announced, never fetched
+            NewPackages.push_back(name);  // a gap in the keys: new, but never fetched nor announced
             continue;
         }
         if (!platform::IsPlainName(fileName)) continue;
@@ -157,20 +187,23 @@ void TDownload::ProcessList() {
     for (const std::string& name : NewPackages) {
         if (Cancelled()) return;
         FileName = name;
-        const bool fetched = Fetch(name);
-        if (CABFile) {
-            CABFile->CABFile = platform::JoinPath(DownloadDir, platform::FromAnsi(name));
-            CABFile->TargetPath = BookmarksDir;
-        }
+        // Only a package that arrived whole is opened; a missing file would only produce
+        // the extraction component's error box, and an older folder of that name must not
+        // look new.
+        if (!Fetch(name, PackageAllowance()) || !CABFile) continue;
+        CABFile->CABFile = platform::JoinPath(DownloadDir, platform::FromAnsi(name));
+        CABFile->TargetPath = BookmarksDir;
         TDownloadHost* host = Host;
         if (!OnUiThread([host] {
                 if (host) host->CloseBookmarksFolder();
             }))
             return;
-        // Only a package that arrived whole is opened; a missing file would only produce
-        // the extraction component's error box.
-        if (fetched && CABFile) CABFile->ExtractAll();
+        CABFile->CancelFlag = &cancelled_;
+        const bool extracted = CABFile->ExtractAll();
+        CABFile->CancelFlag = nullptr;
+        if (!extracted) continue;
         Redate(PackageFolder(name));
+        ArrivedPackages.push_back(name);
     }
 }
 

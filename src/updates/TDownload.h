@@ -8,9 +8,11 @@
 // Those waits, and every transfer, end promptly when the check is cancelled.
 //
 // Names from the list are Windows-1252 bytes. A name that is not a plain file name is never
-// fetched nor written; the empty name (a gap in the keys) is still announced, as an empty
-// line, and other such names are dropped. A download is written under a temporary name and
-// takes its own name only when complete, so a cut transfer is fetched again next time.
+// fetched nor written. A download is written under a temporary name in the download folder
+// and takes its own name (replacing whatever is there, a link included, never writing
+// through it) only when the server answered with success and the body arrived whole
+// within its bound; anything else leaves nothing behind, so it is fetched again next time.
+// Only packages that arrived so and were extracted whole are re-dated and announced.
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -43,8 +45,12 @@ inline constexpr char kUploadsList[] = "uploads.cfg";
 inline constexpr char kAnnouncementHeading[] = "Han llegado nuevos Favoritos!";
 // The caption of the announcement box.
 inline constexpr char kAnnouncementCaption[] = "Belvane Club";
-// A list file larger than this is not read (it yields no packages).
+// A list larger than this is not read (it yields no packages); its download stops here.
 inline constexpr qint64 kUploadsListMaxBytes = 4 * 1024 * 1024;
+// The bounds of a package's download unless the check is given others: at most this size,
+// and this much left free on the download folder's file system.
+inline constexpr qint64 kPackageMaxBytes = qint64(64) << 20;
+inline constexpr qint64 kDownloadKeepFreeBytes = qint64(64) << 20;
 
 // The folder a package holds: its name up to, not including, the first '.'; "" when the
 // name has no dot.
@@ -68,16 +74,20 @@ public:
     std::string ServerHost;            // `servidor`
     std::string ServerFolder;          // `directorio` followed by "/"
     std::string FileName = kUploadsList;
-    std::vector<std::string> NewPackages;
+    std::vector<std::string> NewPackages;      // listed, and not in the download folder
+    std::vector<std::string> ArrivedPackages;  // of those, the ones fetched and extracted whole: announced
     int ServerPort = 80;               // the port of ServerHost (a full address in ServerFolder names its own)
     QString DownloadDir;               // InstallPath + "/down"
     QString BookmarksDir;
+    qint64 PackageMaxBytes = kPackageMaxBytes;
+    qint64 KeepFreeBytes = kDownloadKeepFreeBytes;
     cab::TCABFile* CABFile = nullptr;  // the extraction component; used by the worker only
     TDownloadHost* Host = nullptr;     // reached on the user-interface thread only
     QObject* UiContext = nullptr;      // an object of the user-interface thread for the hand-overs
 
-    // Asks a running check to end: transfers fail at once, waits for the user-interface
-    // thread give up, nothing more is fetched, extracted or announced. Any thread.
+    // Asks a running check to end: transfers fail at once, an extraction stops at its next
+    // block without an error box, waits for the user-interface thread give up, nothing more
+    // is fetched, extracted or announced. Any thread.
     void Cancel() { cancelled_ = true; }
     bool Cancelled() const { return cancelled_; }
 
@@ -85,7 +95,8 @@ protected:
     void run() override;
 
 private:
-    bool Fetch(const std::string& name);
+    bool Fetch(const std::string& name, qint64 maxBytes);
+    qint64 PackageAllowance() const;
     void ProcessList();
     void Redate(const std::string& folder);
     bool OnUiThread(std::function<void()> step);

@@ -448,6 +448,77 @@ TEST_F(TCABFileTest, AWriteErrorShowsTheSystemTextOnce) {
     EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
+TEST_F(TCABFileTest, ExtractionsAreBounded) {
+    MakeCab({{"a.txt", Bytes(1000, 1)}, {"sub/b.bin", Bytes(70000, 2)}}); // 71000 bytes declared
+    const int64_t huge = int64_t(1) << 62;
+    struct Case {
+        const char* what;
+        uint8_t mode;
+        std::string single;
+        int64_t maxBytes, keepFree;
+        bool ok;
+        QStringList written;
+    };
+    const std::vector<Case> cases = {
+        {"the defaults", TCABFile::modeAll, "", cab::kDefaultMaxExtractBytes, cab::kDefaultKeepFreeBytes, true,
+         {"a.txt", "sub/b.bin"}},
+        {"exactly the cap", TCABFile::modeAll, "", 71000, 0, true, {"a.txt", "sub/b.bin"}},
+        {"a byte past the cap", TCABFile::modeAll, "", 70999, 0, false, {}},
+        {"only the selected file counts", TCABFile::modeSingle, "a.txt", 1000, 0, true, {"a.txt"}},
+        {"more than the free space less what is kept", TCABFile::modeAll, "", cab::kDefaultMaxExtractBytes, huge,
+         false, {}},
+        {"nothing selected, nothing weighed", TCABFile::modeSingle, "zzz.txt", 0, huge, true, {}},
+        {"listing writes nothing", TCABFile::modeList, "", 0, huge, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(target).removeRecursively();
+        TCABFile cabfile;
+        cabfile.CABFile = cabPath;
+        cabfile.TargetPath = target;
+        cabfile.ExtractMode = c.mode;
+        cabfile.SingleFile = c.single;
+        cabfile.MaxExtractBytes = c.maxBytes;
+        cabfile.KeepFreeBytes = c.keepFree;
+        EXPECT_EQ(cabfile.RunCabinet() == 0, c.ok);
+        // A refused cabinet writes nothing at all: no file, no temporary file, no folder.
+        EXPECT_EQ(TreeContents(target), Only(TreeContents(reference), c.written));
+        if (!c.ok) {
+            EXPECT_FALSE(QFileInfo::exists(target + "/sub"));
+        }
+    }
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(TCABFileTest, CancelStopsTheExtractionAtItsNextBlock) {
+    MakeCab({{"first.txt", "1"}, {"big.bin", Bytes(300000, 8)}, {"last.txt", "3"}});
+    QDir().mkpath(target);
+    WriteFile(target + "/big.bin", "old big");
+    std::atomic<bool> cancel{false};
+    TCABFile cabfile;
+    cabfile.CABFile = cabPath;
+    cabfile.TargetPath = target;
+    cabfile.CancelFlag = &cancel;
+    int blocks = 0;
+    cabfile.OnDecompressProgress = [&](TCABFile*, const QString& name, int, int) {
+        if (name == "big.bin" && ++blocks == 2) cancel = true;
+    };
+    EXPECT_FALSE(cabfile.ExtractAll());
+    EXPECT_EQ(blocks, 2);
+    // The file being written is dropped and the one it would replace kept; what came
+    // before stays; nothing after it is written.
+    EXPECT_EQ(TreeContents(target), (Tree{{"big.bin", "old big"}, {"first.txt", "1"}}));
+    EXPECT_TRUE(boxes.boxes.empty());
+
+    // Cancelled before it starts, an extraction writes nothing.
+    QDir(target).removeRecursively();
+    blocks = 0;
+    EXPECT_FALSE(cabfile.ExtractAll());
+    EXPECT_EQ(blocks, 0);
+    EXPECT_EQ(TreeContents(target), Tree{});
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
 } // namespace
 
 namespace {
@@ -480,6 +551,41 @@ TEST(ShowLastErrorBox, FromAWorkerThreadTheApplicationThreadShowsIt) {
     EXPECT_EQ(boxes.boxes[0].caption, "Error");
     EXPECT_EQ(boxes.boxes[0].text, QString::fromLocal8Bit(strerror(ENOSPC)));
     EXPECT_EQ(boxes.threads[0], std::this_thread::get_id());
+}
+
+// A program that ends cancels its extraction: an error box that extraction asked for is
+// not shown, whether it was cancelled before asking or while the box waited its turn.
+TEST(ShowLastErrorBox, NoneForACancelledExtraction) {
+    MessageBoxRecorder boxes;
+    int argc = 1;
+    char name[] = "unit_cab";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    std::atomic<bool> cancelled{true};
+    cab::ShowLastErrorBox(ENOSPC, &cancelled);
+    EXPECT_TRUE(boxes.boxes.empty());
+
+    // The cancel lands when the application's thread takes up the worker's request.
+    struct CancelOnDelivery : QObject {
+        std::atomic<bool>* flag = nullptr;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::MetaCall) *flag = true;
+            return false;
+        }
+    } filter;
+    filter.flag = &cancelled;
+    cancelled = false;
+    app.installEventFilter(&filter);
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        cab::ShowLastErrorBox(ENOSPC, &cancelled);
+        done = true;
+    });
+    QDeadlineTimer deadline(30000);
+    while (!done && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    worker.join();
+    EXPECT_TRUE(cancelled);  // the request did arrive
+    EXPECT_TRUE(boxes.boxes.empty());
 }
 
 } // namespace

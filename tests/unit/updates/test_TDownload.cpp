@@ -1,9 +1,11 @@
 // The bookmark update check end to end against a loopback server: the list, the packages
 // (cabinets made by gcab), extraction into the bookmarks folder, re-dating, the
-// announcement, and the hand-overs to the user-interface thread.
+// announcement, the hand-overs to the user-interface thread, and the bounds of what a
+// server can make the check write.
 #include "CabBuilder.h"
 #include "LoopbackHttpServer.h"
 #include "MessageBoxRecorder.h"
+#include "StallLimit.h"
 #include "TempDir.h"
 #include "TestApp.h"
 #include "cab/TCABFile.h"
@@ -11,20 +13,27 @@
 #include "updates/TBookmarkUpdater.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+#include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 using testing_helpers::LoopbackHttpServer;
 using testing_helpers::MessageBoxRecorder;
 using testing_helpers::ReadFile;
 using testing_helpers::TempDir;
 using testing_helpers::WriteFile;
+using Tree = std::vector<std::pair<QString, QByteArray>>;
 
 namespace {
+
+const QDateTime kLongAgo(QDate(2001, 2, 3), QTime(4, 5));
 
 // The windows' side: records what the worker handed over, and which folder files existed
 // at each folder close.
@@ -103,6 +112,23 @@ protected:
     }
 
     QString Announcement() const { return boxes.boxes.empty() ? QString() : boxes.boxes.back().text; }
+
+    // Everything in the download folder, hidden files (a temporary download) included.
+    QStringList DownloadFolder() const {
+        return QDir(install + "/down").entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                                 QDir::Name);
+    }
+
+    // An older bookmark folder pair, last written long ago.
+    void OldFolder(const QString& folder) {
+        for (const char* ext : {".dbb", ".mbb"}) {
+            const QString path = bookmarks + "/" + folder + ext;
+            WriteFile(path, "older " + folder.toUtf8());
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            f.setFileTime(kLongAgo, QFileDevice::FileModificationTime);
+        }
+    }
 
     static bool DatedToday(const QString& path) {
         const QDateTime modified = QFileInfo(path).lastModified();
@@ -224,9 +250,11 @@ TEST_F(UpdateCheck, KeysWithAGapReadOnlyTheFirstN) {
     List("[bookmarks]\n1=a.twb\n2=b.twb\n5=e.twb\n");
     ASSERT_TRUE(Check());
     EXPECT_EQ(Targets(), std::vector<std::string>({"/dir/uploads.cfg", "/dir/a.twb", "/dir/b.twb"}));
-    EXPECT_EQ(Announcement(), "Han llegado nuevos Favoritos!\n\na\nb\n\n");
+    // Key 3 is missing: its empty name can be neither fetched nor extracted, so it is not
+    // announced either.
+    EXPECT_EQ(Announcement(), "Han llegado nuevos Favoritos!\n\na\nb\n");
     EXPECT_FALSE(QFileInfo::exists(bookmarks + "/e.dbb"));
-    EXPECT_EQ(host.events, std::vector<std::string>({"close", "close", "close", "refresh"}));
+    EXPECT_EQ(host.events, std::vector<std::string>({"close", "close", "refresh"}));
 }
 
 TEST_F(UpdateCheck, NameWithoutADotIsAnnouncedAsAnEmptyLine) {
@@ -282,28 +310,149 @@ TEST_F(UpdateCheck, HostileNamesAreNeitherFetchedNorWritten) {
               QStringList({"Prefs.ini", "bookmarks", "down"}));
 }
 
-TEST_F(UpdateCheck, FailedTransfers) {
+TEST_F(UpdateCheck, OnlyPackagesThatArriveWholeAreKeptAnnouncedAndRedated) {
     using F = LoopbackHttpServer::Fault;
-    Package("roto.twb", "roto");
-    const QByteArray whole = ReadFile(served + "/roto.twb");
-    List("[bookmarks]\n1=roto.twb\n2=falta.twb\n");
-    // A package cut short leaves nothing under its name, so the next check fetches it
-    // again; an error page is stored under the name like any body.
-    server.Route("/dir/roto.twb", {.body = whole.toStdString(), .fault = F::CutShort, .faultAfter = size_t(whole.size() / 2)});
-    ASSERT_TRUE(Check());
-    EXPECT_EQ(Targets(), std::vector<std::string>({"/dir/uploads.cfg", "/dir/roto.twb", "/dir/falta.twb"}));
-    EXPECT_FALSE(QFileInfo::exists(install + "/down/roto.twb"));
-    EXPECT_EQ(ReadFile(install + "/down/falta.twb"), LoopbackHttpServer::kNotFoundBody);
-    EXPECT_EQ(Announcement(), "Han llegado nuevos Favoritos!\n\nroto\nfalta\n");
-    EXPECT_FALSE(QFileInfo::exists(bookmarks + "/roto.dbb"));
+    using R = LoopbackHttpServer::Response;
+    Package("nuevo.twb", "nuevo");
+    Package("cortado.twb", "cortado");
+    const std::string cabinet = ReadFile(served + "/cortado.twb").toStdString();
+    // Every failing package's folder is already in the bookmarks folder from long ago.
+    struct Row {
+        QString name;
+        std::optional<R> reply;  // none: the server's own 404 page
+        bool kept;               // a success: stays in the download folder, not fetched again
+    };
+    const std::vector<Row> rows = {
+        {"cortado.twb", R{.body = cabinet, .fault = F::CutShort, .faultAfter = cabinet.size() / 2}, false},
+        {"reset.twb", R{.body = cabinet, .fault = F::Reset, .faultAfter = 100}, false},
+        {"falta.twb", std::nullopt, false},
+        // The status decides, whatever the body: even a whole cabinet.
+        {"prohibido.twb", R{.status = 403, .reason = "Forbidden", .body = cabinet}, false},
+        {"roto.twb", R{.status = 500, .reason = "Internal Server Error", .body = "<html>error</html>"}, false},
+        {"ocupado.twb", R{.status = 503, .reason = "Service Unavailable", .body = cabinet}, false},
+        // A success that is no cabinet is received, but nothing arrives from it.
+        {"basura.twb", R{.body = "no es un paquete"}, true},
+    };
+    std::string list = "[bookmarks]\n1=nuevo.twb\n";
+    std::vector<std::string> again = {"/dir/uploads.cfg"};
+    QStringList kept = {"nuevo.twb", "uploads.cfg"};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& r = rows[i];
+        list += std::to_string(i + 2) + "=" + r.name.toStdString() + "\n";
+        if (r.reply) server.Route("/dir/" + r.name.toStdString(), *r.reply);
+        OldFolder(r.name.section('.', 0, 0));
+        if (r.kept) kept << r.name;
+        else again.push_back("/dir/" + r.name.toStdString());
+    }
+    kept.sort();
+    List(list);
 
-    server.Route("/dir/roto.twb", {.body = whole.toStdString()});
-    ASSERT_TRUE(Check());
+    // Checked twice while the server keeps failing: nothing but the one good package is
+    // kept, announced or dated as new; the failed ones are asked for again.
+    for (int check = 0; check < 2; ++check) {
+        ASSERT_TRUE(Check());
+        EXPECT_EQ(DownloadFolder(), kept) << "check " << check;
+        ASSERT_EQ(boxes.boxes.size(), 1u) << "check " << check;
+        EXPECT_EQ(Announcement(), "Han llegado nuevos Favoritos!\n\nnuevo\n");
+        EXPECT_TRUE(DatedToday(bookmarks + "/nuevo.dbb"));
+        for (const Row& r : rows) {
+            const QString folder = r.name.section('.', 0, 0);
+            for (const char* ext : {".dbb", ".mbb"}) {
+                const QString path = bookmarks + "/" + folder + ext;
+                EXPECT_EQ(QFileInfo(path).lastModified(), kLongAgo) << path.toStdString();
+                EXPECT_EQ(ReadFile(path), "older " + folder.toUtf8()) << path.toStdString();
+            }
+        }
+    }
     auto all = Targets();
-    EXPECT_EQ(std::vector<std::string>(all.begin() + 3, all.end()),
-              std::vector<std::string>({"/dir/uploads.cfg", "/dir/roto.twb"}));
-    EXPECT_TRUE(DatedToday(bookmarks + "/roto.dbb"));
-    EXPECT_EQ(Announcement(), "Han llegado nuevos Favoritos!\n\nroto\n");
+    EXPECT_EQ(std::vector<std::string>(all.end() - std::ptrdiff_t(again.size()), all.end()), again);
+
+    // Once the server sends it whole, the package arrives like any other.
+    server.Route("/dir/cortado.twb", {.body = cabinet});
+    ASSERT_TRUE(Check());
+    EXPECT_EQ(Announcement(), "Han llegado nuevos Favoritos!\n\ncortado\n");
+    EXPECT_TRUE(DatedToday(bookmarks + "/cortado.dbb"));
+    EXPECT_EQ(ReadFile(bookmarks + "/cortado.dbb"), "records of cortado");
+    EXPECT_EQ(ReadFile(install + "/down/cortado.twb").toStdString(), cabinet);
+}
+
+TEST_F(UpdateCheck, OversizedDownloadsStopAsTheyStream) {
+    // A stalled transfer would hold a check for a long time: only the bounds end these.
+    StallLimit patience(10 * 60 * 1000);
+    using F = LoopbackHttpServer::Fault;
+    using R = LoopbackHttpServer::Response;
+    constexpr qint64 kCap = 64 * 1024;
+    Package("grande.twb", "grande");
+    const std::string list = "[bookmarks]\n1=grande.twb\n";
+    const std::string cabinet = ReadFile(served + "/grande.twb").toStdString();
+    const std::string bigList = list + std::string(size_t(kUploadsListMaxBytes) + 64 * 1024, ';');
+    const std::vector<std::string> listOnly = {"/dir/uploads.cfg"};
+    const std::vector<std::string> both = {"/dir/uploads.cfg", "/dir/grande.twb"};
+    struct Row {
+        const char* what;
+        R listReply;
+        R packageReply;
+        qint64 keepFree;
+        std::vector<std::string> targets;
+    };
+    const std::vector<Row> rows = {
+        {"list past its cap",
+         R{.body = bigList, .fault = F::Stall, .faultAfter = size_t(kUploadsListMaxBytes) + 32 * 1024},
+         R{.body = cabinet}, 0, listOnly},
+        {"list announcing more than its cap",
+         R{.body = list, .contentLength = std::to_string(kUploadsListMaxBytes + 1), .fault = F::Stall, .faultAfter = 5},
+         R{.body = cabinet}, 0, listOnly},
+        {"package past its cap", R{.body = list},
+         R{.body = cabinet + std::string(2 * kCap, 'x'), .fault = F::Stall, .faultAfter = size_t(kCap) + 16 * 1024}, 0,
+         both},
+        {"package announcing more than its cap", R{.body = list},
+         R{.body = cabinet, .contentLength = std::to_string(kCap + 1), .fault = F::Stall, .faultAfter = 5}, 0, both},
+        {"package beyond the free space", R{.body = list}, R{.body = cabinet}, qint64(1) << 62, listOnly},
+    };
+    updater->PackageMaxBytes = kCap;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        QDir(install + "/down").removeRecursively();
+        QDir().mkpath(install + "/down");
+        WriteFile(install + "/down/uploads.cfg", "[bookmarks]\n");  // an earlier, empty list
+        server.Route("/dir/uploads.cfg", r.listReply);
+        server.Route("/dir/grande.twb", r.packageReply);
+        updater->KeepFreeBytes = r.keepFree;
+        const size_t before = server.Requests().size();
+        ASSERT_TRUE(Check());
+        auto all = Targets();
+        EXPECT_EQ(std::vector<std::string>(all.begin() + std::ptrdiff_t(before), all.end()), r.targets);
+        EXPECT_TRUE(boxes.boxes.empty());
+        EXPECT_TRUE(QDir(bookmarks).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        // Nothing of the refused download is left; a refused list leaves the earlier one.
+        EXPECT_EQ(DownloadFolder(), QStringList({"uploads.cfg"}));
+        if (r.targets == listOnly && r.keepFree == 0) {
+            EXPECT_EQ(ReadFile(install + "/down/uploads.cfg"), "[bookmarks]\n");
+        }
+    }
+}
+
+TEST_F(UpdateCheck, LinksInTheDownloadFolderAreReplacedNotFollowed) {
+    Package("enlazado.twb", "enlazado");
+    List("[bookmarks]\n1=enlazado.twb\n");
+    const QString outside = tmp.path() + "/outside";
+    QDir().mkpath(outside);
+    QDir().mkpath(install + "/down");
+    WriteFile(outside + "/victima.cfg", "not a list");
+    // The list's name leads to a file elsewhere; the package's to a file not yet there (a
+    // package that is not there counts as not received).
+    ASSERT_TRUE(QFile::link(outside + "/victima.cfg", install + "/down/uploads.cfg"));
+    ASSERT_TRUE(QFile::link(outside + "/nuevo.twb", install + "/down/enlazado.twb"));
+    ASSERT_TRUE(Check());
+    EXPECT_EQ(Targets(), std::vector<std::string>({"/dir/uploads.cfg", "/dir/enlazado.twb"}));
+    EXPECT_EQ(testing_helpers::TreeContents(outside), (Tree{{"victima.cfg", "not a list"}}));
+    for (const char* name : {"uploads.cfg", "enlazado.twb"}) {
+        const QFileInfo info(install + "/down/" + name);
+        EXPECT_FALSE(info.isSymLink()) << name;
+        EXPECT_EQ(ReadFile(info.filePath()), ReadFile(served + "/" + name)) << name;
+    }
+    EXPECT_EQ(DownloadFolder(), QStringList({"enlazado.twb", "uploads.cfg"}));
+    EXPECT_EQ(Announcement(), "Han llegado nuevos Favoritos!\n\nenlazado\n");
 }
 
 TEST_F(UpdateCheck, ListThatDoesNotArriveYieldsNothing) {
@@ -342,4 +491,39 @@ TEST_F(UpdateCheck, StopWhileTheWorkerWaitsForTheWindow) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(host.events.empty());
     EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(UpdateCheck, StopReachesARunningExtraction) {
+    // A package whose first file takes many blocks, and a folder in the way of its second
+    // file: left to run, the extraction would write the first and then ask for an error box.
+    const QString src = tmp.path() + "/src";
+    WriteFile(src + "/grande.dbb", QByteArray(1 << 20, 'g'));
+    WriteFile(src + "/grande.mbb", "pictures");
+    testing_helpers::MakeGcabCabinet(src, served + "/grande.twb", {"grande.dbb", "grande.mbb"});
+    List("[bookmarks]\n1=grande.twb\n");
+    QDir().mkpath(bookmarks + "/grande.mbb");
+    std::atomic<bool> extracting{false};
+    // Holds the extraction after its first block until the check is cancelled.
+    cabFile.OnDecompressProgress = [&](cab::TCABFile* sender, const QString&, int, int) {
+        if (extracting.exchange(true)) return;
+        QDeadlineTimer patience(30000);
+        while (!(sender->CancelFlag && sender->CancelFlag->load()) && !patience.hasExpired())
+            QThread::yieldCurrentThread();
+    };
+    ASSERT_TRUE(updater->ComprobarNuevosBookmarks());
+    // This thread runs the folder close that comes before the extraction, and then no
+    // more events until it stops the check, as the program's end does.
+    QDeadlineTimer deadline(30000);
+    while (host.events.empty() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(host.events, std::vector<std::string>({"close"}));
+    while (!extracting && !deadline.hasExpired()) QThread::yieldCurrentThread();
+    ASSERT_TRUE(extracting);
+    updater->Stop();
+    EXPECT_FALSE(updater->Running());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(boxes.boxes.empty());  // neither the error box nor the announcement
+    EXPECT_EQ(host.events, std::vector<std::string>({"close"}));
+    // The file being written went with the extraction, no temporary file left.
+    EXPECT_EQ(QDir(bookmarks).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList({"grande.mbb"}));
 }

@@ -1,6 +1,7 @@
 // TSimpleHTTP over libcurl against real servers on loopback: happy paths, response
 // framings, error pages, and servers that misbehave.
 #include "LoopbackHttpServer.h"
+#include "StallLimit.h"
 #include "platform/internet.h"
 #include "updates/TSimpleHTTP.h"
 
@@ -15,19 +16,6 @@ using namespace platform::inet;
 using testing_helpers::LoopbackHttpServer;
 
 namespace {
-
-// Sets the process-wide stall limit of the libcurl seam for one test.
-class StallLimit {
-public:
-    explicit StallLimit(uint32_t ms) {
-        platform::LibcurlInternet().QueryOption(0, INTERNET_OPTION_RECEIVE_TIMEOUT, old_);
-        platform::LibcurlInternet().SetOption(0, INTERNET_OPTION_RECEIVE_TIMEOUT, ms);
-    }
-    ~StallLimit() { platform::LibcurlInternet().SetOption(0, INTERNET_OPTION_RECEIVE_TIMEOUT, old_); }
-
-private:
-    uint32_t old_ = 30000;
-};
 
 std::string RandomBytes(size_t n) {
     std::string s(n, '\0');
@@ -170,6 +158,32 @@ TEST(SimpleHTTPLoopback, RedirectsAreFollowed) {
     f = Get(http, "/big-old");
     ASSERT_TRUE(f.ok) << f.error;
     EXPECT_EQ(f.body, "fresh");
+}
+
+TEST(SimpleHTTPLoopback, RedirectChainsWithinTheLimitArrive) {
+    // The server closes every connection after its response, so every hop connects anew.
+    LoopbackHttpServer server;
+    server.Route("/final", {.body = "llegó"});
+    for (int i = 1; i <= 11; ++i) {
+        const std::string next = i == 1 ? "/final" : "/hop" + std::to_string(i - 1);
+        server.Route("/hop" + std::to_string(i), {.status = 302, .reason = "Found", .headers = {{"Location", next}}});
+    }
+    struct {
+        int hops;
+        bool arrives;
+    } rows[] = {{1, true}, {2, true}, {3, true}, {4, true}, {10, true}, {11, false}};
+    for (auto& r : rows) {
+        TSimpleHTTP http;
+        const std::string path = "/hop" + std::to_string(r.hops);
+        Fetch f = Get(Local(http, server), path);
+        if (r.arrives) {
+            EXPECT_TRUE(f.ok) << path << ": " << f.error;
+            EXPECT_EQ(f.body, "llegó") << path;
+        } else {
+            EXPECT_EQ(f.error.rfind("Unable to send request to 127.0.0.1 (", 0), 0u) << path << ": " << f.error;
+        }
+        EXPECT_EQ(f.endState, wsNoConnection) << path;
+    }
 }
 
 TEST(SimpleHTTPLoopback, SendFailures) {
