@@ -7,6 +7,7 @@
 #include "platform/paths.h"
 #include "platform/updatelock.h"
 #include "settings/Prefs.h"
+#include "skin/SkinBudget.h"
 #include "skin/SkinErrors.h"
 #include "skin/SkinPictures.h"
 #include "skin/SkinSettings.h"
@@ -92,6 +93,9 @@ void ScalePass(QWidget* panel, double f, bool sizedOnly, const TVPrincipal& w) {
 } // namespace
 
 void TVPrincipal::ApplySkin(const QString& path) {
+    // A skin whose pictures would not fit in memory is refused before anything changes:
+    // the skin worn so far stays, as it does for a skin that cannot be applied.
+    skin::CheckSkinBudget(path);
     TVPrincipal& w = *this;
     platform::UpdateLock lock(&w);
 

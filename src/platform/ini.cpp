@@ -1,6 +1,7 @@
 #include "platform/ini.h"
 
 #include "platform/errors.h"
+#include "platform/text.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -54,6 +55,27 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Names of a UTF-8 file fold as the same characters do in Windows-1252; characters that
+// code page cannot hold compare exactly.
+bool SameUtf8Name(std::string_view a, std::string_view b) {
+    if (a == b) return true;
+    const QString x = QString::fromUtf8(a.data(), qsizetype(a.size()));
+    const QString y = QString::fromUtf8(b.data(), qsizetype(b.size()));
+    if (x.size() != y.size()) return false;
+    for (qsizetype i = 0; i < x.size(); ++i) {
+        if (x[i] == y[i]) continue;
+        const QChar pair[2] = {x[i], y[i]};
+        if (!FitsAnsi(QStringView(pair, 2))) return false;
+        const std::string bytes = ToAnsi(QStringView(pair, 2));
+        if (Fold((unsigned char)bytes[0]) != Fold((unsigned char)bytes[1])) return false;
+    }
+    return true;
+}
+
+bool SameName(std::string_view a, std::string_view b, IniEncoding encoding) {
+    return encoding == IniEncoding::Utf8 ? SameUtf8Name(a, b) : SameName(a, b);
+}
+
 // The name of a section header line, or nothing when the line is not one. The profile
 // functions take a line as a header only when it also holds a ']'; the name runs to the
 // last one. A '[' line without ']' is read as a key line.
@@ -86,7 +108,8 @@ struct Located {
     std::optional<size_t> keyLine;
 };
 
-Located Locate(const std::vector<Line>& lines, std::string_view s, std::string_view section, std::string_view key) {
+Located Locate(const std::vector<Line>& lines, std::string_view s, std::string_view section, std::string_view key,
+               IniEncoding encoding) {
     Located loc;
     const std::string_view wantSection = Trim(section);
     const std::string_view wantKey = Trim(key);
@@ -94,7 +117,7 @@ Located Locate(const std::vector<Line>& lines, std::string_view s, std::string_v
         std::string_view text = s.substr(lines[i].begin, lines[i].end - lines[i].begin);
         auto name = SectionName(text);
         if (!loc.sectionFound) {
-            if (name && SameName(*name, wantSection)) {
+            if (name && SameName(*name, wantSection, encoding)) {
                 loc.sectionFound = true;
                 loc.sectionLine = i;
                 loc.lastValueLine = i;
@@ -105,26 +128,25 @@ Located Locate(const std::vector<Line>& lines, std::string_view s, std::string_v
         if (!Trim(text).empty()) loc.lastValueLine = i;
         if (!loc.keyLine) {
             auto kv = ParseKey(text);
-            if (kv && SameName(kv->key, wantKey)) loc.keyLine = i;
+            if (kv && SameName(kv->key, wantKey, encoding)) loc.keyLine = i;
         }
     }
     return loc;
 }
 
-std::string Unquote(std::string_view v) {
+std::string_view Unquote(std::string_view v) {
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         v = v.substr(1, v.size() - 2);
-    if (v.size() > kIniValueMax) v = v.substr(0, kIniValueMax);
-    return std::string(v);
+    return v;
 }
 
-} // namespace
-
-std::optional<std::string> IniReadBytes(std::string_view content, std::string_view section, std::string_view key) {
+// The value of key, unquoted and not yet cut, in the bytes of content.
+std::optional<std::string_view> ReadValue(std::string_view content, std::string_view section, std::string_view key,
+                                          IniEncoding encoding) {
     // The profile functions give nothing for an empty key name.
     if (Trim(key).empty()) return std::nullopt;
     const auto lines = SplitLines(content);
-    const Located loc = Locate(lines, content, section, key);
+    const Located loc = Locate(lines, content, section, key, encoding);
     if (!loc.keyLine) return std::nullopt;
     const Line& l = lines[*loc.keyLine];
     auto kv = ParseKey(content.substr(l.begin, l.end - l.begin));
@@ -132,13 +154,14 @@ std::optional<std::string> IniReadBytes(std::string_view content, std::string_vi
     return Unquote(*kv->value);
 }
 
-std::string IniWriteBytes(std::string_view content, std::string_view section, std::string_view key, std::string_view value) {
+std::string WriteValue(std::string_view content, std::string_view section, std::string_view key, std::string_view value,
+                       IniEncoding encoding) {
     std::string v(value);
     for (char& c : v)
         if (c == '\r' || c == '\n') c = ' ';
     const std::string keyLine = std::string(Trim(key)) + "=" + v + "\r\n";
     const auto lines = SplitLines(content);
-    const Located loc = Locate(lines, content, section, key);
+    const Located loc = Locate(lines, content, section, key, encoding);
     std::string out;
     out.reserve(content.size() + keyLine.size() + section.size() + 8);
     if (loc.keyLine) {
@@ -167,9 +190,9 @@ std::string IniWriteBytes(std::string_view content, std::string_view section, st
     return out;
 }
 
-std::string IniDeleteBytes(std::string_view content, std::string_view section, std::string_view key) {
+std::string DeleteValue(std::string_view content, std::string_view section, std::string_view key, IniEncoding encoding) {
     const auto lines = SplitLines(content);
-    const Located loc = Locate(lines, content, section, key);
+    const Located loc = Locate(lines, content, section, key, encoding);
     if (!loc.keyLine) return std::string(content);
     const Line& l = lines[*loc.keyLine];
     std::string out(content.substr(0, l.begin));
@@ -177,11 +200,113 @@ std::string IniDeleteBytes(std::string_view content, std::string_view section, s
     return out;
 }
 
-std::optional<std::string> IniRead(const QString& file, std::string_view section, std::string_view key) {
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+std::string Utf8(QStringView text) {
+    const QByteArray bytes = text.toUtf8();
+    return std::string(bytes.constData(), size_t(bytes.size()));
+}
+
+std::string Utf8FromAnsi(std::string_view bytes) { return Utf8(FromAnsi(bytes)); }
+
+// A file's bytes split for the profile rules: the byte-order mark a UTF-8 file may begin
+// with is no part of its first line.
+struct Content {
+    IniEncoding encoding;
+    std::string_view bom;
+    std::string_view text;
+};
+
+Content Split(std::string_view content) {
+    const IniEncoding encoding = IniEncodingOf(content);
+    if (encoding == IniEncoding::Utf8 && content.substr(0, kUtf8Bom.size()) == kUtf8Bom)
+        return {encoding, content.substr(0, kUtf8Bom.size()), content.substr(kUtf8Bom.size())};
+    return {encoding, {}, content};
+}
+
+// A change made to a Windows-1252 file may leave bytes that pass for UTF-8 (the line
+// that held the only other high bytes replaced): the file then turns to UTF-8, so that it
+// still reads as the same characters.
+std::string KeepReading(std::string out) {
+    if (IniEncodingOf(out) == IniEncoding::Windows1252) return out;
+    return Utf8FromAnsi(out);
+}
+
+// The text of value cut to kIniValueMax characters, never between the halves of a pair.
+QString CutText(QString value) {
+    if (value.size() <= qsizetype(kIniValueMax)) return value;
+    qsizetype n = qsizetype(kIniValueMax);
+    if (value[n - 1].isHighSurrogate()) --n;
+    value.truncate(n);
+    return value;
+}
+
+} // namespace
+
+IniEncoding IniEncodingOf(std::string_view content) {
+    const bool bom = content.substr(0, kUtf8Bom.size()) == kUtf8Bom;
+    const std::string_view rest = bom ? content.substr(kUtf8Bom.size()) : content;
+    if (!IsUtf8(rest)) return IniEncoding::Windows1252;
+    if (bom) return IniEncoding::Utf8;
+    for (char c : rest)
+        if (static_cast<unsigned char>(c) >= 0x80) return IniEncoding::Utf8;
+    return IniEncoding::Windows1252;
+}
+
+std::optional<std::string> IniReadBytes(std::string_view content, std::string_view section, std::string_view key) {
+    auto value = ReadValue(content, section, key, IniEncoding::Windows1252);
+    if (!value) return std::nullopt;
+    return std::string(value->substr(0, kIniValueMax));
+}
+
+std::string IniWriteBytes(std::string_view content, std::string_view section, std::string_view key, std::string_view value) {
+    return WriteValue(content, section, key, value, IniEncoding::Windows1252);
+}
+
+std::string IniDeleteBytes(std::string_view content, std::string_view section, std::string_view key) {
+    return DeleteValue(content, section, key, IniEncoding::Windows1252);
+}
+
+std::optional<QString> IniReadContent(std::string_view content, std::string_view section, std::string_view key) {
+    const Content c = Split(content);
+    if (c.encoding == IniEncoding::Windows1252) {
+        auto value = IniReadBytes(content, section, key);
+        if (!value) return std::nullopt;
+        return FromAnsi(*value);
+    }
+    auto value = ReadValue(c.text, Utf8FromAnsi(section), Utf8FromAnsi(key), IniEncoding::Utf8);
+    if (!value) return std::nullopt;
+    return CutText(QString::fromUtf8(value->data(), qsizetype(value->size())));
+}
+
+std::string IniWriteContent(std::string_view content, std::string_view section, std::string_view key, QStringView value) {
+    const Content c = Split(content);
+    if (c.encoding == IniEncoding::Windows1252 && FitsAnsi(value))
+        return KeepReading(IniWriteBytes(content, section, key, ToAnsi(value)));
+    // A UTF-8 file, or a Windows-1252 one given a character that code page cannot hold:
+    // the whole file is (or becomes) UTF-8.
+    const std::string text = c.encoding == IniEncoding::Utf8 ? std::string(c.text) : Utf8FromAnsi(c.text);
+    return std::string(c.bom) +
+           WriteValue(text, Utf8FromAnsi(section), Utf8FromAnsi(key), Utf8(value), IniEncoding::Utf8);
+}
+
+std::string IniDeleteContent(std::string_view content, std::string_view section, std::string_view key) {
+    const Content c = Split(content);
+    if (c.encoding == IniEncoding::Windows1252) return KeepReading(IniDeleteBytes(content, section, key));
+    return std::string(c.bom) + DeleteValue(c.text, Utf8FromAnsi(section), Utf8FromAnsi(key), IniEncoding::Utf8);
+}
+
+std::optional<QString> IniReadText(const QString& file, std::string_view section, std::string_view key) {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
     const QByteArray bytes = f.readAll();
-    return IniReadBytes(std::string_view(bytes.constData(), size_t(bytes.size())), section, key);
+    return IniReadContent(std::string_view(bytes.constData(), size_t(bytes.size())), section, key);
+}
+
+std::optional<std::string> IniRead(const QString& file, std::string_view section, std::string_view key) {
+    auto value = IniReadText(file, section, key);
+    if (!value) return std::nullopt;
+    return ToAnsi(*value);
 }
 
 namespace {
@@ -217,13 +342,13 @@ void ReplaceFile(const QString& file, const std::string& updated) {
 
 void IniWrite(const QString& file, std::string_view section, std::string_view key, std::string_view value) {
     const QByteArray old = ReadForChange(file);
-    ReplaceFile(file, IniWriteBytes(std::string_view(old.constData(), size_t(old.size())), section, key, value));
+    ReplaceFile(file, IniWriteContent(std::string_view(old.constData(), size_t(old.size())), section, key, FromAnsi(value)));
 }
 
 void IniDelete(const QString& file, std::string_view section, std::string_view key) {
     if (!IniRead(file, section, key)) return;
     const QByteArray old = ReadForChange(file);
-    ReplaceFile(file, IniDeleteBytes(std::string_view(old.constData(), size_t(old.size())), section, key));
+    ReplaceFile(file, IniDeleteContent(std::string_view(old.constData(), size_t(old.size())), section, key));
 }
 
 } // namespace platform

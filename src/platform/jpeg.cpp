@@ -185,6 +185,15 @@ QImage DecodeJpeg(const QByteArray& data, JpegDecode mode) {
     return image;
 }
 
+QSize JpegSize(const QByteArray& data) {
+    if (data.isEmpty()) throw JpegError("JPEG error: empty data");
+    Decoder d;
+    if (!ReadHeader(d, reinterpret_cast<const unsigned char*>(data.constData()), static_cast<unsigned long>(data.size()),
+                    false))
+        throw JpegError(std::string("JPEG error: ") + d.err.message);
+    return QSize(int(d.cinfo.output_width), int(d.cinfo.output_height));
+}
+
 QByteArray EncodeJpeg(const QImage& image, int quality) {
     if (image.isNull() || image.width() <= 0 || image.height() <= 0) throw JpegError("JPEG error: empty picture");
     quality = std::clamp(quality, 1, 100);

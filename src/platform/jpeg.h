@@ -29,6 +29,10 @@ enum class JpegDecode {
 // Throws JpegError for empty, corrupt or truncated data and for oversized pictures.
 QImage DecodeJpeg(const QByteArray& data, JpegDecode mode = JpegDecode::Accurate);
 
+// The width and height a picture's header gives, read without decoding it (what
+// DecodeJpeg would make, before its limits). Throws JpegError when no header can be read.
+QSize JpegSize(const QByteArray& data);
+
 // Encodes image (any format; alpha is dropped onto black) as a baseline JFIF JPEG at
 // quality 1..100 (clamped). Throws JpegError for an empty image.
 QByteArray EncodeJpeg(const QImage& image, int quality = 75);

@@ -16,6 +16,10 @@ std::string ToAnsi(QStringView text);
 // True when every character of text has a Windows-1252 byte.
 bool FitsAnsi(QStringView text);
 
+// True when bytes are well-formed UTF-8: no stray or missing continuation byte, no
+// overlong form, no surrogate, nothing above U+10FFFF. The empty string and ASCII are.
+bool IsUtf8(std::string_view bytes);
+
 // Only A-Z become a-z: the comparison rule of folder names and descriptions.
 std::string LowerAZ(std::string_view bytes);
 

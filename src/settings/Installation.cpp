@@ -1,7 +1,6 @@
 #include "settings/Installation.h"
 
 #include "platform/paths.h"
-#include "platform/text.h"
 #include "settings/Prefs.h"
 
 #include <QUrl>
@@ -20,7 +19,8 @@ Installation Installation::At(const QString& prefsPath, const QString& installPa
 }
 
 Installation Installation::Load(const QString& prefsPath) {
-    return At(prefsPath, platform::FromAnsi(ReadPref(prefsPath, "Path")));
+    // As text: the folder's name may hold characters Windows-1252 cannot (a UTF-8 file).
+    return At(prefsPath, ReadIniText(prefsPath, ProgramSection, "Path"));
 }
 
 Installation Installation::OfProgram() {

@@ -13,6 +13,11 @@ std::string ReadIniValue(const QString& file, std::string_view section, std::str
     return value ? *value : std::string(kRegError);
 }
 
+QString ReadIniText(const QString& file, std::string_view section, std::string_view key) {
+    auto value = platform::IniReadText(platform::ResolveCaseBlind(file), section, key);
+    return value ? *value : QString::fromLatin1(kRegError.data(), qsizetype(kRegError.size()));
+}
+
 void WriteIniValue(const QString& file, std::string_view section, std::string_view key, std::string_view value) {
     // Resolved like the reader, so "prefs.ini" on disk is updated rather than joined by a
     // second "Prefs.ini".

@@ -1,7 +1,7 @@
 #pragma once
 // Prefs.ini and registry values as the programs use them, and two file-system helpers.
 // Each call opens its store, does one thing and closes it again. Texts are byte strings
-// in Windows-1252. A value that is not there reads as kRegError ("REG_ERROR"), compared
+// in Windows-1252 (Prefs.ini itself may be Windows-1252 or UTF-8: platform/ini.h). A value that is not there reads as kRegError ("REG_ERROR"), compared
 // exactly; a stored "REG_ERROR" cannot be told from a missing value.
 #include "platform/registry.h"
 
@@ -28,6 +28,11 @@ inline constexpr HKEY HKEY_LOCAL_MACHINE = platform::RegRoot::LocalMachine;
 // case-blind), the section or the key is absent. A present empty value reads as "".
 // At most 1023 characters come back.
 std::string ReadIniValue(const QString& file, std::string_view section, std::string_view key);
+
+// ReadIniValue as text, decoded in the file's own encoding (Windows-1252 or UTF-8, see
+// platform/ini.h), so that a folder name outside Windows-1252 comes back whole; the text
+// "REG_ERROR" when absent.
+QString ReadIniText(const QString& file, std::string_view section, std::string_view key);
 
 // Writes value as key in section, creating the file, the section or the key as needed.
 // Throws platform::IniError when the file cannot be written.

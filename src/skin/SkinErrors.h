@@ -20,6 +20,13 @@ public:
     using KorrixError::KorrixError;
 };
 
+// A skin whose pictures would take more memory decoded than a skin may (SkinBudget.h):
+// refused before anything of it is loaded.
+class SkinBudgetError : public platform::KorrixError {
+public:
+    using KorrixError::KorrixError;
+};
+
 // Reads text as an integer the way the design's conversion does: optional leading blanks,
 // optional sign, then decimal digits or "$"/"0x" and hex digits, nothing after, 32 bits.
 // Throws ConversionError otherwise.

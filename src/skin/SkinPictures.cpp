@@ -15,4 +15,14 @@ std::vector<std::string> RequiredPictures() {
     return names;
 }
 
+std::vector<std::string> LoadedPictures() {
+    std::vector<std::string> names = RequiredPictures();
+    for (int n = 1; n <= kCustomButtonCount; ++n)
+        for (std::string_view s : {kNormalSuffix, kLightSuffix, kDownSuffix})
+            names.push_back(PictureName(CustomButtonStem(n), s));
+    for (const ButtonPictures& b : kBookButtons)
+        if (b.disabled) names.push_back(PictureName(b.stem, kDisabledSuffix));
+    return names;
+}
+
 } // namespace skin

@@ -93,4 +93,9 @@ constexpr const ButtonPictures* FindButton(const std::array<ButtonPictures, N>& 
 // window's three states).
 std::vector<std::string> RequiredPictures();
 
+// Every picture the windows load from a skin, each name once: the required ones, the
+// custom buttons' (the first kCustomButtonCount, three states) and the disabled pictures
+// the bookmarks window asks for.
+std::vector<std::string> LoadedPictures();
+
 } // namespace skin

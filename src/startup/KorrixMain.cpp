@@ -14,6 +14,7 @@
 #include "startup/TMainBookHost.h"
 #include "startup/TVSplash.h"
 #include "settings/Prefs.h"
+#include "skin/SkinBudget.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -36,6 +37,27 @@ QStringList BrowserArguments(const QStringList& arguments) {
     if (arguments.value(first) == QStringLiteral("--")) ++first;
     if (first < arguments.size()) result << arguments[first];
     return result;
+}
+
+namespace {
+
+// The skin every installation ships.
+constexpr char kShippedSkin[] = "belvane";
+
+} // namespace
+
+void TKorrixStartup::FallBackToShippedSkin(const QString& prefs, const settings::Installation& install) {
+    const std::string named = ReadIniValue(prefs, ProgramSection, "Skin");
+    const QString path = install.SkinsDir + '/' + platform::FromAnsi(named) + QStringLiteral(".dbr");
+    try {
+        if (named == kShippedSkin || skin::SkinDecodedBytes(path) <= skin::kSkinMemoryBudget) return;
+        // The main window refused the skin Prefs.ini names: its pictures would not fit in
+        // memory. The start wears the shipped one; Prefs.ini keeps the choice.
+        VPrincipal->ApplySkin(platform::JoinPath(install.SkinsDir, QString::fromLatin1(kShippedSkin) + ".dbr"));
+    } catch (const std::exception& e) {
+        // A shipped skin that cannot be applied leaves the window as the refusal left it.
+        platform::DropError("TKorrixStartup::FallBackToShippedSkin", &e);
+    }
 }
 
 TKorrixStartup::TKorrixStartup(QStringList arguments, BrowserFactory factory)
@@ -91,6 +113,7 @@ bool TKorrixStartup::Run() {
     VPrincipal = std::make_unique<TVPrincipal>(arguments_, install, std::move(desktop), factory_);
     host_->SetWindow(VPrincipal.get());
     if (VPrincipal->CreationRefused()) return false;
+    FallBackToShippedSkin(prefs, install);
     // A tool window of the main window: the window manager keeps it above its owner.
     VSMS = new bookmarks::TVSMS(host_.get(), VPrincipal.get());
     QCoreApplication::processEvents();

@@ -52,6 +52,10 @@ public:
     bookmarks::TVCModLink* VCModLink = nullptr;
 
 private:
+    // After the main window's creation: when it refused the skin Prefs.ini names for its
+    // size (skin::CheckSkinBudget), applies the shipped skin instead.
+    void FallBackToShippedSkin(const QString& prefs, const settings::Installation& install);
+
     QStringList arguments_;
     BrowserFactory factory_;
     std::unique_ptr<TMainBookHost> host_;

@@ -28,7 +28,7 @@ const char* kUsage =
     "  korrix-skin list PIEL.dbr                 una línea por registro: número, nombre, tipo, info, tamaño\n"
     "  korrix-skin extract PIEL.dbr CARPETA      cada entrada a un fichero y CARPETA/manifest.txt\n"
     "  korrix-skin check PIEL.dbr                comprueba las imágenes; sale con 1 si algo falla\n"
-    "  korrix-skin pack PIEL.dbr SALIDA.tws      empaqueta .dbr, .mbr e .ini de la piel para tessaro\n"
+    "  korrix-skin pack PIEL.dbr SALIDA.tws      empaqueta .dbr, .mbr y, si lo hay, .ini de la piel para tessaro\n"
     "\n"
     "Manifiesto: texto UTF-8, una entrada por línea, cuatro campos separados por TAB:\n"
     "  NOMBRE<TAB>TIPO<TAB>INFO<TAB>FICHERO\n"
@@ -177,24 +177,25 @@ int Check(const QString& path) {
     return 0;
 }
 
-// The skin's index, data and settings files (found case-blind beside the index) in one
-// MSZIP cabinet, under their names on disk, for tessaro to install.
+// The skin's index file, its data file and its settings file when it has one, in one
+// MSZIP cabinet under their names on disk, for tessaro to install. The two others pair
+// with the index as korrix pairs them: by the name up to its first ".", found case-blind.
 int Pack(const QString& dbrPath, const QString& outPath) {
     const QFileInfo dbr(platform::ResolveCaseBlind(dbrPath));
     if (!dbr.isFile()) {
         Err("no existe " + dbrPath);
         return 1;
     }
+    const QString mbr = platform::ResolveCaseBlind(skin::TRecFile::DataPathFor(dbr.filePath()));
+    if (!QFileInfo(mbr).isFile()) {
+        Err("no existe " + mbr);
+        return 1;
+    }
     cab::CabWriter writer;
     writer.Add(dbr.filePath(), dbr.fileName());
-    for (const char* suffix : {".mbr", ".ini"}) {
-        const QString path = platform::ResolveCaseBlind(platform::JoinPath(dbr.path(), dbr.completeBaseName() + suffix));
-        if (!QFileInfo(path).isFile()) {
-            Err("no existe " + path);
-            return 1;
-        }
-        writer.Add(path, QFileInfo(path).fileName());
-    }
+    writer.Add(mbr, QFileInfo(mbr).fileName());
+    const QString ini = platform::ResolveCaseBlind(skin::TRecFile::SiblingPath(dbr.filePath(), QStringLiteral("ini")));
+    if (QFileInfo(ini).isFile()) writer.Add(ini, QFileInfo(ini).fileName());
     writer.Write(outPath);
     return 0;
 }

@@ -1,6 +1,7 @@
 // Input: one byte choosing the section, one choosing the key, then the file's bytes.
 // Reads the value, writes one, and checks that the written value reads back and that
-// writing it again changes nothing.
+// writing it again changes nothing: on the bytes as Windows-1252, and in the file's own
+// encoding with a value of each kind (ASCII, Windows-1252, beyond it).
 #include "platform/ini.h"
 
 #include <cstdint>
@@ -19,5 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string once = platform::IniWriteBytes(content, section, key, "x1");
     if (platform::IniReadBytes(once, section, key) != std::optional<std::string>("x1")) std::abort();
     if (platform::IniWriteBytes(once, section, key, "x1") != once) std::abort();
+
+    (void)platform::IniReadContent(content, section, key);
+    for (const QString& value : {QStringLiteral("x1"), QString::fromUtf8("a\xC3\xB1"), QString::fromUtf8("\xC5\x81")}) {
+        const std::string written = platform::IniWriteContent(content, section, key, value);
+        if (platform::IniReadContent(written, section, key) != std::optional<QString>(value)) std::abort();
+        if (platform::IniWriteContent(written, section, key, value) != written) std::abort();
+    }
     return 0;
 }

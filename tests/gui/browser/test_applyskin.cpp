@@ -2,6 +2,7 @@
 // scaling to the screen width, repeated application, the settings file, custom buttons;
 // and the toolbar commands and the skin chooser that build on it.
 #include "BrowserTestEnv.h"
+#include "SkinFixtures.h"
 
 #include "browser/TOpcionesInternet.h"
 #include "browser/addresses.h"
@@ -13,6 +14,7 @@
 #include "skin/SkinSettings.h"
 #include "skin/RecFileWriter.h"
 #include "skin/SkinErrors.h"
+#include "skin/SkinPictures.h"
 #include "browser/TVSkins.h"
 #include "settings/Prefs.h"
 
@@ -95,6 +97,7 @@ private slots:
     void settingsFile();
     void missingRequiredKeyEndsWithConversionError();
     void closedSkinLeavesNoPictures();
+    void skinOverTheMemoryBudgetIsRefused();
     void customButtons_data();
     void customButtons();
     void zoomWrapsAfterFivePresses();
@@ -268,6 +271,43 @@ void TestApplySkin::closedSkinLeavesNoPictures() {
     QCOMPARE(w.Control->geometry().size(), QSize(1024, 768 - w.Parriba->height() - w.PAbajo->height()));
     QVERIFY(env.window->TabBackground.isNull());
     QCOMPARE(env.window->UserAgentToken, std::string("BelvaneClub; noexiste"));
+}
+
+void TestApplySkin::skinOverTheMemoryBudgetIsRefused() {
+    BrowserTestEnv env;
+    WriteFile(env.PrefsPath(), "[Korrix]\r\nPath=" + env.dir.path().toUtf8() + "\r\nSkin=prueba\r\n");
+    WriteSkin(env, kFullSettings);
+    // Ninety pictures the windows load, 8192 x 8192 each by their headers: gigabytes decoded.
+    std::vector<skin::RecFileItem> items;
+    const QByteArray big = testing_helpers::JpegClaiming(8192, 8192);
+    for (const std::string& name : skin::LoadedPictures())
+        if (items.size() < 90) items.push_back({name, "1,1", 2, big});
+    skin::WriteRecFile(env.dir.file("skins/enorme.dbr"), items);
+    WriteFile(env.dir.file("skins/enorme.ini"), "[Direcciones]\r\nLeft=1\r\nTop=1\r\nWidth=9\r\nheight=9\r\n"
+                                                "[Estado]\r\nColorFondo=0\r\nColorFuente=0\r\n");
+    OpenAt(env, 1024, 768);
+    TVPrincipal& w = *env.window;
+    const QRect back = w.BAtras->geometry(), address = w.UrlCombo->geometry();
+    const qint64 backPicture = w.BAtras->Shown().cacheKey(), tab = w.TabBackground.cacheKey();
+
+    // Refused before anything changes: the skin worn so far stays, and so does its token.
+    QVERIFY_THROWS_EXCEPTION(skin::SkinBudgetError, w.ApplySkin(env.dir.file("skins/enorme.dbr")));
+    QVERIFY(w.Recursos->Active());
+    QCOMPARE(w.Recursos->Filename(), env.dir.file("skins/prueba.dbr"));
+    QCOMPARE(w.BAtras->geometry(), back);
+    QCOMPARE(w.BAtras->Shown().cacheKey(), backPicture);
+    QCOMPARE(w.UrlCombo->geometry(), address);
+    QCOMPARE(w.TabBackground.cacheKey(), tab);
+    QCOMPARE(w.UserAgentToken, std::string("BelvaneClub; prueba"));
+    QVERIFY(w.updatesEnabled());
+
+    // Picked in the chooser, it is not recorded: the next start opens the skin before it.
+    TVSkins chooser(&w);
+    for (int i = 0; i < chooser.lstFicheros->count(); ++i)
+        if (chooser.lstFicheros->item(i)->text() == "enorme") chooser.lstFicheros->setCurrentRow(i);
+    QCOMPARE(chooser.lstFicheros->currentItem()->text(), QString("enorme"));
+    QCOMPARE(w.Recursos->Filename(), env.dir.file("skins/prueba.dbr"));
+    QCOMPARE(ReadIniValue(env.PrefsPath(), "Korrix", "Skin"), std::string("prueba"));
 }
 
 void TestApplySkin::customButtons_data() {

@@ -2,6 +2,7 @@
 // splash picture, the windows and their order, and the default-browser question.
 #include "FakeBrowserControl.h"
 #include "MessageBoxRecorder.h"
+#include "SkinFixtures.h"
 #include "ShellRecorder.h"
 #include "TempDir.h"
 #include "TempRegistry.h"
@@ -10,6 +11,8 @@
 #include "platform/BrowserControl.h"
 #include "platform/display.h"
 #include "platform/paths.h"
+#include "skin/RecFileWriter.h"
+#include "skin/SkinPictures.h"
 #include "skin/TRecFile.h"
 #include "skin/TRecImagen.h"
 #include "startup/KorrixMain.h"
@@ -135,6 +138,8 @@ private slots:
     void startsAndCreatesWindowsInOrder();
     void splashShowsLogoOfProgramFolder();
     void splashEmptyWithoutSkin();
+    void skinTooLargeFallsBackToTheShippedOne_data();
+    void skinTooLargeFallsBackToTheShippedOne();
     void defaultBrowser_data();
     void defaultBrowser();
     void noQuestionOnNtFamily();
@@ -241,6 +246,42 @@ void TestStartup::splashEmptyWithoutSkin() {
         QVERIFY(splash.width() <= 1 && splash.height() <= 1);
         QVERIFY(!QGuiApplication::overrideCursor());
     }
+}
+
+void TestStartup::skinTooLargeFallsBackToTheShippedOne_data() {
+    QTest::addColumn<QByteArray>("named");
+    QTest::addColumn<QString>("worn");
+    QTest::addColumn<bool>("open");
+    QTest::newRow("too large") << QByteArray("enorme") << "belvane" << true;
+    QTest::newRow("shipped") << QByteArray("belvane") << "belvane" << true;
+    // Only the refusal for size falls back: a missing skin is worn closed, as always.
+    QTest::newRow("missing") << QByteArray("noexiste") << "noexiste" << false;
+}
+
+void TestStartup::skinTooLargeFallsBackToTheShippedOne() {
+    QFETCH(QByteArray, named);
+    QFETCH(QString, worn);
+    QFETCH(bool, open);
+    Env env;
+    Env::CopyDefaultSkin(env.program);
+    // Ninety pictures the windows load, 8192 x 8192 each by their headers.
+    std::vector<skin::RecFileItem> items;
+    const QByteArray big = JpegClaiming(8192, 8192);
+    for (const std::string& name : skin::LoadedPictures())
+        if (items.size() < 90) items.push_back({name, "", 2, big});
+    skin::WriteRecFile(env.program + "/skins/enorme.dbr", items);
+    env.Prefs("Path=" + env.program.toUtf8() + "\r\nSkin=" + named + "\r\nComprobar=NO\r\n");
+    auto start = env.Start();
+    QVERIFY(start->Run());
+    TVPrincipal& w = *start->VPrincipal;
+    QCOMPARE(w.Recursos->Filename(), env.program + "/skins/" + worn + ".dbr");
+    QCOMPARE(w.Recursos->Active(), open);
+    QCOMPARE(w.FArriba->Picture(skin::sDisabled).has_value(), open);
+    QCOMPARE(w.UserAgentToken, "BelvaneClub; " + worn.toStdString());
+    // The bookmarks window, made after the fallback, draws from the same skin.
+    QCOMPARE(start->Book->findChild<skin::TRecImagen*>("Fondo")->Picture(skin::sDisabled).has_value(), open);
+    // Prefs.ini keeps the choice.
+    QCOMPARE(ReadPref(env.PrefsPath(), "Skin"), named.toStdString());
 }
 
 void TestStartup::defaultBrowser_data() {

@@ -139,6 +139,23 @@ TEST(Jpeg, AbsurdSizesAreRefusedFromTheHeader) {
     }
 }
 
+TEST(Jpeg, SizeIsReadFromTheHeaderAlone) {
+    EXPECT_EQ(JpegSize(EncodeJpeg(Ramp(64, 48), 90)), QSize(64, 48));
+    // Nothing is decoded: neither the missing scan data nor the decoder's limits count.
+    EXPECT_EQ(JpegSize(Header(8192, 8192)), QSize(8192, 8192));
+    EXPECT_EQ(JpegSize(Header(20000, 30)), QSize(20000, 30));
+    const QByteArray good = EncodeJpeg(Ramp(64, 48), 90);
+    const struct {
+        const char* what;
+        QByteArray data;
+    } bad[] = {
+        {"empty", QByteArray()},
+        {"no jpeg", QByteArray("GIF89a and more")},
+        {"cut before the frame header", good.left(good.indexOf(QByteArray("\xFF\xC0", 2)))},
+    };
+    for (const auto& c : bad) EXPECT_THROW(JpegSize(c.data), JpegError) << c.what;
+}
+
 TEST(Jpeg, CmykJpegDecodesToRgb) {
     const QByteArray cyan = testing_helpers::ReadFile(testing_helpers::TestData("skin/cyan_cmyk.jpg"));
     ASSERT_FALSE(cyan.isEmpty());

@@ -1,3 +1,4 @@
+#include "platform/cabinet.h"
 #include "platform/jpeg.h"
 #include "skin/RecFileWriter.h"
 #include "skin/TRecFile.h"
@@ -197,4 +198,38 @@ TEST(KorrixSkin, UsageAndUnreadableSkins) {
         {{"extract", dir.file("none.dbr"), dir.file("x")}, 1},
     };
     for (const auto& c : cases) EXPECT_EQ(Tool(c.args).exitCode, c.exitCode) << c.args.join(' ').toStdString();
+}
+
+TEST(KorrixSkin, PackTakesTheFilesKorrixPairsWithTheIndex) {
+    struct {
+        const char* what;
+        QStringList files;   // beside the index file, which is the first
+        int exitCode;
+        QStringList entries; // the package's files, in order
+    } cases[] = {
+        {"settings file", {"azul.dbr", "azul.mbr", "azul.ini"}, 0, {"azul.dbr", "azul.mbr", "azul.ini"}},
+        {"no settings file", {"solo.dbr", "solo.mbr"}, 0, {"solo.dbr", "solo.mbr"}},
+        {"paired by the first dot", {"a.b.dbr", "a.mbr", "a.ini", "a.b.mbr", "a.b.ini"}, 0,
+         {"a.b.dbr", "a.mbr", "a.ini"}},
+        {"letter case ignored", {"Ocaso.DBR", "OCASO.mbr", "ocaso.INI"}, 0, {"Ocaso.DBR", "OCASO.mbr", "ocaso.INI"}},
+        {"no data file", {"roto.dbr", "roto.ini"}, 1, {}},
+        {"only a data file by the last dot", {"c.d.dbr", "c.d.mbr"}, 1, {}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        for (const QString& f : c.files) WriteFile(dir.file(f), f.toUtf8());
+        const QString package = dir.file("out/p.tws");
+        QDir(dir.path()).mkpath("out");
+        const ToolRun r = Tool({"pack", dir.file(c.files.first()), package});
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.what << "\n" << r.err.toStdString();
+        if (c.exitCode != 0) {
+            EXPECT_FALSE(QFile::exists(package)) << c.what;
+            continue;
+        }
+        platform::CabinetReader cabinet;
+        ASSERT_EQ(cabinet.Open(package), platform::CabOpenResult::Ok) << c.what;
+        QStringList entries;
+        for (const platform::CabFileInfo& f : cabinet.Files()) entries << QString::fromStdString(f.name);
+        EXPECT_EQ(entries, c.entries) << c.what;
+    }
 }

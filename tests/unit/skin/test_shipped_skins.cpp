@@ -3,6 +3,7 @@
 // file the browser can apply.
 #include "platform/ini.h"
 #include "platform/jpeg.h"
+#include "skin/SkinBudget.h"
 #include "skin/SkinErrors.h"
 #include "skin/TRecFile.h"
 
@@ -209,6 +210,19 @@ TEST_P(ShippedSkin, SettingsFileHoldsEveryKeyAndReadableStatusColours) {
     // colour: they must be far apart in brightness.
     auto luma = [](int c) { return 0.299 * (c & 0xFF) + 0.587 * ((c >> 8) & 0xFF) + 0.114 * ((c >> 16) & 0xFF); };
     EXPECT_GT(std::abs(luma(back) - luma(text)), 100.0);
+}
+
+TEST_P(ShippedSkin, TakesLittleOfTheSkinMemoryBudget) {
+    // Each weighs every picture the windows load, as decoded: about 2 MiB. The budget
+    // leaves room for skins drawn larger, not for one of gigabytes.
+    int64_t decoded = 0;
+    for (const std::string& name : RequiredNames()) {
+        const QSize size = SizeOf(name);
+        decoded += int64_t(size.width()) * size.height() * 4;
+    }
+    EXPECT_EQ(skin::SkinDecodedBytes(dbr_), decoded);
+    EXPECT_LT(decoded, 3 * 1024 * 1024);
+    EXPECT_GE(skin::kSkinMemoryBudget, 32 * decoded);
 }
 
 INSTANTIATE_TEST_SUITE_P(Skins, ShippedSkin, testing::Values("belvane", "azul"));

@@ -1,0 +1,45 @@
+#include "skin/SkinBudget.h"
+
+#include "platform/jpeg.h"
+#include "skin/SkinErrors.h"
+#include "skin/SkinPictures.h"
+#include "skin/TRecFile.h"
+
+#include <set>
+
+namespace skin {
+
+int64_t SkinDecodedBytes(const QString& indexPath) {
+    TRecFile file;
+    file.SetFilename(indexPath);
+    file.SetActive(true);
+    if (!file.Active()) return 0;
+    int64_t total = 0;
+    std::set<std::string> weighed;
+    for (const std::string& name : LoadedPictures()) {
+        if (!weighed.insert(name).second) continue;
+        const int number = file.FindEntry(name, kPictureKind);
+        if (number < 0) continue;
+        QByteArray data;
+        file.RecordData(number, data);
+        if (data.isEmpty()) continue;
+        try {
+            const QSize size = platform::JpegSize(data);
+            total += int64_t(size.width()) * int64_t(size.height()) * 4;
+        } catch (const platform::JpegError&) {
+            // A header that cannot be read is a damaged picture: decoding it fails and
+            // takes nothing.
+        }
+    }
+    return total;
+}
+
+void CheckSkinBudget(const QString& indexPath, int64_t budget) {
+    const int64_t bytes = SkinDecodedBytes(indexPath);
+    if (bytes <= budget) return;
+    constexpr int64_t MiB = 1024 * 1024;
+    throw SkinBudgetError("Skin too large: its pictures take " + std::to_string((bytes + MiB - 1) / MiB) +
+                          " MiB decoded, more than the " + std::to_string(budget / MiB) + " MiB a skin may take");
+}
+
+} // namespace skin
