@@ -3,6 +3,10 @@
 #include <QByteArray>
 #include <atomic>
 #include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -23,5 +27,28 @@ void DropError(const char* where, const std::exception* error) {
 }
 
 long DroppedErrors() { return g_dropped; }
+
+namespace {
+// The process's start in milliseconds since boot, from field 22 of /proc/self/stat.
+double ProcessStartMs() {
+    std::ifstream stat("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    size_t pos = close + 2;
+    for (int field = 3; field < 22 && pos != std::string::npos; ++field) pos = text.find(' ', pos) + 1;
+    if (pos == std::string::npos) return 0;
+    return std::stod(text.substr(pos, text.find(' ', pos) - pos)) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+} // namespace
+
+void DebugStep(const char* step) {
+    if (!DebugOutput()) return;
+    static const double start = ProcessStartMs();
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double ms = double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6 - start;
+    std::fprintf(stderr, "korrix: %6.0f ms %s\n", ms, step);
+}
 
 } // namespace platform

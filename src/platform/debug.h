@@ -14,4 +14,8 @@ long DroppedErrors();
 // True when KORRIX_DEBUG=1 is set.
 bool DebugOutput();
 
+// With KORRIX_DEBUG=1, prints the milliseconds since the process started and step to
+// stderr ("korrix: 412 ms skin applied"): where the start-up's time goes.
+void DebugStep(const char* step);
+
 } // namespace platform
