@@ -120,9 +120,17 @@ ShellSeam& Shell() {
 void SetShellForTests(ShellSeam* seam) { g_seam = seam; }
 
 QString QuoteExecArgument(const QString& argument) {
-    QString quoted = QStringLiteral("\"");
+    // The desktop entry rules' reserved characters: only an argument holding one is quoted.
+    // Openers that split the line on blanks (xdg-open's generic mode) take quotes literally.
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    bool needsQuotes = argument.isEmpty();
     for (const QChar c : argument) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7f) return QString();
+        if (reserved.contains(c)) needsQuotes = true;
+    }
+    if (!needsQuotes) return QString(argument).replace('%', QStringLiteral("%%"));
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : argument) {
         // First the Exec rule (escape inside quotes), then the string-value rule that
         // doubles every backslash once more.
         if (c == '"' || c == '`' || c == '$') quoted += QStringLiteral("\\\\");
@@ -134,18 +142,19 @@ QString QuoteExecArgument(const QString& argument) {
 }
 
 QByteArray PackageMimeXml() {
-    auto type = [](const char* mime, const char* comment, const char* glob) {
+    auto type = [](const char* mime, const char* english, const char* spanish, const char* glob) {
         return QByteArray("  <mime-type type=\"") + mime + "\">\n"
-               "    <comment>" + comment + "</comment>\n"
-               "    <comment xml:lang=\"es\">" + comment + "</comment>\n"
+               "    <comment>" + english + "</comment>\n"
+               "    <comment xml:lang=\"es\">" + spanish + "</comment>\n"
                "    <sub-class-of type=\"application/vnd.ms-cab-compressed\"/>\n"
                "    <glob pattern=\"" + glob + "\"/>\n"
                "  </mime-type>\n";
     };
     return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n") +
-           type(kSkinPackageMime, "Paquete de skin de Belvane Club", "*.tws") +
-           type(kBookPackageMime, "Paquete de bookmarks de Belvane Club", "*.twb") + "</mime-info>\n";
+           type(kSkinPackageMime, "Belvane Club skin package", "Paquete de skin de Belvane Club", "*.tws") +
+           type(kBookPackageMime, "Belvane Club bookmark package", "Paquete de bookmarks de Belvane Club", "*.twb") +
+           "</mime-info>\n";
 }
 
 QByteArray InstallerDesktopEntry(const QString& installer) {
