@@ -127,12 +127,12 @@ void TForm1::Install() {
     // Beside the program, or in the user's own installation beside a shared one.
     const QString base = settings::PackageBaseOfProgram(platform::ProgramDir());
     const QString skins = platform::ResolveCaseBlind(platform::JoinPath(base, QStringLiteral("skins")));
-    const QString installed = InstalledBase(name);
-    if (!installed.isEmpty()) {
+    const QString installedBase = InstalledBase(name);
+    if (!installedBase.isEmpty()) {
         const QStringList entries =
             QDir(skins).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         for (const QString& entry : entries) {
-            if (entry.startsWith(installed, Qt::CaseInsensitive)) {
+            if (entry.startsWith(installedBase, Qt::CaseInsensitive)) {
                 platform::ShowMessage(this, ProgramTitle(), QStringLiteral("Ya tienes instalado este fichero"));
                 break;
             }

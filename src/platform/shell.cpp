@@ -164,6 +164,7 @@ QByteArray InstallerDesktopEntry(const QString& installer) {
                       "Type=Application\n"
                       "Name=Instalador de paquetes de Belvane Club\n"
                       "Comment=Instala skins y carpetas de bookmarks\n"
+                      "Icon=korrix\n"
                       "NoDisplay=true\n"
                       "Exec=") + exec.toUtf8() + " %f\n"
            "MimeType=" + kSkinPackageMime + ';' + kBookPackageMime + ";\n";
@@ -176,6 +177,7 @@ QByteArray BrowserDesktopEntry(const QString& program) {
                       "Type=Application\n"
                       "Name=Belvane Club\n"
                       "GenericName=Navegador web\n"
+                      "Icon=korrix\n"
                       "Categories=Network;WebBrowser;\n"
                       "Exec=") + exec.toUtf8() + " -- %u\n"
            "MimeType=text/html;x-scheme-handler/http;x-scheme-handler/https;" + kInternetShortcutMime + ";\n";

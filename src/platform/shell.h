@@ -52,7 +52,8 @@ QString QuoteExecArgument(const QString& argument);
 // Spanish); the Debian package installs the same text (data/desktop/korrix.xml).
 QByteArray PackageMimeXml();
 // The installer's desktop entry (hidden from menus, Exec with %f), and the browser's
-// (Exec with -- %u, so an address is never taken as an option). Empty when the path
+// (Exec with -- %u, so an address is never taken as an option); both show the icon the
+// package installs ("korrix"), as the package's entries of the same names do. Empty when the path
 // cannot be put on an Exec line.
 QByteArray InstallerDesktopEntry(const QString& installer);
 QByteArray BrowserDesktopEntry(const QString& program);

@@ -97,7 +97,7 @@ TEST(QuoteExecArgument, DesktopEntryQuoting) {
         {"/o/~x", R"("/o/~x")"},
         {"/o/a;b", R"("/o/a;b")"},
         {"/o/a#b", R"("/o/a#b")"},
-        {"/o/(a)", R"("/o/(a)")"},
+        {"/o/(a)", "\"/o/(a)\""},
         {"/o/a*?", R"("/o/a*?")"},
         {"/o/a<b>|&", R"("/o/a<b>|&")"},
         {"/o/a\nb", ""},

@@ -38,6 +38,8 @@ TEST(ShippedDesktopFiles, EntriesOpenWhatTheRuntimeEntriesOpen) {
     for (const Case& c : cases) {
         const QByteArray shipped = Shipped(c.file);
         EXPECT_EQ(Key(shipped, "MimeType"), Key(c.runtime, "MimeType")) << c.file;
+        // A user's entry of the same name hides the package's: it keeps the icon.
+        EXPECT_EQ(Key(shipped, "Icon"), Key(c.runtime, "Icon")) << c.file;
         // The program's name is a bare word: xdg-open's generic mode takes the first word
         // of the line as the program, quotes and all.
         EXPECT_EQ(Key(shipped, "Exec"), c.exec) << c.file;
@@ -46,6 +48,7 @@ TEST(ShippedDesktopFiles, EntriesOpenWhatTheRuntimeEntriesOpen) {
     }
     EXPECT_EQ(Key(Shipped("tessaro.desktop"), "NoDisplay"), "true");
     EXPECT_EQ(Key(Shipped("korrix.desktop"), "Icon"), "korrix");
+    EXPECT_EQ(Key(Shipped("korrix.desktop"), "Categories"), Key(cases[0].runtime, "Categories"));
 }
 
 } // namespace
