@@ -207,8 +207,9 @@ class PackagedKorrix(d.Korrix):
     """korrix from the unpacked package, started by name as a user."""
 
     def start(self, *args, caption_regex="^Belvane Club"):
-        self.proc = subprocess.Popen([self.inst.program, *args], env=self.inst.env, cwd=self.inst.home,
-                                     stdout=open(self.log, "wb"), stderr=subprocess.STDOUT, **self.inst.as_user())
+        with open(self.log, "wb") as log:
+            self.proc = subprocess.Popen([self.inst.program, *args], env=self.inst.env, cwd=self.inst.home,
+                                         stdout=log, stderr=subprocess.STDOUT, **self.inst.as_user())
         self.wait_caption(caption_regex)
         self.focus(self.main())
         return self
@@ -236,8 +237,6 @@ class UsersOfThePackage(unittest.TestCase):
 
     def _stop(self):
         for k in self.running:
-            if k.alive():
-                print("korrix output:\n" + k.output())
             k.stop()
 
     def user(self, name, uid=None):
@@ -248,7 +247,7 @@ class UsersOfThePackage(unittest.TestCase):
     def start(self, user, address, title):
         k = PackagedKorrix(user)
         self.running.append(k)
-        return k.start(address, caption_regex="^Belvane Club - %s$" % title)
+        return k.start(*([address] if address else []), caption_regex="^Belvane Club - %s$" % title)
 
     def assertLaidOut(self, user):
         shared = os.path.join(PACKAGE["root"], "usr/share/korrix")
@@ -274,15 +273,15 @@ class UsersOfThePackage(unittest.TestCase):
     def test_each_user_gets_an_installation_of_their_own_and_opens_packages_with_xdg_open(self):
         ordinary = pwd.getpwnam("nobody").pw_uid if os.geteuid() == 0 else None
         first = self.user("first", ordinary)
-        page = self.server.page("/a.html", "Pagina A", "A", "#e0f0e0")
-        k = self.start(first, page, "Pagina A")
+        # Started from the menu: no address, so the start page of the user's help folder.
+        k = self.start(first, None, "Bienvenido a Belvane Club")
         self.assertLaidOut(first)
         if ordinary is not None:
             self.assertEqual(os.stat(first.file("Prefs.ini")).st_uid, ordinary)
-        # What a person sees: the page in the browser's window. This is the AppStream shot.
+        # What a person sees: the start page in the browser's window. This is the AppStream shot.
         shot = d.screenshot("appstream-korrix")
         w, h = d.screen_size()
-        self.assertTrue(d.near(shot.pixel(w // 2, h // 2), (0xe0, 0xf0, 0xe0)), shot.pixel(w // 2, h // 2))
+        self.assertTrue(d.near(shot.pixel(w // 2, h - 60), (0xf4, 0xf1, 0xea)), shot.pixel(w // 2, h - 60))
 
         # A double-click in a file manager without a desktop environment: xdg-open in its
         # generic mode, with the types and the entry the first start registered.
@@ -296,7 +295,7 @@ class UsersOfThePackage(unittest.TestCase):
 
         # Another person on the same machine: a new installation of their own.
         second = self.user("second")
-        self.start(second, page, "Pagina A")
+        self.start(second, self.server.page("/a.html", "Pagina A", "A", "#e0f0e0"), "Pagina A")
         self.assertLaidOut(second)
         self.assertFalse(os.path.exists(second.file("bookmarks", "viajes.dbb")))
         self.assertIn("Path=%s\r\n" % first.path, first.prefs())
