@@ -27,13 +27,15 @@ bool ExistsCaseBlind(const QString& folder, const QString& name) {
     return QFileInfo::exists(platform::ResolveCaseBlind(platform::JoinPath(folder, name)));
 }
 
-// Writes bytes as folder/name unless something of that name is already there; the file
-// appears whole or not at all. A rename never replaces: when another program made the
-// file in between, its file stays.
-bool CreateNew(const QString& folder, const QString& name, const QByteArray& bytes) {
+// Writes bytes as folder/name with the shipped file's permissions (a scratch file is the
+// owner's alone) unless something of that name is already there; the file appears whole or
+// not at all. A rename never replaces: when another program made the file in between, its
+// file stays.
+bool CreateNew(const QString& folder, const QString& name, const QByteArray& bytes, QFileDevice::Permissions mode) {
     QTemporaryFile temp(platform::JoinPath(folder, QStringLiteral(".korrix-XXXXXX")));
     if (!temp.open() || temp.write(bytes) != bytes.size() || !temp.flush()) return false;
     temp.close();
+    temp.setPermissions(mode | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!QFile::rename(temp.fileName(), platform::JoinPath(folder, name))) return false;
     temp.setAutoRemove(false);
     return true;
@@ -120,7 +122,7 @@ QString LayOutUserInstallation(const QString& sharedDir, const QString& userDir)
                 QFile f(source.filePath(file));
                 if (!f.open(QIODevice::ReadOnly)) continue;
                 // A file that could not be copied is offered again at the next start.
-                if (!CreateNew(target, file, f.readAll()) && !ExistsCaseBlind(target, file)) continue;
+                if (!CreateNew(target, file, f.readAll(), f.permissions()) && !ExistsCaseBlind(target, file)) continue;
             }
             given.insert(entry);
         }
@@ -129,7 +131,17 @@ QString LayOutUserInstallation(const QString& sharedDir, const QString& userDir)
 
     if (!ExistsCaseBlind(userDir, kPrefsName)) CreatePrefs(sharedDir, userDir);
     const QString prefs = platform::ResolveCaseBlind(platform::JoinPath(userDir, kPrefsName));
-    return QFileInfo::exists(prefs) ? prefs : QString();
+    if (!QFileInfo::exists(prefs)) return {};
+    // A Prefs.ini without Path (installed with the prefix ~/.local, the shipped folder is the
+    // user's own) gets the one value the start cannot do without; any other value stays.
+    if (ReadPref(prefs, "Path") == kRegError) {
+        try {
+            WritePref(prefs, "Path", platform::ToAnsi(userDir));
+        } catch (const std::exception&) {
+            // Left without Path: the start refuses as it does without an installation.
+        }
+    }
+    return prefs;
 }
 
 QString PrefsOfProgram(const QString& programDir) {

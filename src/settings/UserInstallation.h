@@ -47,8 +47,10 @@ bool UsesUserInstallation(const QString& programDir);
 // the shipped files it has not been given yet: each file of the shipped folders that the
 // ".shipped" list does not name is copied when userDir has no file of that name (case-blind),
 // then named in the list; on the first layout Prefs.ini follows last, made from the shipped
-// Prefs.ini with Path set to userDir. Nothing that exists is ever overwritten; every file
-// appears whole under its name or not at all; two programs starting at once take turns.
+// Prefs.ini with Path set to userDir; a Prefs.ini without Path gets it (the shipped folder
+// is the user's own after an installation with the prefix ~/.local). Nothing else that
+// exists is ever overwritten; every file appears whole under its name or not at all; two
+// programs starting at once take turns.
 // Returns userDir's Prefs.ini, or "" when it is not there afterwards (a folder that cannot
 // be written, or a userDir that Path cannot hold in Windows-1252).
 QString LayOutUserInstallation(const QString& sharedDir, const QString& userDir);

@@ -108,6 +108,8 @@ TEST(UserInstallation, FirstStartLaysOutTheShippedFilesAndPrefsWithPath) {
     for (const char* file : {"skins/belvane.dbr", "skins/belvane.mbr", "skins/belvane.ini", "bookmarks/sms.dbb",
                              "bookmarks/sms.mbb", "ayuda/ayuda.html"})
         EXPECT_EQ(ReadFile(user + '/' + file), ReadFile(shared.dataDir + '/' + file)) << file;
+    // A copy is readable by others as the shipped file is (a scratch file would be the owner's alone).
+    EXPECT_TRUE(QFile(user + "/skins/belvane.mbr").permissions() & QFileDevice::ReadOther);
     // No scratch file is left behind under another name.
     for (const char* folder : {"", "/skins", "/bookmarks", "/ayuda"})
         for (const QString& name : QDir(user + folder).entryList(QDir::Files | QDir::Hidden))
@@ -156,6 +158,21 @@ TEST(UserInstallation, LaterStartsNeverOverwriteAndBringOnlyNewShippedFiles) {
     QFile::remove(user + "/skins/verde.dbr");
     settings::LayOutUserInstallation(shared.dataDir, user);
     EXPECT_FALSE(QFile::exists(user + "/skins/verde.dbr"));
+}
+
+TEST(UserInstallation, InstalledIntoTheUsersOwnDataFolder) {
+    // cmake --install with the prefix ~/.local: the shipped folder is the user's installation.
+    TempDir root;
+    const Shared shared(root);
+    const QByteArray shipped = ReadFile(shared.dataDir + "/skins/belvane.dbr");
+    ASSERT_EQ(settings::LayOutUserInstallation(shared.dataDir, shared.dataDir), shared.dataDir + "/Prefs.ini");
+    EXPECT_EQ(ReadPref(shared.dataDir + "/Prefs.ini", "Path"), shared.dataDir.toStdString());
+    EXPECT_EQ(ReadPref(shared.dataDir + "/Prefs.ini", "Skin"), "belvane");
+    EXPECT_EQ(ReadFile(shared.dataDir + "/skins/belvane.dbr"), shipped);
+    // A Path the user set stays.
+    WritePref(shared.dataDir + "/Prefs.ini", "Path", "/elsewhere");
+    settings::LayOutUserInstallation(shared.dataDir, shared.dataDir);
+    EXPECT_EQ(ReadPref(shared.dataDir + "/Prefs.ini", "Path"), "/elsewhere");
 }
 
 TEST(UserInstallation, TwoUsersEachGetTheirOwn) {
