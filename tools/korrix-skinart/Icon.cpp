@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSvgGenerator>
 #include <stdexcept>
 
@@ -37,7 +38,11 @@ QByteArray IconSvg(const Theme& theme) {
     if (!p.begin(&svg)) throw std::runtime_error("cannot draw the SVG icon");
     PaintIcon(p, theme, kDesignSize);
     p.end();
-    return buffer.data();
+    // The generator states the size in millimetres; an icon's size is in pixels.
+    QString text = QString::fromUtf8(buffer.data());
+    text.replace(QRegularExpression(QStringLiteral(R"(<svg width="[^"]*" height="[^"]*")")),
+                 QStringLiteral(R"(<svg width="%1" height="%1")").arg(kDesignSize));
+    return text.toUtf8();
 }
 
 QImage IconImage(const Theme& theme, int size) {

@@ -126,7 +126,7 @@ class PackageContents(unittest.TestCase):
         for n in ICON_SIZES:
             self.assertEqual(png_size(os.path.join(icons, "%dx%d/apps/korrix.png" % (n, n))), (n, n))
         svg = ET.parse(os.path.join(icons, "scalable/apps/korrix.svg")).getroot()
-        self.assertEqual(svg.get("viewBox"), "0 0 256 256")
+        self.assertEqual((svg.get("viewBox"), svg.get("width"), svg.get("height")), ("0 0 256 256", "256", "256"))
         # The big icon shows the mark: an amber ring with a blue globe inside, on transparency.
         shot = subprocess.run(["convert", os.path.join(icons, "256x256/apps/korrix.png"), "-depth", "8", "rgba:-"],
                               stdout=subprocess.PIPE, check=True, timeout=d.WAIT).stdout
