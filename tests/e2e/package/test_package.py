@@ -142,7 +142,7 @@ class PackageContents(unittest.TestCase):
         self.assertTrue(a == 255 and b > r, (r, g, b, a))
 
     def test_lintian_reports_no_error(self):
-        out = subprocess.run(["lintian", "--no-tag-display-limit", "--display-info", self.deb],
+        out = subprocess.run(["lintian", "--tag-display-limit", "0", "--display-info", self.deb],
                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=900)
         text = out.stdout.decode(errors="replace")
         print("lintian:\n" + (text or "(nothing to say)\n"))
