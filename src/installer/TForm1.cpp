@@ -3,6 +3,7 @@
 #include "cab/TCABFile.h"
 #include "platform/messagebox.h"
 #include "platform/paths.h"
+#include "settings/UserInstallation.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -123,13 +124,15 @@ void TForm1::Install() {
     sincePump_.start();
 
     const QString name = QFileInfo(PackagePath).fileName();
-    const QString skins = platform::ResolveCaseBlind(platform::JoinPath(platform::ProgramDir(), QStringLiteral("skins")));
-    const QString base = InstalledBase(name);
-    if (!base.isEmpty()) {
+    // Beside the program, or in the user's own installation beside a shared one.
+    const QString base = settings::PackageBaseOfProgram(platform::ProgramDir());
+    const QString skins = platform::ResolveCaseBlind(platform::JoinPath(base, QStringLiteral("skins")));
+    const QString installedBase = InstalledBase(name);
+    if (!installedBase.isEmpty()) {
         const QStringList entries =
             QDir(skins).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         for (const QString& entry : entries) {
-            if (entry.startsWith(base, Qt::CaseInsensitive)) {
+            if (entry.startsWith(installedBase, Qt::CaseInsensitive)) {
                 platform::ShowMessage(this, ProgramTitle(), QStringLiteral("Ya tienes instalado este fichero"));
                 break;
             }
@@ -142,7 +145,7 @@ void TForm1::Install() {
     if (extension == QLatin1String(".tws"))
         target = skins;
     else if (extension == QLatin1String(".twb"))
-        target = platform::ResolveCaseBlind(platform::JoinPath(platform::ProgramDir(), QStringLiteral("bookmarks")));
+        target = platform::ResolveCaseBlind(platform::JoinPath(base, QStringLiteral("bookmarks")));
     bool installed = true;
     if (!target.isEmpty()) {
         installed = UnpacksWhole(PackagePath);

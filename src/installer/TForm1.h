@@ -1,7 +1,8 @@
 #pragma once
 // TForm1: tessaro's window. Given a package path it shows the package's name and a
 // progress bar, unpacks a ".tws" package into the skins folder or a ".twb" package into
-// the bookmarks folder beside the program, and ends the program: silently on success, after
+// the bookmarks folder beside the program (or of the user's own installation beside a
+// shared one, settings/UserInstallation.h), and ends the program: silently on success, after
 // a message naming the package and with exit status 1 when it could not be unpacked. A
 // package that does not unpack whole installs nothing.
 #include <QElapsedTimer>

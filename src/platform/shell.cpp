@@ -120,9 +120,17 @@ ShellSeam& Shell() {
 void SetShellForTests(ShellSeam* seam) { g_seam = seam; }
 
 QString QuoteExecArgument(const QString& argument) {
-    QString quoted = QStringLiteral("\"");
+    // The desktop entry rules' reserved characters: only an argument holding one is quoted.
+    // Openers that split the line on blanks (xdg-open's generic mode) take quotes literally.
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    bool needsQuotes = argument.isEmpty();
     for (const QChar c : argument) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7f) return QString();
+        if (reserved.contains(c)) needsQuotes = true;
+    }
+    if (!needsQuotes) return QString(argument).replace('%', QStringLiteral("%%"));
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : argument) {
         // First the Exec rule (escape inside quotes), then the string-value rule that
         // doubles every backslash once more.
         if (c == '"' || c == '`' || c == '$') quoted += QStringLiteral("\\\\");
@@ -134,18 +142,19 @@ QString QuoteExecArgument(const QString& argument) {
 }
 
 QByteArray PackageMimeXml() {
-    auto type = [](const char* mime, const char* comment, const char* glob) {
+    auto type = [](const char* mime, const char* english, const char* spanish, const char* glob) {
         return QByteArray("  <mime-type type=\"") + mime + "\">\n"
-               "    <comment>" + comment + "</comment>\n"
-               "    <comment xml:lang=\"es\">" + comment + "</comment>\n"
+               "    <comment>" + english + "</comment>\n"
+               "    <comment xml:lang=\"es\">" + spanish + "</comment>\n"
                "    <sub-class-of type=\"application/vnd.ms-cab-compressed\"/>\n"
                "    <glob pattern=\"" + glob + "\"/>\n"
                "  </mime-type>\n";
     };
     return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n") +
-           type(kSkinPackageMime, "Paquete de skin de Belvane Club", "*.tws") +
-           type(kBookPackageMime, "Paquete de bookmarks de Belvane Club", "*.twb") + "</mime-info>\n";
+           type(kSkinPackageMime, "Belvane Club skin package", "Paquete de skin de Belvane Club", "*.tws") +
+           type(kBookPackageMime, "Belvane Club bookmark package", "Paquete de bookmarks de Belvane Club", "*.twb") +
+           "</mime-info>\n";
 }
 
 QByteArray InstallerDesktopEntry(const QString& installer) {
@@ -155,6 +164,7 @@ QByteArray InstallerDesktopEntry(const QString& installer) {
                       "Type=Application\n"
                       "Name=Instalador de paquetes de Belvane Club\n"
                       "Comment=Instala skins y carpetas de bookmarks\n"
+                      "Icon=korrix\n"
                       "NoDisplay=true\n"
                       "Exec=") + exec.toUtf8() + " %f\n"
            "MimeType=" + kSkinPackageMime + ';' + kBookPackageMime + ";\n";
@@ -167,6 +177,7 @@ QByteArray BrowserDesktopEntry(const QString& program) {
                       "Type=Application\n"
                       "Name=Belvane Club\n"
                       "GenericName=Navegador web\n"
+                      "Icon=korrix\n"
                       "Categories=Network;WebBrowser;\n"
                       "Exec=") + exec.toUtf8() + " -- %u\n"
            "MimeType=text/html;x-scheme-handler/http;x-scheme-handler/https;" + kInternetShortcutMime + ";\n";

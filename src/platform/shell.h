@@ -40,16 +40,20 @@ ShellSeam& Shell();
 // Puts another implementation in place (nullptr restores the desktop's). Not owned.
 void SetShellForTests(ShellSeam* seam);
 
-// One argument of a desktop entry's Exec line, quoted by the desktop entry rules and then
-// escaped as a string value: always in double quotes, with '"', '`', '$' and '\' escaped
-// inside them and '%' doubled. Empty for a text with control characters, which an Exec
-// line cannot carry.
+// One argument of a desktop entry's Exec line by the desktop entry rules, escaped as a
+// string value: '%' doubled; quoted only when it holds a reserved character (blank, quote,
+// '\', '<', '>', '~', '|', '&', ';', '$', '*', '?', '#', '(', ')', '`') or is empty, then in
+// double quotes with '"', '`', '$' and '\' escaped inside them. Unquoted words work with
+// every opener, xdg-open's generic mode included, which does not undo quotes. Empty for a
+// text with control characters, which an Exec line cannot carry.
 QString QuoteExecArgument(const QString& argument);
 
-// The MIME package that declares the two package types (UTF-8 XML).
+// The MIME package that declares the two package types (UTF-8 XML, comments in English and
+// Spanish); the Debian package installs the same text (data/desktop/korrix.xml).
 QByteArray PackageMimeXml();
 // The installer's desktop entry (hidden from menus, Exec with %f), and the browser's
-// (Exec with -- %u, so an address is never taken as an option). Empty when the path
+// (Exec with -- %u, so an address is never taken as an option); both show the icon the
+// package installs ("korrix"), as the package's entries of the same names do. Empty when the path
 // cannot be put on an Exec line.
 QByteArray InstallerDesktopEntry(const QString& installer);
 QByteArray BrowserDesktopEntry(const QString& program);

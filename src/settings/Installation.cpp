@@ -2,6 +2,7 @@
 
 #include "platform/paths.h"
 #include "settings/Prefs.h"
+#include "settings/UserInstallation.h"
 
 #include <QUrl>
 
@@ -24,7 +25,7 @@ Installation Installation::Load(const QString& prefsPath) {
 }
 
 Installation Installation::OfProgram() {
-    return Load(platform::JoinPath(platform::ProgramDir(), QStringLiteral("Prefs.ini")));
+    return Load(PrefsOfProgram(platform::ProgramDir()));
 }
 
 QString Installation::StartPageAddress() const {

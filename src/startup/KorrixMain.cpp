@@ -10,6 +10,7 @@
 #include "platform/text.h"
 #include "platform/WebEngineCatalog.h"
 #include "settings/Installation.h"
+#include "settings/UserInstallation.h"
 #include "startup/ShellRegistration.h"
 #include "startup/TMainBookHost.h"
 #include "startup/TVSplash.h"
@@ -84,7 +85,8 @@ bool TKorrixStartup::Run() {
     Splash->show();
     Splash->repaint();
 
-    const QString prefs = platform::JoinPath(platform::ProgramDir(), QStringLiteral("Prefs.ini"));
+    // Prefs.ini beside the program, or the user's own beside a shared installation.
+    const QString prefs = settings::PrefsOfProgram(platform::ProgramDir());
     const std::string path = ReadIniValue(prefs, "Korrix", "Path");
     if (const auto refusal = StartupRefusal(path, platform::CurrentDisplay())) {
         delete Splash.data();

@@ -5,6 +5,7 @@
 #include "platform/text.h"
 #include "startup/TPregunta.h"
 #include "settings/Prefs.h"
+#include "settings/UserInstallation.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -35,7 +36,7 @@ std::string OpenCommand(std::string_view program) {
     return "\"" + std::string(program) + "\" \"%1\"";
 }
 
-QString InstallerPath() { return platform::JoinPath(platform::ProgramDir(), QStringLiteral("tessaro")); }
+QString InstallerPath() { return settings::InstallerOfProgram(platform::ProgramDir()); }
 
 void RegisterPackageFileTypes() {
     const std::string command = OpenCommand(platform::ToAnsi(InstallerPath()));

@@ -2,6 +2,7 @@
 
 #include "platform/debug.h"
 #include "platform/paths.h"
+#include "settings/UserInstallation.h"
 #include "skin/SkinPictures.h"
 #include "skin/TRecFile.h"
 #include "skin/TRecImagen.h"
@@ -31,7 +32,7 @@ void TVSplash::FormShow() {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         RecSplash->SetActive(false);
-        RecSplash->SetFilename(platform::JoinPath(platform::ProgramDir(), QStringLiteral("skins/belvane.dbr")));
+        RecSplash->SetFilename(settings::SplashSkinOfProgram(platform::ProgramDir()));
         RecSplash->SetActive(true);
         fondo->SetIDisabledGraphic(std::string(skin::kSplash));
         fondo->SetINormalGraphic(std::string(skin::kSplash));

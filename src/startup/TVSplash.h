@@ -1,7 +1,8 @@
 #pragma once
 // TVSplash: the start-up splash window. Borderless, above every other window, centred,
 // showing the picture "LOGO" of the default skin in the program folder's
-// skins/belvane.dbr (whatever Path says). Without that skin the picture is empty and
+// skins/belvane.dbr (whatever Path says; a shared installation's program folder has no
+// skins, and the shipped one stands in). Without that skin the picture is empty and
 // the window shrinks to the empty picture control.
 #include <QWidget>
 

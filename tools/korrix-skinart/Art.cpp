@@ -92,6 +92,8 @@ public:
     explicit Painter(const Theme& t) : t_(t), aqua_(t.style == "aqua") {}
 
     std::vector<Picture> Paint();
+    // The product's mark, a ring of diameter d centred on c.
+    void Emblem(QPainter& p, QPointF c, qreal d) const;
 
 private:
     QColor C(const char* key) const { return t_.color(QString::fromLatin1(key)); }
@@ -105,7 +107,6 @@ private:
     QImage PaintAnim(const QImage& top, const QRect& r) const;
     QImage PaintButton(const QImage& under, const QString& base, const QString& glyph, State s) const;
     GlyphInk Ink(State s) const;
-    void Emblem(QPainter& p, QPointF c, qreal d) const;
 
     const Theme& t_;
     bool aqua_;
@@ -543,6 +544,10 @@ const std::vector<ButtonSpec>& BookButtons() {
         return out;
     }();
     return v;
+}
+
+void PaintEmblem(QPainter& p, const Theme& theme, QPointF centre, qreal diameter) {
+    Painter(theme).Emblem(p, centre, diameter);
 }
 
 std::vector<Picture> PaintSkin(const Theme& theme) {

@@ -5,6 +5,8 @@
 #include "Theme.h"
 
 #include <QImage>
+#include <QPainter>
+#include <QPointF>
 #include <QString>
 #include <vector>
 
@@ -33,6 +35,10 @@ const std::vector<ButtonSpec>& BookButtons();
 // Every picture of the skin, in the order the manifest lists them. Throws
 // std::runtime_error when the theme lacks a place or a colour the art needs.
 std::vector<Picture> PaintSkin(const Theme& theme);
+
+// The product's mark as the skin draws it on its logo and splash (a gold ring round a
+// globe, in the theme's Accent and Cool colours): a disc of diameter pixels centred on centre.
+void PaintEmblem(QPainter& p, const Theme& theme, QPointF centre, qreal diameter);
 
 // The skin's settings file (address box place, status colours, window colour), CRLF.
 QByteArray SettingsFile(const Theme& theme);

@@ -1,5 +1,5 @@
 // tessaro: installs the skin (.tws) or bookmark-folder (.twb) package named by its first
-// parameter into the folders beside the program.
+// parameter into the folders beside the program, or into the user's own installation.
 #include "installer/TForm1.h"
 #include "platform/application.h"
 

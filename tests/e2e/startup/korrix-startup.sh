@@ -98,7 +98,9 @@ type=$(xdg-mime query filetype "$work/some.tws" 2>/dev/null)
 [ "$type" = application/x-quelmar-skincab ] || { echo "xdg-mime names '$type' for some.tws"; exit 1; }
 handler=$(xdg-mime query default "$type" 2>/dev/null)
 [ "$handler" = tessaro.desktop ] || { echo "default of $type is '$handler'"; exit 1; }
-grep -q "^Exec=\"$work/inst/tessaro\" %f$" "$HOME/.local/share/applications/tessaro.desktop" \
+# A bare program path (no reserved character in it): openers that split the line on
+# blanks, as xdg-open's generic mode does, run it as it stands.
+grep -qxF "Exec=$work/inst/tessaro %f" "$HOME/.local/share/applications/tessaro.desktop" \
   || { echo "tessaro entry:"; cat "$HOME/.local/share/applications/tessaro.desktop"; exit 1; }
 echo "ok: $type -> $handler"
 exit 0

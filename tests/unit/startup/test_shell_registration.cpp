@@ -80,12 +80,26 @@ TEST(QuoteExecArgument, DesktopEntryQuoting) {
         QString in, out;
     };
     const Case cases[] = {
-        {"/opt/k/tessaro", R"("/opt/k/tessaro")"},
+        // A word without reserved characters stays bare: openers that split on blanks
+        // (xdg-open's generic mode) would take quotes as part of the program's name.
+        {"/opt/k/tessaro", "/opt/k/tessaro"},
+        {"/usr/lib/korrix/tessaro", "/usr/lib/korrix/tessaro"},
+        {"/o/x-1_2.3+4,5=6@7:8", "/o/x-1_2.3+4,5=6@7:8"},
+        {"/o/ñandú/é", "/o/ñandú/é"},
+        {"/o/100%", "/o/100%%"},
+        {"", R"("")"},
         {"/opt/a b/tessaro", R"("/opt/a b/tessaro")"},
         {"/o/\"q\"", R"("/o/\\"q\\"")"},
         {"/o/$HOME`x`", R"("/o/\\$HOME\\`x\\`")"},
         {"/o/a\\b", R"("/o/a\\\\b")"},
-        {"/o/100%", R"("/o/100%%")"},
+        {"/o/50% off", R"("/o/50%% off")"},
+        {"/o/it's", R"("/o/it's")"},
+        {"/o/~x", R"("/o/~x")"},
+        {"/o/a;b", R"("/o/a;b")"},
+        {"/o/a#b", R"("/o/a#b")"},
+        {"/o/(a)", "\"/o/(a)\""},
+        {"/o/a*?", R"("/o/a*?")"},
+        {"/o/a<b>|&", R"("/o/a<b>|&")"},
         {"/o/a\nb", ""},
         {"/o/a\tb", ""},
     };
@@ -98,7 +112,7 @@ TEST(DesktopEntries, ExecLinesAndTypes) {
     EXPECT_TRUE(installer.contains("\nNoDisplay=true\n"));
     EXPECT_TRUE(installer.contains("\nMimeType=application/x-quelmar-skincab;application/x-quelmar-bookcab;\n"));
     const QByteArray browser = platform::BrowserDesktopEntry("/opt/k/korrix");
-    EXPECT_TRUE(browser.contains("\nExec=\"/opt/k/korrix\" -- %u\n"));
+    EXPECT_TRUE(browser.contains("\nExec=/opt/k/korrix -- %u\n"));
     EXPECT_TRUE(browser.contains("x-scheme-handler/http;x-scheme-handler/https;"));
     EXPECT_TRUE(browser.contains("application/x-mswinurl;"));
     EXPECT_TRUE(platform::InstallerDesktopEntry("/a\nExec=evil").isEmpty());
@@ -211,7 +225,7 @@ TEST_F(DesktopShell, PackageTypesBecomeMimeTypesHandledByTheInstaller) {
     EXPECT_FALSE(QFile::exists(home.file("data/mime/globs2")));
     // A moved installer rewrites the entry.
     platform::Shell().UpdateInstaller("/srv/tessaro");
-    EXPECT_TRUE(ReadFile(home.file("data/applications/tessaro.desktop")).contains("Exec=\"/srv/tessaro\" %f"));
+    EXPECT_TRUE(ReadFile(home.file("data/applications/tessaro.desktop")).contains("Exec=/srv/tessaro %f\n"));
 }
 
 TEST_F(DesktopShell, MissingToolsNeverFail) {
