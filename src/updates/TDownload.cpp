@@ -2,6 +2,7 @@
 
 #include "cab/TCABFile.h"
 #include "platform/debug.h"
+#include "platform/folderlock.h"
 #include "platform/ini.h"
 #include "platform/internet.h"
 #include "platform/messagebox.h"
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <set>
 
 namespace {
@@ -167,10 +169,23 @@ void TDownload::ProcessList() {
                 if (host) host->CloseBookmarksFolder();
             }))
             return;
+        // The windows, tessaro and the tools write these folders too: none of them writes
+        // while the package's files go in, and each reads its folders again afterwards.
+        std::optional<platform::FolderLock> writers;
+        try {
+            writers.emplace(BookmarksDir);
+        } catch (const platform::FolderLockError& e) {
+            platform::DropError("TDownload: holding off the folders' other writers", &e);
+        }
         // Only a package that arrived whole is opened; a missing file would only produce
         // the extraction component's error box.
         if (fetched && CABFile) CABFile->ExtractAll();
         Redate(PackageFolder(name));
+        try {
+            if (writers) writers->Advance();
+        } catch (const platform::FolderLockError& e) {
+            platform::DropError("TDownload: holding off the folders' other writers", &e);
+        }
     }
 }
 
