@@ -370,7 +370,10 @@ class BookmarksWindow(d.Journey):
         d.key("ctrl+c")
         self.assertEqual(d.wait_for("the description on the clipboard", lambda: d.selection_text(), 10), title)
         # Typed in Cyrillic, the new description is stored the same way and kept in order.
-        d.type_text("Москва")
+        # Letters the keyboard lacks are typed one by one: xdotool lends each a spare key,
+        # and a quick second letter may find the key still lent to the first.
+        for letter in "Москва":
+            d.type_text(letter)
         d.screenshot("bookmarks-description-cyrillic-typed")
         d.key("Return")
         book.gone(dialog, "the description dialog")
