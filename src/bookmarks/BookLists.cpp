@@ -1,6 +1,8 @@
 #include "bookmarks/BookLists.h"
 
 #include <QCollator>
+#include <QCursor>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -53,7 +55,9 @@ void TFolderList::dragMoveEvent(QDragMoveEvent* event) {
 void TFolderList::dropEvent(QDropEvent* event) {
     const QPoint p = event->position().toPoint();
     if (CanDrop && CanDrop(event->mimeData(), p)) {
-        event->acceptProposedAction();
+        // A move proposed by Shift would have the source take its line out.
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
         if (Dropped) Dropped(event->mimeData(), p);
     } else {
         event->ignore();
@@ -67,6 +71,21 @@ TCheckList::TCheckList(QWidget* parent) : QListWidget(parent) {
 }
 
 QStringList TCheckList::mimeTypes() const { return {QString::fromLatin1(kBookmarkLineMime)}; }
+
+void TCheckList::startDrag(Qt::DropActions supportedActions) {
+    // QAbstractItemView would remove the dragged line when the drop reports a move.
+    const QList<QListWidgetItem*> items = selectedItems();
+    if (items.isEmpty()) return;
+    QMimeData* data = mimeData(items);
+    if (!data) return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    // The line itself goes along under the pointer.
+    const QRect line = visualItemRect(items.first());
+    drag->setPixmap(viewport()->grab(line));
+    drag->setHotSpot(viewport()->mapFromGlobal(QCursor::pos()) - line.topLeft());
+    drag->exec(supportedActions, Qt::CopyAction);
+}
 
 QMimeData* TCheckList::mimeData(const QList<QListWidgetItem*>& items) const {
     if (items.isEmpty() || !DragData) return nullptr;

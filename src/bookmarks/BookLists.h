@@ -23,6 +23,8 @@ public:
 };
 
 // The folder list: accepts a drag only where CanDrop says so and hands drops to Dropped.
+// A drop is always taken as a copy, whatever the keys held proposed: the drop menu decides
+// what becomes of the bookmark, and the bookmark list loses no line to a drop.
 class TFolderList : public QTreeWidget {
     Q_OBJECT
 public:
@@ -39,7 +41,8 @@ protected:
 };
 
 // The bookmark list: a check list whose lines can be dragged (DragData makes the data of
-// a line) and which reports Enter.
+// a line) and which reports Enter. A drag never takes a line out of the list, whatever its
+// outcome: the lines are the window's to fill.
 class TCheckList : public QListWidget {
     Q_OBJECT
 public:
@@ -55,6 +58,7 @@ protected:
     QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override;
     QStringList mimeTypes() const override;
     void keyPressEvent(QKeyEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
 };
 
 } // namespace bookmarks

@@ -3,6 +3,7 @@
 #include "bookmarks/BookLists.h"
 #include "bookmarks/BookPictures.h"
 #include "bookmarks/store/BookmarkFolders.h"
+#include "bookmarks/store/StoredText.h"
 #include "bookmarks/TVCMas.h"
 #include "bookmarks/TVCMod.h"
 #include "bookmarks/TVCModLink.h"
@@ -48,6 +49,14 @@ constexpr char kProgramSection[] = "Korrix";
 
 // The height of the search box `buscar`; its results fill the rest of the lists' panel.
 constexpr int kSearchBoxHeight = 21;
+
+// What a line of `Browse` carries: the record it shows, and that record's description and
+// address as stored when the line was filled.
+constexpr int kRecordRole = Qt::UserRole;
+constexpr int kDescriptionRole = Qt::UserRole + 1;
+constexpr int kAddressRole = Qt::UserRole + 2;
+
+QByteArray Bytes(const std::string& s) { return QByteArray(s.data(), qsizetype(s.size())); }
 
 const QString kDeleteBookmarkCaption = QStringLiteral("Eliminar Bookmark");
 const QString kDeleteFolderCaption = QStringLiteral("Eliminar carpeta");
@@ -115,7 +124,7 @@ std::vector<TBookSearchHit> SearchBookmarks(const QString& bookmarksDir, const Q
         for (size_t i = 0; i < records.size(); ++i) {
             const TBookmarkRecord& r = records[i];
             if (r.IsDeleted()) continue;
-            if (platform::FromAnsi(r.Description).contains(text, Qt::CaseInsensitive) ||
+            if (FromStoredText(r.Description).contains(text, Qt::CaseInsensitive) ||
                 platform::FromAnsi(r.Address).contains(text, Qt::CaseInsensitive)) {
                 hits.push_back({folder, int(i), r.Description, r.Address});
             }
@@ -129,14 +138,14 @@ std::string NotesFromText(const QString& text) {
     if (text.isEmpty()) return notes;
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (const QString& line : lines) {
-        notes += platform::ToAnsi(line);
+        notes += ToStoredText(line);
         notes += "\r\n";
     }
     return notes;
 }
 
 QString TextFromNotes(std::string_view notes) {
-    QString text = platform::FromAnsi(notes);
+    QString text = FromStoredText(notes);
     if (text.endsWith(QLatin1String("\r\n"))) {
         text.chop(2);
     } else if (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'))) {
@@ -590,9 +599,9 @@ void TBook::FoldersReplaced() {
     });
 }
 
-void TBook::EnsureCurrentOpen() {
+bool TBook::EnsureCurrentOpen() {
     if (CurrentFolder.isEmpty()) throw FolderNotOpenError("No bookmark folder is shown");
-    if (Folder.IsOpen() && Folder.Name() == CurrentFolder) return;
+    if (Folder.IsOpen() && Folder.Name() == CurrentFolder) return false;
     // Opening creates a missing folder: only a listed folder whose files are still there
     // is opened here, so a folder deleted under the window never comes back empty.
     if (!FolderItem(CurrentFolder) || !FolderExists(host_->BookmarksDir(), CurrentFolder)) {
@@ -603,6 +612,7 @@ void TBook::EnsureCurrentOpen() {
     const int line = SelectedLine();
     Folder.OpenFolder(CurrentFolder);
     FillBookmarksAtLine(std::max(line, 0));
+    return true;
 }
 
 void TBook::ListaChange() {
@@ -625,17 +635,59 @@ void TBook::Splitter1Moved() { Lista->setColumnWidth(0, Lista->viewport()->width
 // --- the bookmark list --------------------------------------------------------------------
 
 int TBook::RecordOfLine(int line) const {
-    return line >= 0 && line < int(lines_.size()) ? lines_[size_t(line)] : -1;
+    const QListWidgetItem* item = line >= 0 ? Browse->item(line) : nullptr;
+    if (!item) return -1;
+    bool ok = false;
+    const int record = item->data(kRecordRole).toInt(&ok);
+    return ok ? record : -1;
 }
 
 int TBook::LineOfRecord(int record) const {
-    const auto it = std::find(lines_.begin(), lines_.end(), record);
-    return it == lines_.end() ? -1 : int(it - lines_.begin());
+    for (int line = 0; line < Browse->count(); ++line)
+        if (RecordOfLine(line) == record) return line;
+    return -1;
 }
 
 int TBook::SelectedLine() const {
     const int row = Browse->currentRow();
-    return row >= 0 && row < int(lines_.size()) ? row : -1;
+    return RecordOfLine(row) >= 0 ? row : -1;
+}
+
+TBook::LineMark TBook::MarkOfLine(int line) const {
+    LineMark mark;
+    mark.Record = RecordOfLine(line);
+    if (mark.Record < 0) return mark;
+    const QListWidgetItem* item = Browse->item(line);
+    mark.Description = item->data(kDescriptionRole).toByteArray().toStdString();
+    mark.Address = item->data(kAddressRole).toByteArray().toStdString();
+    return mark;
+}
+
+bool TBook::ReadAgainIfChanged(TFolderWrite& write) {
+    if (Folder.IsOpen() && Folder.Name() == CurrentFolder && !write.Changed()) return false;
+    // Opening creates a missing folder: one whose files went meanwhile is not brought back.
+    if (CurrentFolder.isEmpty() || !FolderExists(host_->BookmarksDir(), CurrentFolder)) {
+        Folder.CloseFolder();
+        // The folder list is read again once the command has ended and let go of the lock.
+        QMetaObject::invokeMethod(this, [this] { FoldersReplaced(); }, Qt::QueuedConnection);
+        throw FolderNotOpenError("The bookmark folder shown is gone");
+    }
+    Folder.OpenFolder(CurrentFolder);
+    return true;
+}
+
+int TBook::FreshRecord(TFolderWrite& write, const LineMark& mark, bool* reread) {
+    if (ReadAgainIfChanged(write)) *reread = true;
+    if (!*reread) return mark.Record;
+    auto same = [&](int i) {
+        const TBookmarkRecord r = Folder.ReadRecord(i);
+        return !r.IsDeleted() && r.Description == mark.Description && r.Address == mark.Address;
+    };
+    const int n = Folder.Count();
+    if (mark.Record >= 0 && mark.Record < n && same(mark.Record)) return mark.Record;
+    for (int i = 0; i < n; ++i)
+        if (same(i)) return i;
+    return -1;
 }
 
 int TBook::SelectedRecord() const { return RecordOfLine(SelectedLine()); }
@@ -645,7 +697,6 @@ void TBook::ClearBookmark() {
         QSignalBlocker block(Browse);
         Browse->clear();
     }
-    lines_.clear();
     Memo->clear();
     Imagen->clear();
 }
@@ -659,7 +710,6 @@ void TBook::FillBookmarks(int record) {
     {
         QSignalBlocker block(Browse);
         Browse->clear();
-        lines_.clear();
         const int n = Folder.Count();
         for (int i = 0; i < n; ++i) {
             TBookmarkRecord r;
@@ -670,21 +720,28 @@ void TBook::FillBookmarks(int record) {
                 break;
             }
             if (r.IsDeleted()) continue;
-            auto* item = new QListWidgetItem(platform::FromAnsi(r.Description));
+            auto* item = new QListWidgetItem(FromStoredText(r.Description));
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(r.IsChecked() ? Qt::Checked : Qt::Unchecked);
             item->setSizeHint(QSize(0, 15));
+            item->setData(kRecordRole, i);
+            item->setData(kDescriptionRole, Bytes(r.Description));
+            item->setData(kAddressRole, Bytes(r.Address));
             Browse->addItem(item);
-            lines_.push_back(i);
         }
     }
-    if (lines_.empty()) {
+    if (Browse->count() == 0) {
         ClearBookmark();
         return;
     }
     // The line of record, or of the next live record after it, else the last line.
-    const auto it = std::lower_bound(lines_.begin(), lines_.end(), record);
-    const int line = it == lines_.end() ? int(lines_.size()) - 1 : int(it - lines_.begin());
+    int line = Browse->count() - 1;
+    for (int k = 0; k < Browse->count(); ++k) {
+        if (RecordOfLine(k) >= record) {
+            line = k;
+            break;
+        }
+    }
     {
         QSignalBlocker block(Browse);
         Browse->setCurrentRow(line);
@@ -699,8 +756,8 @@ void TBook::FillBookmarksAtLine(int line) {
         return;
     }
     FillBookmarks(0);
-    if (lines_.empty()) return;
-    line = std::clamp(line, 0, int(lines_.size()) - 1);
+    if (Browse->count() == 0) return;
+    line = std::clamp(line, 0, Browse->count() - 1);
     {
         QSignalBlocker block(Browse);
         Browse->setCurrentRow(line);
@@ -752,21 +809,27 @@ void TBook::BAnadirGClick() {
         EnsureCurrentOpen();
         const std::string address = platform::ToAnsi(host_->PageAddress(location));
         const std::string_view thumbnail(PageThumbnail.constData(), size_t(PageThumbnail.size()));
-        const int found = Folder.FindAddress(address);
-        TBookmarkRecord r;
-        int target;
-        if (found < 0) {
-            r = BlankRecord();
-            r.Address = CutText(address);
-            r.Description = CutText(platform::ToAnsi(host_->CurrentCaption()));
-            if (!thumbnail.empty()) Folder.StoreBlob(TBlobKind::Picture, thumbnail, r);
-            target = Folder.Count();
-        } else {
-            r = Folder.ReadRecord(found);
-            if (!thumbnail.empty()) Folder.StoreBlob(TBlobKind::Picture, thumbnail, r);
-            target = found;
+        int placed;
+        {
+            TFolderWrite write(Folder);
+            // The page is looked up in the folder as it now is.
+            ReadAgainIfChanged(write);
+            const int found = Folder.FindAddress(address);
+            TBookmarkRecord r;
+            int target;
+            if (found < 0) {
+                r = BlankRecord();
+                r.Address = CutText(address);
+                r.Description = StoredField(host_->CurrentCaption());
+                if (!thumbnail.empty()) Folder.StoreBlob(TBlobKind::Picture, thumbnail, r);
+                target = Folder.Count();
+            } else {
+                r = Folder.ReadRecord(found);
+                if (!thumbnail.empty()) Folder.StoreBlob(TBlobKind::Picture, thumbnail, r);
+                target = found;
+            }
+            placed = Folder.PutRecord(r, target);
         }
-        const int placed = Folder.PutRecord(r, target);
         FillBookmarks(placed);
         AddToChangeCounter(host_->PrefsPath());
     });
@@ -779,15 +842,26 @@ void TBook::BEliminarGClick() {
         if (Folder.Count() == 0) return;
         const int line = SelectedLine();
         if (line < 0) return;
+        // The bookmark the question names is the one removed, wherever it now stands.
+        const LineMark mark = MarkOfLine(line);
         const QString text = QStringLiteral("Ha elegido eliminar el graphic bookmark con la descripción:\n\n") +
                              Browse->item(line)->text() + QStringLiteral("\n\n¿Está seguro de continuar?");
         if (platform::ShowMessage(this, kDeleteBookmarkCaption, text, platform::MbButtons::YesNo,
                                   platform::MbIcon::Question) != platform::MbAnswer::Yes) {
             return;
         }
-        Folder.RemoveRecord(RecordOfLine(line));
+        bool removed = false;
+        {
+            TFolderWrite write(Folder);
+            bool reread = false;
+            const int record = FreshRecord(write, mark, &reread);
+            if (record >= 0) {
+                Folder.RemoveRecord(record);
+                removed = true;
+            }
+        }
         FillBookmarksAtLine(line);
-        AddToChangeCounter(host_->PrefsPath());
+        if (removed) AddToChangeCounter(host_->PrefsPath());
     });
 }
 
@@ -821,15 +895,27 @@ void TBook::BModificarGClick() {
         EnsureCurrentOpen();
         const int line = SelectedLine();
         if (line < 0) return;
-        const int record = RecordOfLine(line);
+        const LineMark mark = MarkOfLine(line);
         Lista->setFocus();
         TVCModLink* dialog = VCModLink();
         dialog->Prepare(Browse->item(line)->text());
         if (dialog->exec() != QDialog::Accepted) return;
-        TBookmarkRecord r = Folder.ReadRecord(record);
-        r.Description = CutText(platform::ToAnsi(dialog->Nomcarpeta->text()));
-        const int placed = Folder.PutRecord(r, record);
-        FillBookmarks(placed);
+        int placed = -1;
+        {
+            TFolderWrite write(Folder);
+            bool reread = false;
+            const int record = FreshRecord(write, mark, &reread);
+            if (record >= 0) {
+                TBookmarkRecord r = Folder.ReadRecord(record);
+                r.Description = StoredField(dialog->Nomcarpeta->text());
+                placed = Folder.PutRecord(r, record);
+            }
+        }
+        if (placed >= 0) {
+            FillBookmarks(placed);
+        } else {
+            FillBookmarksAtLine(line);
+        }
         Browse->setFocus();
     });
 }
@@ -837,20 +923,29 @@ void TBook::BModificarGClick() {
 void TBook::BgrabarClick() {
     Guarded("TBook::BgrabarClick", [&] {
         if (CurrentFolder.isEmpty()) return;
-        EnsureCurrentOpen();
-        const int record = SelectedRecord();
-        if (record < 0) return;
-        TBookmarkRecord r = Folder.ReadRecord(record);
+        // The notes typed belong to the bookmark shown, wherever the folder now keeps it.
+        const LineMark mark = MarkOfLine(SelectedLine());
         const QString text = Memo->toPlainText();
-        if (!r.HasNotes()) {
-            if (!text.isEmpty()) Folder.StoreBlob(TBlobKind::Notes, NotesFromText(text), r);
-        } else if (text.isEmpty()) {
-            r.NotesOffset = -1;
-            r.NotesSize = -1;
-        } else {
-            Folder.StoreBlob(TBlobKind::Notes, NotesFromText(text), r);
+        bool reread = EnsureCurrentOpen();
+        if (mark.Record < 0) return;
+        int record;
+        {
+            TFolderWrite write(Folder);
+            record = FreshRecord(write, mark, &reread);
+            if (record >= 0) {
+                TBookmarkRecord r = Folder.ReadRecord(record);
+                if (!r.HasNotes()) {
+                    if (!text.isEmpty()) Folder.StoreBlob(TBlobKind::Notes, NotesFromText(text), r);
+                } else if (text.isEmpty()) {
+                    r.NotesOffset = -1;
+                    r.NotesSize = -1;
+                } else {
+                    Folder.StoreBlob(TBlobKind::Notes, NotesFromText(text), r);
+                }
+                Folder.WriteRecord(record, r);
+            }
         }
-        Folder.WriteRecord(record, r);
+        if (reread) FillBookmarks(std::max(record, 0));
     });
 }
 
@@ -858,15 +953,23 @@ void TBook::BrowseCheck(int line) {
     Guarded("TBook::BrowseCheck", [&] {
         if (line < 0 || line >= Browse->count() || CurrentFolder.isEmpty()) return;
         const bool box = Browse->item(line)->checkState() == Qt::Checked;
-        EnsureCurrentOpen();
-        const int record = RecordOfLine(line);
-        if (record < 0) return;
-        if (Browse->currentRow() != line) Browse->setCurrentRow(line);
-        TBookmarkRecord r = Folder.ReadRecord(record);
-        if (r.IsChecked() != box) {
-            r.Checked = box ? 1 : 0;
-            Folder.WriteRecord(record, r);
+        const LineMark mark = MarkOfLine(line);
+        bool reread = EnsureCurrentOpen();
+        if (mark.Record < 0) return;
+        if (!reread && Browse->currentRow() != line) Browse->setCurrentRow(line);
+        int record;
+        {
+            TFolderWrite write(Folder);
+            record = FreshRecord(write, mark, &reread);
+            if (record >= 0) {
+                TBookmarkRecord r = Folder.ReadRecord(record);
+                if (r.IsChecked() != box) {
+                    r.Checked = box ? 1 : 0;
+                    Folder.WriteRecord(record, r);
+                }
+            }
         }
+        if (reread) FillBookmarks(std::max(record, 0));
     });
 }
 
@@ -1031,6 +1134,7 @@ void TBook::ListaDragDrop(const QMimeData* data, QPoint point) {
     int line = -1;
     DropFromBrowse = ParseDragData(data, window, line) && window == quintptr(this);
     DropLine = DropFromBrowse ? line : -1;
+    dropMark_ = MarkOfLine(DropLine);
     DropPoint = point;
     if (!DropFromBrowse) return;
     const QPoint at(Lista->mapToGlobal(QPoint(0, 0)).x(), Lista->viewport()->mapToGlobal(point).y());
@@ -1044,52 +1148,69 @@ void TBook::MoverBookmark(bool copy) {
         if (!item) return;
         const QString target = item->text(0);
         if (target.isEmpty() || target == CurrentFolder) return;
-        EnsureCurrentOpen();
         const int line = RecordOfLine(DropLine) >= 0 ? DropLine : SelectedLine();
-        const int record = RecordOfLine(line);
-        if (record < 0) return;
-        const TBookmarkRecord r = Folder.ReadRecord(record);
+        // The bookmark dragged, as its line showed it when it was dropped.
+        const LineMark mark = dropMark_.Record >= 0 && line == DropLine ? dropMark_ : MarkOfLine(line);
+        bool reread = EnsureCurrentOpen();
+        if (mark.Record < 0) return;
 
-        // Whatever happens below, the window's own folder is the open one afterwards.
-        struct Reopen {
-            TBook* book;
-            ~Reopen() {
-                if (book->Folder.Name() == book->CurrentFolder && book->Folder.IsOpen()) return;
-                try {
-                    book->Folder.OpenFolder(book->CurrentFolder);
-                } catch (const std::exception& e) {
-                    // The next command opens it again.
-                    platform::DropError("TBook::MoverBookmark", &e);
+        bool held = false, done = false;
+        std::string heldAddress;
+        {
+            TFolderWrite write(Folder);
+            // Whatever happens below, the window's own folder is the open one afterwards.
+            struct Reopen {
+                TBook* book;
+                ~Reopen() {
+                    if (book->Folder.Name() == book->CurrentFolder && book->Folder.IsOpen()) return;
+                    try {
+                        book->Folder.OpenFolder(book->CurrentFolder);
+                    } catch (const std::exception& e) {
+                        // The next command opens it again.
+                        platform::DropError("TBook::MoverBookmark", &e);
+                    }
+                }
+            } reopen{this};
+
+            const int record = FreshRecord(write, mark, &reread);
+            if (record >= 0) {
+                const TBookmarkRecord r = Folder.ReadRecord(record);
+                Folder.OpenFolder(target);
+                held = Folder.FindAddress(r.Address) >= 0;
+                Folder.OpenFolder(CurrentFolder);
+                if (held) {
+                    heldAddress = r.Address;
+                } else {
+                    const std::string notes = r.HasNotes() ? Folder.ReadBlob(r.NotesOffset, r.NotesSize) : std::string();
+                    const std::string picture =
+                        r.HasPicture() ? Folder.ReadBlob(r.PictureOffset, r.PictureSize) : std::string();
+
+                    // The copy is complete in the target before the source loses the bookmark,
+                    // so a failure on the way never leaves it in neither folder.
+                    Folder.OpenFolder(target);
+                    TBookmarkRecord placed = BlankRecord();
+                    placed.Description = r.Description;
+                    placed.Address = r.Address;
+                    placed.Checked = r.Checked;
+                    if (r.HasNotes()) Folder.StoreBlob(TBlobKind::Notes, notes, placed);
+                    if (r.HasPicture()) Folder.StoreBlob(TBlobKind::Picture, picture, placed);
+                    Folder.PutRecord(placed, Folder.Count());
+
+                    Folder.OpenFolder(CurrentFolder);
+                    if (!copy) Folder.RemoveRecord(record);
+                    done = true;
                 }
             }
-        } reopen{this};
-
-        Folder.OpenFolder(target);
-        const bool held = Folder.FindAddress(r.Address) >= 0;
-        Folder.OpenFolder(CurrentFolder);
+        }
+        // The message waits until no other writer is held up by this window.
         if (held) {
+            if (reread) FillBookmarksAtLine(line);
             platform::ShowMessage(this, QString::fromLatin1(kAppTitle),
                                   QStringLiteral("Ya hay un bookmark con la direccion :\n\n") +
-                                      platform::FromAnsi(r.Address) + QStringLiteral("\n\nen la carpeta:\n\n") + target);
+                                      platform::FromAnsi(heldAddress) + QStringLiteral("\n\nen la carpeta:\n\n") + target);
             return;
         }
-        const std::string notes = r.HasNotes() ? Folder.ReadBlob(r.NotesOffset, r.NotesSize) : std::string();
-        const std::string picture = r.HasPicture() ? Folder.ReadBlob(r.PictureOffset, r.PictureSize) : std::string();
-
-        // The copy is complete in the target before the source loses the bookmark, so a
-        // failure on the way never leaves it in neither folder.
-        Folder.OpenFolder(target);
-        TBookmarkRecord placed = BlankRecord();
-        placed.Description = r.Description;
-        placed.Address = r.Address;
-        placed.Checked = r.Checked;
-        if (r.HasNotes()) Folder.StoreBlob(TBlobKind::Notes, notes, placed);
-        if (r.HasPicture()) Folder.StoreBlob(TBlobKind::Picture, picture, placed);
-        Folder.PutRecord(placed, Folder.Count());
-
-        Folder.OpenFolder(CurrentFolder);
-        if (!copy) Folder.RemoveRecord(record);
-        FillBookmarksAtLine(std::max(line - 1, 0));
+        if (done || reread) FillBookmarksAtLine(done ? std::max(line - 1, 0) : line);
     });
 }
 
@@ -1135,7 +1256,7 @@ void TBook::buscarChange() {
         hits_ = SearchBookmarks(host_->BookmarksDir(), FolderNames(), text);
         QSignalBlocker block(Resultados);
         for (const TBookSearchHit& hit : hits_) {
-            auto* item = new QListWidgetItem(platform::FromAnsi(hit.Description) + QStringLiteral("  (") + hit.Folder +
+            auto* item = new QListWidgetItem(FromStoredText(hit.Description) + QStringLiteral("  (") + hit.Folder +
                                              QStringLiteral(")"));
             item->setToolTip(platform::FromAnsi(hit.Address));
             Resultados->addItem(item);

@@ -7,9 +7,17 @@
 // a bookmark in the active or a new tab (which closes the window).
 //
 // Line k of `Browse` shows the live record RecordOfLine(k) of the open folder: records
-// flagged Deleted are left out and every command acts on the record its line shows.
+// flagged Deleted are left out and every command acts on the record its line shows. Each
+// line carries its record (with the description and address it showed), so lines and
+// records cannot part: only FillBookmarks puts lines in, and no drag takes one out.
 // Every command runs guarded: a store error ends it silently, the window stays open,
 // the screen lock and the cursor are restored.
+//
+// Other writers (a package installed by tessaro, the update check, korrix-bookmarks,
+// another korrix) may change the open folder while the window shows it. A command writes
+// while holding off all other writers (TFolderWrite); when the folder changed since the
+// window read it, the window first reads it again, silently, and the command applies to
+// the bookmark its line showed as the folder now holds it (nothing when it is gone).
 #include "bookmarks/store/TBookmarkFolder.h"
 #include "bookmarks/TBookHost.h"
 
@@ -225,17 +233,33 @@ private:
     void FormShow();
     void FormClose();
     void FitToBackground();
-    // Opens CurrentFolder (and reads its lines again) when another folder or none is open;
-    // throws when it is no longer listed or its files are gone.
-    void EnsureCurrentOpen();
+    // Opens CurrentFolder (and reads its lines again) when another folder or none is open,
+    // and answers whether it did; throws when it is no longer listed or its files are gone.
+    bool EnsureCurrentOpen();
     void ClearBookmark();
     void SetLine(QTreeWidgetItem* item);
     QTreeWidgetItem* AddFolderLine(const QString& name, int image);
     int SelectedRecord() const;
 
+    // What a line showed when it was filled: its record, description and address.
+    struct LineMark {
+        int Record = -1;
+        std::string Description, Address;
+    };
+    LineMark MarkOfLine(int line) const;
+    // Under write: when the open folder is no longer the one the window read (another
+    // writer changed it, or it was closed meanwhile), reads CurrentFolder again and sets
+    // *reread. With *reread set (also by the caller, whose lines were read again), answers
+    // the record that now holds mark's bookmark (its description and address; -1 when it
+    // is gone); else mark's record. Throws when CurrentFolder's files are gone (the window
+    // then lists the folders again).
+    int FreshRecord(TFolderWrite& write, const LineMark& mark, bool* reread);
+    // Under write: reads CurrentFolder again when it changed; true when it did.
+    bool ReadAgainIfChanged(TFolderWrite& write);
+
     TBookHost* host_;
     skin::TRecFile* recursos_;
-    std::vector<int> lines_; // line -> record index of the open folder
+    LineMark dropMark_; // the line DropLine showed when it was dropped
     std::vector<TBookSearchHit> hits_;
     bool listaChangeAttached_ = false;
     bool closing_ = false;

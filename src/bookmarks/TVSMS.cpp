@@ -1,6 +1,7 @@
 #include "bookmarks/TVSMS.h"
 
 #include "bookmarks/store/BookmarkFolders.h"
+#include "bookmarks/store/StoredText.h"
 #include "bookmarks/TBookHost.h"
 #include "platform/debug.h"
 #include "platform/text.h"
@@ -88,7 +89,7 @@ void TVSMS::Fill() {
     }
     for (const TBookmarkRecord& r : records) {
         if (r.IsDeleted()) continue;
-        Lista->addItem(platform::FromAnsi(r.Description));
+        Lista->addItem(FromStoredText(r.Description));
         addresses_.push_back(r.Address);
     }
 }

@@ -1,6 +1,8 @@
 #include "installer/TForm1.h"
 
 #include "cab/TCABFile.h"
+#include "platform/debug.h"
+#include "platform/folderlock.h"
 #include "platform/messagebox.h"
 #include "platform/paths.h"
 #include "settings/UserInstallation.h"
@@ -152,7 +154,7 @@ void TForm1::Install() {
         if (installed) {
             CABFile->CABFile = PackagePath;
             CABFile->TargetPath = target;
-            installed = CABFile->ExtractAll();
+            installed = extension == QLatin1String(".twb") ? ExtractBookmarkFolders(target) : CABFile->ExtractAll();
         }
     }
     // A person who opened a package must learn that it was not installed; success stays
@@ -165,6 +167,21 @@ void TForm1::Install() {
     emit Finished();
     close();
     QCoreApplication::quit();
+}
+
+bool TForm1::ExtractBookmarkFolders(const QString& bookmarks) {
+    // korrix's windows and update check and the tools write these folders too: none of them
+    // writes while the package's files go in, and each reads its folders again afterwards.
+    try {
+        platform::FolderLock lock(bookmarks);
+        const bool whole = CABFile->ExtractAll();
+        lock.Advance();
+        return whole;
+    } catch (const platform::FolderLockError& e) {
+        // A folder whose writers cannot be held off gets nothing: the person tries again.
+        platform::DropError("TForm1::ExtractBookmarkFolders", &e);
+        return false;
+    }
 }
 
 void TForm1::CABFileDecompressProgress(cab::TCABFile*, const QString&, int pos, int tot) {

@@ -70,6 +70,9 @@ protected:
 
 private:
     void Install();
+    // Unpacks CABFile into the bookmarks folder holding off its other writers (the lock of
+    // platform/folderlock.h): true when the package unpacked whole.
+    bool ExtractBookmarkFolders(const QString& bookmarks);
 
     bool ended_ = false;
     bool shown_ = false;

@@ -3,6 +3,7 @@
 #include "cab/TCABFile.h"
 #include "platform/cabinet.h"
 #include "platform/debug.h"
+#include "platform/folderlock.h"
 #include "platform/ini.h"
 #include "platform/internet.h"
 #include "platform/messagebox.h"
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <set>
 
 namespace {
@@ -198,11 +200,24 @@ void TDownload::ProcessList() {
                 if (host) host->CloseBookmarksFolder();
             }))
             return;
+        // The windows, tessaro and the tools write these folders too: none of them writes
+        // while the package's files go in, and each reads its folders again afterwards.
+        std::optional<platform::FolderLock> writers;
+        try {
+            writers.emplace(BookmarksDir);
+        } catch (const platform::FolderLockError& e) {
+            platform::DropError("TDownload: holding off the folders' other writers", &e);
+        }
         CABFile->CancelFlag = &cancelled_;
         const bool extracted = CABFile->ExtractAll();
         CABFile->CancelFlag = nullptr;
+        if (extracted) Redate(PackageFolder(name));
+        try {
+            if (writers) writers->Advance();
+        } catch (const platform::FolderLockError& e) {
+            platform::DropError("TDownload: holding off the folders' other writers", &e);
+        }
         if (!extracted) continue;
-        Redate(PackageFolder(name));
         ArrivedPackages.push_back(name);
     }
 }

@@ -1,8 +1,10 @@
 // Input: two little-endian bytes n, then n bytes of record file (cut to what there is),
 // then the blob file. Every operation must end normally or with the store's error for a
 // negative blob offset, and compaction must leave a sorted folder of the live records
-// whose runs lie inside a blob file holding nothing else.
+// whose runs lie inside a blob file holding nothing else. Every stored text must read the
+// same after being stored again, and a cut must keep the beginning of what it cuts.
 #include "bookmarks/store/BookmarkFolders.h"
+#include "bookmarks/store/StoredText.h"
 #include "bookmarks/store/TBookmarkFolder.h"
 
 #include <QFile>
@@ -31,9 +33,22 @@ void Check(bool ok) {
     if (!ok) std::abort();
 }
 
+void CheckStoredText(const std::string& stored) {
+    const QString text = FromStoredText(stored);
+    Check(FromStoredText(ToStoredText(text)) == text);
+    Check(StoredSize(text) == ToStoredText(text).size());
+    Check(StoredSize(FitStored(text, 100)) <= 100);
+    for (size_t max : {size_t(0), size_t(7), size_t(100), size_t(kTextMax)}) {
+        const std::string cut = CutStored(stored, max);
+        Check(cut.size() <= max || cut == stored);
+        Check(text.startsWith(FromStoredText(cut)));
+    }
+}
+
 void ReadEverything(TBookmarkFolder& folder) {
     for (int i = 0; i < folder.Count(); ++i) {
         const TBookmarkRecord r = folder.ReadRecord(i);
+        CheckStoredText(r.Description + r.Address);
         const int found = folder.FindAddress(r.Address);
         if (!r.IsDeleted() && r.Address.size() <= kFindAddressMax) Check(found >= 0 && found <= i);
         if (found >= 0) Check(!folder.ReadRecord(found).IsDeleted());

@@ -2,6 +2,7 @@
 
 #include "bookmarks/store/BookmarkFolders.h"
 #include "bookmarks/store/NetscapeBookmarks.h"
+#include "bookmarks/store/StoredText.h"
 #include "bookmarks/store/TBookmarkFolder.h"
 #include "platform/text.h"
 
@@ -49,8 +50,8 @@ std::string Stored(const QString& text, const char* what) {
 }
 
 // One stored line for the terminal: UTF-8, tabs and line breaks as spaces.
-std::string Shown(const std::string& ansi) {
-    QString s = platform::FromAnsi(ansi);
+std::string Shown(const std::string& stored) {
+    QString s = FromStoredText(stored);
     for (QChar& c : s)
         if (c.unicode() < 0x20) c = QLatin1Char(' ');
     return s.toUtf8().toStdString();
@@ -141,6 +142,8 @@ int RunAdd(const QStringList& args) {
 
     CheckFolderName(args[1]);
     TBookmarkFolder folder(args[0]);
+    // The runs and the record go in with no other writer in between.
+    TFolderWrite write(folder);
     folder.OpenFolder(args[1]);
     if (!notes.empty()) folder.StoreBlob(TBlobKind::Notes, notes, r);
     if (!pictureFile.isEmpty())
@@ -153,6 +156,8 @@ int RunDescribe(const QStringList& args) {
     ExpectCount(args, 4);
     const int index = ParseIndex(args[2]);
     TBookmarkFolder folder(args[0]);
+    // The index names a record as the folder is now: no other writer may move it meanwhile.
+    TFolderWrite write(folder);
     OpenExisting(folder, args[1]);
     TBookmarkRecord r = ReadAt(folder, index);
     r.Description = CutText(Stored(args[3], "la descripción"));
@@ -164,6 +169,7 @@ int RunRemove(const QStringList& args) {
     ExpectCount(args, 3);
     const int index = ParseIndex(args[2]);
     TBookmarkFolder folder(args[0]);
+    TFolderWrite write(folder);
     OpenExisting(folder, args[1]);
     ReadAt(folder, index);
     folder.RemoveRecord(index);
@@ -177,7 +183,7 @@ int RunNotes(const QStringList& args) {
     OpenExisting(folder, args[1]);
     const TBookmarkRecord r = ReadAt(folder, index);
     const std::string notes = r.HasNotes() ? folder.ReadBlob(r.NotesOffset, r.NotesSize) : std::string();
-    const QByteArray text = platform::FromAnsi(notes).replace("\r\n", "\n").toUtf8();
+    const QByteArray text = FromStoredText(notes).replace("\r\n", "\n").toUtf8();
     if (args[3] == "-")
         std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
     else

@@ -1,7 +1,9 @@
 #pragma once
 // The subcommands of korrix-bookmarks. Each gets the arguments after its name (UTF-8
 // decoded) and answers the exit code; bad usage throws UsageError, store failures throw
-// their own errors. Texts are UTF-8 here and Windows-1252 in the folder files.
+// their own errors. Texts are UTF-8 here and Windows-1252 in the folder files; what the
+// tool shows of a folder reads character references as the windows do (StoredText.h).
+// A command that writes holds off the folder's other writers from reading to writing.
 #include <QStringList>
 #include <stdexcept>
 

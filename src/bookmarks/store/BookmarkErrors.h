@@ -25,6 +25,14 @@ public:
     using BookmarkError::BookmarkError;
 };
 
+// A write of an open folder whose files another writer (a package, the update check, a
+// tool, another window) replaced or changed since this folder object read or wrote them:
+// nothing was written. Reading the folder again (OpenFolder) lets the write go ahead.
+class FolderChangedError : public BookmarkError {
+public:
+    using BookmarkError::BookmarkError;
+};
+
 // An operation that needs an open folder was called on a closed one.
 class FolderNotOpenError : public BookmarkError {
 public:

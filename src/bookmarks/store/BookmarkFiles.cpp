@@ -225,6 +225,22 @@ void Appender::Advance(int64_t n) {
     }
 }
 
+void TakeLock(std::optional<platform::FolderLock>& lock, const QString& dir) {
+    try {
+        lock.emplace(dir);
+    } catch (const platform::FolderLockError& e) {
+        throw BookmarkFileError(e.what());
+    }
+}
+
+void AdvanceLock(platform::FolderLock& lock) {
+    try {
+        lock.Advance();
+    } catch (const platform::FolderLockError& e) {
+        throw BookmarkFileError(e.what());
+    }
+}
+
 bool SameNameAZ(const QString& a, const QString& b) {
     if (a.size() != b.size()) return false;
     for (qsizetype k = 0; k < a.size(); ++k) {
@@ -234,6 +250,31 @@ bool SameNameAZ(const QString& a, const QString& b) {
         if (x != y) return false;
     }
     return true;
+}
+
+namespace {
+FileStamp StampOfStat(const struct stat& st) {
+    FileStamp s;
+    s.present = true;
+    s.device = uint64_t(st.st_dev);
+    s.inode = uint64_t(st.st_ino);
+    s.size = int64_t(st.st_size);
+    s.modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.changed = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return s;
+}
+} // namespace
+
+FileStamp StampOf(const QString& path) {
+    struct stat st;
+    if (::stat(Native(path).constData(), &st) != 0) return FileStamp();
+    return StampOfStat(st);
+}
+
+FileStamp StampOf(const File& file) {
+    struct stat st;
+    if (!file.IsOpen() || ::fstat(file.Fd(), &st) != 0) return FileStamp();
+    return StampOfStat(st);
 }
 
 bool Exists(const QString& path) {
@@ -285,12 +326,14 @@ FolderPaths ResolveFolder(const QString& dir, const QString& name) {
     return p;
 }
 
-void RecoverFolder(const FolderPaths& p) {
+bool RecoverFolder(const FolderPaths& p) {
+    bool finished = false;
     if (Exists(p.dbn)) {
         // The new pair was complete when dbn appeared: finish putting it in place.
         if (Exists(p.mb2)) RenameFile(p.mb2, p.mbb);
         RenameFile(p.dbn, p.dbb);
         SyncDir(p.dir);
+        finished = true;
     } else {
         // Unfinished work files; they are recreated empty by the next writer anyway, so a
         // folder on a read-only disk still opens when they cannot be removed.
@@ -298,6 +341,7 @@ void RecoverFolder(const FolderPaths& p) {
         ::unlink(Native(p.mb2).constData());
     }
     ::unlink(Native(p.dbt).constData());
+    return finished;
 }
 
 void CommitFolder(const FolderPaths& p) {

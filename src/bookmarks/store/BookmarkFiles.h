@@ -2,8 +2,11 @@
 // File plumbing of the bookmark store (not for use outside src/bookmarks): checked POSIX
 // file access, the case-blind lookup of folder files, and the two-file commit with its
 // recovery described in BookmarkFolders.h.
+#include "platform/folderlock.h"
+
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
@@ -76,6 +79,12 @@ private:
     int64_t pendingOffset_ = 0, pendingLength_ = 0;
 };
 
+// Takes the writers' lock of the bookmarks directory dir into lock; a lock that cannot be
+// had is a BookmarkFileError like any other failure of the folder's files.
+void TakeLock(std::optional<platform::FolderLock>& lock, const QString& dir);
+// lock.Advance(), its failure a BookmarkFileError.
+void AdvanceLock(platform::FolderLock& lock);
+
 // The file named name in dir, found with the folder-name rule (the exact name first,
 // else the first entry in name order equal to it when only A-Z fold): its full path, or
 // an empty string when there is none.
@@ -83,6 +92,18 @@ QString FindFileAZ(const QString& dir, const QString& name);
 
 // True when two file or folder names are equal once A-Z are turned into a-z.
 bool SameNameAZ(const QString& a, const QString& b);
+
+// What tells one state of a file from another: which file it is (device and inode, so a
+// replacement by rename shows), its size and its change and modification times.
+struct FileStamp {
+    bool present = false;
+    uint64_t device = 0, inode = 0;
+    int64_t size = 0, modified = 0, changed = 0; // times in nanoseconds
+    bool operator==(const FileStamp&) const = default;
+};
+// The stamp of the file at path (not present when there is none) or of an open file.
+FileStamp StampOf(const QString& path);
+FileStamp StampOf(const File& file);
 
 bool Exists(const QString& path);
 void RemoveIfExists(const QString& path);
@@ -103,8 +124,9 @@ struct FolderPaths {
 FolderPaths ResolveFolder(const QString& dir, const QString& name);
 
 // Finishes a committed replacement (name.dbn present) or discards an unfinished one, and
-// removes a leftover rewrite of the record file. Cheap when nothing is pending.
-void RecoverFolder(const FolderPaths& p);
+// removes a leftover rewrite of the record file. Cheap when nothing is pending. True when
+// it changed the folder's files (a replacement was finished).
+bool RecoverFolder(const FolderPaths& p);
 
 // Puts the complete, synced db2 and mb2 in place of the folder's files.
 void CommitFolder(const FolderPaths& p);

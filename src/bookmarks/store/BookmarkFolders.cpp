@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <optional>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -68,17 +69,69 @@ std::vector<TBookmarkRecord> ReadAllRecords(const File& dbb) {
     return out;
 }
 
+// The writers' lock of dir, held for one folder-level operation; Done() records that the
+// operation changed files.
+class DirLock {
+public:
+    explicit DirLock(const QString& dir) { files::TakeLock(lock_, dir); }
+    void Done() { files::AdvanceLock(*lock_); }
+
+private:
+    std::optional<platform::FolderLock> lock_;
+};
+
 void RecoverPending(const QString& dir) {
-    for (const QString& file : platform::ListFilesWithSuffix(dir, ".dbn")) {
-        const QString name = file.chopped(4);
-        if (!IsValidFolderName(name)) continue;
-        try {
-            files::RecoverFolder(files::ResolveFolder(dir, name));
-        } catch (const BookmarkError& e) {
-            // The folder stays as it is; opening it tries again and reports the error then.
-            platform::DropError("ListFolders: finishing an interrupted replacement", &e);
+    const QStringList pending = platform::ListFilesWithSuffix(dir, ".dbn");
+    if (pending.isEmpty()) return;
+    try {
+        DirLock lock(dir);
+        bool finished = false;
+        for (const QString& file : pending) {
+            const QString name = file.chopped(4);
+            if (!IsValidFolderName(name)) continue;
+            try {
+                finished = files::RecoverFolder(files::ResolveFolder(dir, name)) || finished;
+            } catch (const BookmarkError& e) {
+                // The folder stays as it is; opening it tries again and reports the error then.
+                platform::DropError("ListFolders: finishing an interrupted replacement", &e);
+            }
         }
+        if (finished) lock.Done();
+    } catch (const BookmarkError& e) {
+        // Without the lock the folders wait for their next opening.
+        platform::DropError("ListFolders: finishing an interrupted replacement", &e);
     }
+}
+
+// RenameFolder under the lock.
+void MoveFolder(const QString& bookmarksDir, const QString& from, const QString& to) {
+    const files::FolderPaths pf = files::ResolveFolder(bookmarksDir, from);
+    files::RecoverFolder(pf);
+    if (!files::Exists(pf.dbb)) Fail("File not found", pf.dbb, ENOENT);
+    const files::FolderPaths pt = files::ResolveFolder(bookmarksDir, to);
+    if (files::Exists(pt.dbb) && !SameFile(pt.dbb, pf.dbb))
+        throw BookmarkError("A folder of that name exists: " + to.toStdString());
+    files::RecoverFolder(pt);
+
+    const QString newDbb = platform::JoinPath(bookmarksDir, to + ".dbb");
+    const QString newMbb = platform::JoinPath(bookmarksDir, to + ".mbb");
+    if (newDbb == pf.dbb && newMbb == pf.mbb) return;
+    const bool hasBlob = files::Exists(pf.mbb);
+    bool linked = false;
+    if (hasBlob && !SameFile(newMbb, pf.mbb)) {
+        // A blob file without record file under the new name belongs to no folder.
+        files::RemoveIfExists(newMbb);
+        // The blob file gets its second name first and the record file's rename is the
+        // moment the folder changes name: a crash leaves one complete folder or the other.
+        linked = ::link(QFile::encodeName(pf.mbb).constData(), QFile::encodeName(newMbb).constData()) == 0;
+    }
+    files::RenameFile(pf.dbb, newDbb);
+    if (linked) {
+        files::RemoveIfExists(pf.mbb);
+    } else if (hasBlob && pf.mbb != newMbb) {
+        files::RenameFile(pf.mbb, newMbb); // a file system without hard links
+    }
+    files::SyncDir(bookmarksDir);
 }
 
 } // namespace
@@ -145,8 +198,9 @@ std::vector<TFolderEntry> ListFolders(const QString& bookmarksDir, const QString
 
 void CompactFolder(const QString& bookmarksDir, const QString& name) {
     CheckFolderName(name);
+    DirLock lock(bookmarksDir);
     const files::FolderPaths p = files::ResolveFolder(bookmarksDir, name);
-    files::RecoverFolder(p);
+    if (files::RecoverFolder(p)) lock.Done();
     File dbb = File::Open(p.dbb, O_RDONLY);
     // A folder its owner made read-only stays as it is, as it does for the other writes.
     if (::access(QFile::encodeName(p.dbb).constData(), W_OK) != 0) Fail("Cannot write file", p.dbb, errno);
@@ -204,6 +258,7 @@ void CompactFolder(const QString& bookmarksDir, const QString& name) {
         db2.Close();
         dbb.Close();
         files::CommitFolder(p);
+        lock.Done();
     } catch (...) {
         DiscardUncommitted(p);
         throw;
@@ -212,47 +267,35 @@ void CompactFolder(const QString& bookmarksDir, const QString& name) {
 
 void DeleteFolder(const QString& bookmarksDir, const QString& name) {
     CheckFolderName(name);
+    DirLock lock(bookmarksDir);
     const files::FolderPaths p = files::ResolveFolder(bookmarksDir, name);
     // The pending new record file first, so a crash here cannot bring the folder back.
-    for (const QString& f : {p.dbn, p.dbb, p.mbb, p.db2, p.mb2, p.dbt}) files::RemoveIfExists(f);
+    try {
+        for (const QString& f : {p.dbn, p.dbb, p.mbb, p.db2, p.mb2, p.dbt}) files::RemoveIfExists(f);
+    } catch (...) {
+        lock.Done();
+        throw;
+    }
+    lock.Done();
 }
 
 void RenameFolder(const QString& bookmarksDir, const QString& from, const QString& to) {
     CheckFolderName(from);
     CheckFolderName(to);
-    const files::FolderPaths pf = files::ResolveFolder(bookmarksDir, from);
-    files::RecoverFolder(pf);
-    if (!files::Exists(pf.dbb)) Fail("File not found", pf.dbb, ENOENT);
-    const files::FolderPaths pt = files::ResolveFolder(bookmarksDir, to);
-    if (files::Exists(pt.dbb) && !SameFile(pt.dbb, pf.dbb))
-        throw BookmarkError("A folder of that name exists: " + to.toStdString());
-    files::RecoverFolder(pt);
-
-    const QString newDbb = platform::JoinPath(bookmarksDir, to + ".dbb");
-    const QString newMbb = platform::JoinPath(bookmarksDir, to + ".mbb");
-    if (newDbb == pf.dbb && newMbb == pf.mbb) return;
-    const bool hasBlob = files::Exists(pf.mbb);
-    bool linked = false;
-    if (hasBlob && !SameFile(newMbb, pf.mbb)) {
-        // A blob file without record file under the new name belongs to no folder.
-        files::RemoveIfExists(newMbb);
-        // The blob file gets its second name first and the record file's rename is the
-        // moment the folder changes name: a crash leaves one complete folder or the other.
-        linked = ::link(QFile::encodeName(pf.mbb).constData(), QFile::encodeName(newMbb).constData()) == 0;
+    DirLock lock(bookmarksDir);
+    try {
+        MoveFolder(bookmarksDir, from, to);
+    } catch (...) {
+        lock.Done();
+        throw;
     }
-    files::RenameFile(pf.dbb, newDbb);
-    if (linked) {
-        files::RemoveIfExists(pf.mbb);
-    } else if (hasBlob && pf.mbb != newMbb) {
-        files::RenameFile(pf.mbb, newMbb); // a file system without hard links
-    }
-    files::SyncDir(bookmarksDir);
+    lock.Done();
 }
 
 namespace {
 
 // Writes a copy of the folder at pf as the new pair of pt and commits it (pt's folder is
-// replaced or made); on failure pt stays as it was.
+// replaced or made); on failure pt stays as it was. The caller holds the folders' lock.
 void CopyPair(const files::FolderPaths& pf, const files::FolderPaths& pt) {
     files::RecoverFolder(pt);
     const File dbb = File::Open(pf.dbb, O_RDONLY);
@@ -284,23 +327,37 @@ void CopyPair(const files::FolderPaths& pf, const files::FolderPaths& pt) {
 void CopyFolder(const QString& bookmarksDir, const QString& from, const QString& to) {
     CheckFolderName(from);
     CheckFolderName(to);
-    const files::FolderPaths pf = files::ResolveFolder(bookmarksDir, from);
-    files::RecoverFolder(pf);
-    const files::FolderPaths pt = files::ResolveFolder(bookmarksDir, to);
-    if (SameFolderName(from, to) || SameFile(pf.dbb, pt.dbb))
-        throw BookmarkError("Cannot copy a folder onto itself: " + from.toStdString());
-    CopyPair(pf, pt);
+    DirLock lock(bookmarksDir);
+    try {
+        const files::FolderPaths pf = files::ResolveFolder(bookmarksDir, from);
+        files::RecoverFolder(pf);
+        const files::FolderPaths pt = files::ResolveFolder(bookmarksDir, to);
+        if (SameFolderName(from, to) || SameFile(pf.dbb, pt.dbb))
+            throw BookmarkError("Cannot copy a folder onto itself: " + from.toStdString());
+        CopyPair(pf, pt);
+    } catch (...) {
+        lock.Done();
+        throw;
+    }
+    lock.Done();
 }
 
 void InstallFolder(const QString& bookmarksDir, const QString& name, const QString& sourceDir,
                    const QString& sourceName) {
     CheckFolderName(name);
     CheckFolderName(sourceName);
-    const files::FolderPaths pf = files::ResolveFolder(sourceDir, sourceName);
-    files::RecoverFolder(pf);
-    const files::FolderPaths pt = files::ResolveFolder(bookmarksDir, name);
-    if (SameFile(pf.dbb, pt.dbb)) throw BookmarkError("Cannot copy a folder onto itself: " + name.toStdString());
-    CopyPair(pf, pt);
+    DirLock lock(bookmarksDir);
+    try {
+        const files::FolderPaths pf = files::ResolveFolder(sourceDir, sourceName);
+        files::RecoverFolder(pf);
+        const files::FolderPaths pt = files::ResolveFolder(bookmarksDir, name);
+        if (SameFile(pf.dbb, pt.dbb)) throw BookmarkError("Cannot copy a folder onto itself: " + name.toStdString());
+        CopyPair(pf, pt);
+    } catch (...) {
+        lock.Done();
+        throw;
+    }
+    lock.Done();
 }
 
 std::vector<TBookmarkRecord> ReadFolderRecords(const QString& bookmarksDir, const QString& name) {

@@ -16,6 +16,11 @@
 // operation or listing, which finish the renames before they read anything. Readers of
 // the record file alone (start-up tabs, quick lists) see the old or the new records
 // throughout, as each .dbb is complete.
+//
+// Every operation here that changes files holds the writers' lock of the bookmarks
+// directory for its length and advances its generation (TBookmarkFolder.h), so open
+// folder objects find out about it before their next write; none may be called while
+// the same thread holds a TFolderWrite.
 #include "bookmarks/store/BookmarkErrors.h"
 #include "bookmarks/store/TBookmarkRecord.h"
 

@@ -2,6 +2,7 @@
 
 #include "bookmarks/store/BookmarkErrors.h"
 #include "bookmarks/store/BookmarkFolders.h"
+#include "bookmarks/store/StoredText.h"
 #include "bookmarks/store/TBookmarkFolder.h"
 #include "platform/text.h"
 
@@ -227,10 +228,10 @@ QString Escaped(const QString& text) { return text.toHtmlEscaped(); }
 
 // --- storing -------------------------------------------------------------------------------
 
-// Text for the folder files (Windows-1252).
-std::string StoredText(const QString& text) { return platform::ToAnsi(text); }
+// Text for the folder files: Windows-1252, other characters as references.
+std::string StoredText(const QString& text) { return ToStoredText(text); }
 
-QString ShownText(const std::string& stored) { return platform::FromAnsi(stored); }
+QString ShownText(const std::string& stored) { return FromStoredText(stored); }
 
 // Notes as the store keeps them: lines each ended by CR LF.
 std::string StoredNotes(const QString& notes) {
@@ -503,7 +504,7 @@ TImportReport ImportNetscapeBookmarks(const QString& bookmarksDir, const QByteAr
             Entry e{BlankRecord(), StoredNotes(link->Notes), link->Picture.toStdString(), false, false};
             e.hasNotes = !e.notes.empty();
             e.hasPicture = !e.picture.empty();
-            e.record.Description = CutText(StoredText(link->Title.isEmpty() ? link->Address : link->Title));
+            e.record.Description = StoredField(link->Title.isEmpty() ? link->Address : link->Title);
             e.record.Address = address;
             e.record.Checked = link->Checked ? 1 : 0;
             entries.push_back(std::move(e));

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <optional>
+#include <type_traits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +31,16 @@ struct TBookmarkFolder::Open {
     files::FolderPaths paths;
     File dbb, mbb;
     bool readOnly = false;
+    // The folder as this object last read or wrote it: the lock's generation and its files.
+    uint64_t generation = 0;
+    files::FileStamp dbbStamp, mbbStamp;
+
+    void Note(const platform::FolderLock& lock) {
+        generation = lock.Generation();
+        dbbStamp = files::StampOf(dbb);
+        // A blob file that could not be opened is noted as the path shows it.
+        mbbStamp = mbb.IsOpen() ? files::StampOf(mbb) : files::StampOf(paths.mbb);
+    }
 };
 
 TBookmarkFolder::TBookmarkFolder(QString bookmarksDir) : dir_(std::move(bookmarksDir)) {}
@@ -54,11 +66,14 @@ TBookmarkFolder::Open& TBookmarkFolder::Files() {
 void TBookmarkFolder::OpenFolder(const QString& name) {
     CloseFolder();
     CheckFolderName(name);
+    std::optional<platform::FolderLock> own;
+    if (!heldLock_) files::TakeLock(own, dir_);
+    platform::FolderLock& lock = heldLock_ ? *heldLock_ : *own;
     auto o = std::make_unique<Open>();
     o->name = name;
     o->paths = files::ResolveFolder(dir_, name);
     const files::FolderPaths& p = o->paths;
-    files::RecoverFolder(p);
+    bool wrote = files::RecoverFolder(p);
 
     int err = 0;
     o->dbb = File::TryOpen(p.dbb, O_RDWR, &err);
@@ -67,6 +82,7 @@ void TBookmarkFolder::OpenFolder(const QString& name) {
         o->readOnly = true;
     } else if (!o->dbb.IsOpen() && err == ENOENT) {
         // A new folder: an old blob file of that name belongs to no record and goes.
+        wrote = true;
         o->mbb = File::Open(p.mbb, O_RDWR | O_CREAT | O_TRUNC);
         o->dbb = File::Open(p.dbb, O_RDWR | O_CREAT);
     } else if (!o->dbb.IsOpen()) {
@@ -78,14 +94,76 @@ void TBookmarkFolder::OpenFolder(const QString& name) {
         if (!o->mbb.IsOpen() && err == ENOENT) {
             // The records stay; their runs read as empty until new ones are stored.
             o->mbb = File::TryOpen(p.mbb, O_RDWR | O_CREAT, &err);
+            wrote = wrote || o->mbb.IsOpen();
         } else if (!o->mbb.IsOpen() && IsAccessError(err)) {
             o->mbb = File::TryOpen(p.mbb, O_RDONLY, &err);
         }
         if (!o->mbb.IsOpen() && err != ENOENT && !IsAccessError(err)) Fail("Cannot open file", p.mbb, err);
         // Still without a blob file (a read-only disk): ReadBlob gives nothing, StoreBlob throws.
     }
+    if (wrote) files::AdvanceLock(lock);
+    o->Note(lock);
     open_ = std::move(o);
 }
+
+bool TBookmarkFolder::ChangedUnder(const platform::FolderLock& lock) const {
+    if (!open_) return false;
+    const Open& o = *open_;
+    return lock.Generation() != o.generation || files::StampOf(o.paths.dbb) != o.dbbStamp ||
+           files::StampOf(o.paths.mbb) != o.mbbStamp;
+}
+
+bool TBookmarkFolder::Changed() const {
+    if (!open_) return false;
+    if (heldLock_) return ChangedUnder(*heldLock_);
+    std::optional<platform::FolderLock> own;
+    files::TakeLock(own, dir_);
+    return ChangedUnder(*own);
+}
+
+template <typename Write>
+auto TBookmarkFolder::Locked(Write&& write) {
+    Open& f = Files();
+    std::optional<platform::FolderLock> own;
+    if (!heldLock_) files::TakeLock(own, dir_);
+    platform::FolderLock& lock = heldLock_ ? *heldLock_ : *own;
+    if (ChangedUnder(lock))
+        throw FolderChangedError("The folder's files changed since they were read: " + f.paths.dbb.toStdString());
+    try {
+        if constexpr (std::is_void_v<decltype(write())>) {
+            write();
+            files::AdvanceLock(lock);
+            f.Note(lock);
+        } else {
+            auto result = write();
+            files::AdvanceLock(lock);
+            f.Note(lock);
+            return result;
+        }
+    } catch (...) {
+        // A write refused before it began (an index outside the file) leaves the files as
+        // noted. Otherwise part of it may have landed: other writers must look again, and
+        // so must this object, which stays noted with the files as they were.
+        if (files::StampOf(f.paths.dbb) != f.dbbStamp || files::StampOf(f.paths.mbb) != f.mbbStamp) {
+            try {
+                files::AdvanceLock(lock);
+            } catch (const BookmarkError&) {
+                // The first error is the one to report.
+            }
+        }
+        throw;
+    }
+}
+
+TFolderWrite::TFolderWrite(TBookmarkFolder& folder) : folder_(folder) {
+    if (folder_.heldLock_) throw BookmarkError("A series of writes to this folder is already under way");
+    files::TakeLock(lock_, folder_.dir_);
+    folder_.heldLock_ = &*lock_;
+}
+
+TFolderWrite::~TFolderWrite() { folder_.heldLock_ = nullptr; }
+
+bool TFolderWrite::Changed() const { return folder_.ChangedUnder(*lock_); }
 
 void TBookmarkFolder::CloseFolder() {
     std::unique_ptr<Open> o = std::move(open_);
@@ -108,10 +186,12 @@ TBookmarkRecord TBookmarkFolder::ReadRecord(int i) const {
 }
 
 void TBookmarkFolder::WriteRecord(int i, const TBookmarkRecord& record) {
-    Open& f = Files();
-    if (i < 0 || i > Count()) Fail("Write beyond end of file", f.paths.dbb, 0);
-    const TRecordBytes b = PackRecord(record);
-    f.dbb.WriteAt(b.data(), kRecordSize, int64_t(i) * kRecordSize);
+    Locked([&] {
+        Open& f = Files();
+        if (i < 0 || i > Count()) Fail("Write beyond end of file", f.paths.dbb, 0);
+        const TRecordBytes b = PackRecord(record);
+        f.dbb.WriteAt(b.data(), kRecordSize, int64_t(i) * kRecordSize);
+    });
 }
 
 int TBookmarkFolder::FindAddress(std::string_view address) const {
@@ -172,6 +252,10 @@ void TBookmarkFolder::ReplaceRecordFile(const std::vector<Piece>& pieces, const 
 }
 
 int TBookmarkFolder::PutRecord(const TBookmarkRecord& record, int i) {
+    return Locked([&] { return PlaceRecord(record, i); });
+}
+
+int TBookmarkFolder::PlaceRecord(const TBookmarkRecord& record, int i) {
     Open& f = Files();
     if (i < 0) Fail("Write beyond end of file", f.paths.dbb, 0);
     const TRecordBytes bytes = PackRecord(record);
@@ -214,17 +298,23 @@ int TBookmarkFolder::PutRecord(const TBookmarkRecord& record, int i) {
 }
 
 void TBookmarkFolder::RemoveRecord(int i) {
-    Open& f = Files();
-    const int n = Count();
-    if (i < 0 || i >= n) Fail("Read beyond end of file", f.paths.dbb, 0);
-    if (i == n - 1) {
-        f.dbb.Truncate(int64_t(n - 1) * kRecordSize);
-        return;
-    }
-    ReplaceRecordFile({{0, i}, {i + 1, n}}, TRecordBytes{});
+    Locked([&] {
+        Open& f = Files();
+        const int n = Count();
+        if (i < 0 || i >= n) Fail("Read beyond end of file", f.paths.dbb, 0);
+        if (i == n - 1) {
+            f.dbb.Truncate(int64_t(n - 1) * kRecordSize);
+            return;
+        }
+        ReplaceRecordFile({{0, i}, {i + 1, n}}, TRecordBytes{});
+    });
 }
 
 void TBookmarkFolder::StoreBlob(TBlobKind kind, std::string_view bytes, TBookmarkRecord& record) {
+    Locked([&] { AppendOrOverwrite(kind, bytes, record); });
+}
+
+void TBookmarkFolder::AppendOrOverwrite(TBlobKind kind, std::string_view bytes, TBookmarkRecord& record) {
     Open& f = Files();
     if (!f.mbb.IsOpen()) Fail("Cannot write file", f.paths.mbb, ENOENT);
     int32_t& offset = kind == TBlobKind::Notes ? record.NotesOffset : record.PictureOffset;

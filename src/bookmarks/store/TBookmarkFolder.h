@@ -12,11 +12,22 @@
 // RemoveRecord) write the new record file beside the old one (name.dbt) and rename it
 // into place, so a process killed at any moment leaves the folder as it was before or
 // after the operation. Errors are BookmarkError (BookmarkErrors.h).
+//
+// Several writers, one folder: korrix's windows and update check, tessaro and the tools
+// write the same folders. Every write, and every opening, holds the writers' lock of the
+// bookmarks directory (platform::FolderLock), so no two interleave; a TFolderWrite holds
+// it across a series of writes. A folder object notes which files it opened and what it
+// last wrote (files and the lock's generation); a write finds out under the lock whether
+// another writer has changed the folder since, and then throws FolderChangedError without
+// writing: what the caller decided from the old files is to be decided again after
+// OpenFolder has read the folder anew.
 #include "bookmarks/store/BookmarkErrors.h"
 #include "bookmarks/store/TBookmarkRecord.h"
+#include "platform/folderlock.h"
 
 #include <QString>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,7 +49,8 @@ public:
 
     const QString& BookmarksDir() const { return dir_; }
 
-    // Closes any open folder, then opens the pair of name (found with the A-Z-blind rule).
+    // Closes any open folder, then opens the pair of name (found with the A-Z-blind rule),
+    // under the writers' lock.
     // Both files are created empty only when there is no record file; a record file
     // without blob file keeps its records and gets an empty blob file. Files that cannot
     // be written are opened for reading (writes then throw). A replacement interrupted by
@@ -54,6 +66,11 @@ public:
     QString Name() const;
     // True when the open folder's files could only be opened for reading.
     bool IsReadOnly() const;
+
+    // True when another writer changed or replaced the open folder's files since this
+    // object opened them or last wrote them (false for a closed folder). Writes then throw
+    // FolderChangedError. Takes the writers' lock for the look unless a TFolderWrite holds it.
+    bool Changed() const;
 
     // The number of whole records in the record file.
     int Count() const;
@@ -86,6 +103,7 @@ public:
     std::string ReadBlob(int32_t offset, int32_t size) const;
 
 private:
+    friend class TFolderWrite;
     struct Open;
     // A stretch of the new record file: old records [From, To), or the placed record
     // when From is -1.
@@ -95,10 +113,41 @@ private:
     const Open& Files() const;
     Open& Files();
     void ReplaceRecordFile(const std::vector<Piece>& pieces, const TRecordBytes& placed);
+    int PlaceRecord(const TBookmarkRecord& record, int i);
+    void AppendOrOverwrite(TBlobKind kind, std::string_view bytes, TBookmarkRecord& record);
     int FirstGreater(std::string_view description) const;
+    bool ChangedUnder(const platform::FolderLock& lock) const;
+    // Runs write under the writers' lock (the TFolderWrite's, else one of its own) when
+    // the folder is as this object last saw it, then advances the lock's generation and
+    // notes the files as they now are. Throws FolderChangedError before write otherwise.
+    template <typename Write>
+    auto Locked(Write&& write);
 
     QString dir_;
     std::unique_ptr<Open> open_;
+    platform::FolderLock* heldLock_ = nullptr; // the lock of a TFolderWrite on this folder
+};
+
+// A series of writes to one folder object, with no other writer in between: holds the
+// writers' lock of its bookmarks directory from construction to destruction, and the
+// object's OpenFolder and writes use it. With Changed() true, the writes throw until
+// OpenFolder has read the folder again (which it may do while this lives). Must not
+// be nested, and the folder-level operations of BookmarkFolders.h (which take the lock
+// themselves) must not be called in the same thread while one lives. Throws
+// BookmarkFileError when the lock cannot be had.
+class TFolderWrite {
+public:
+    explicit TFolderWrite(TBookmarkFolder& folder);
+    ~TFolderWrite();
+    TFolderWrite(const TFolderWrite&) = delete;
+    TFolderWrite& operator=(const TFolderWrite&) = delete;
+
+    // TBookmarkFolder::Changed(), under this lock.
+    bool Changed() const;
+
+private:
+    TBookmarkFolder& folder_;
+    std::optional<platform::FolderLock> lock_;
 };
 
 } // namespace bookmarks

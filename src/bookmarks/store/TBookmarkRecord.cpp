@@ -1,5 +1,7 @@
 #include "bookmarks/store/TBookmarkRecord.h"
 
+#include "bookmarks/store/StoredText.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -16,9 +18,9 @@ constexpr int kCheckedAt = 528;
 constexpr int kDeletedAt = 529;
 
 void PutText(char* at, std::string_view text) {
-    const size_t n = std::min<size_t>(text.size(), kTextMax);
-    at[0] = char(uint8_t(n));
-    std::memcpy(at + 1, text.data(), n);
+    const std::string cut = CutText(text);
+    at[0] = char(uint8_t(cut.size()));
+    std::memcpy(at + 1, cut.data(), cut.size());
 }
 
 std::string_view TextAt(const char* at) { return std::string_view(at + 1, uint8_t(at[0])); }
@@ -78,6 +80,6 @@ int CompareDescriptions(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : 1;
 }
 
-std::string CutText(std::string_view text) { return std::string(text.substr(0, kTextMax)); }
+std::string CutText(std::string_view text) { return CutStored(text, size_t(kTextMax)); }
 
 } // namespace bookmarks

@@ -11,7 +11,8 @@
 //   528    1  Checked        flag byte: 0 off, anything else on (opened in a tab at start)
 //   529    1  Deleted        flag byte: 0 off, anything else on (every reader skips it)
 // A counted string is one length byte (0..255) and 255 Windows-1252 character bytes of
-// which only the first `length` count. The record file is these records back to back,
+// which only the first `length` count; characters beyond Windows-1252 are stored as
+// numeric character references (StoredText.h). The record file is these records back to back,
 // without header; a trailing partial record is not counted.
 #include <array>
 #include <cstdint>
@@ -28,7 +29,7 @@ inline constexpr int kRecordSize = 530;
 inline constexpr int kTextMax = 255;
 
 struct TBookmarkRecord {
-    std::string Description; // Windows-1252; cut to 255 bytes when packed
+    std::string Description; // stored text (StoredText.h); cut to 255 bytes when packed
     std::string Address;     // Windows-1252 (addresses are stored encoded, in ASCII)
     int32_t NotesOffset = -1;
     int32_t NotesSize = -1;
@@ -51,7 +52,7 @@ using TRecordBytes = std::array<char, kRecordSize>;
 // Empty texts, -1 in the four offset and size fields, both flags 0.
 TBookmarkRecord BlankRecord();
 
-// The 530 bytes of a record: texts cut to 255 bytes, unused character bytes zero.
+// The 530 bytes of a record: texts cut as CutText does, unused character bytes zero.
 TRecordBytes PackRecord(const TBookmarkRecord& record);
 
 // The record held in the 530 bytes at bytes (every byte pattern is a record).
@@ -66,7 +67,8 @@ bool IsDeletedAt(const char* bytes);
 // when one is a prefix of the other. <0, 0, >0 as for memcmp.
 int CompareDescriptions(std::string_view a, std::string_view b);
 
-// text cut to its first 255 bytes, as a counted string holds it.
+// text cut to its first 255 bytes, as a counted string holds it; a character reference
+// (StoredText.h) that would be split there goes whole.
 std::string CutText(std::string_view text);
 
 } // namespace bookmarks

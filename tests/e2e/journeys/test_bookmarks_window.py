@@ -1,7 +1,9 @@
 """The bookmarks window as a person uses it: adding the page shown (its record and its
 thumbnail), a description and notes typed in, a bookmark deleted after the question, folders
 added and renamed through their dialogs, a bookmark dragged onto another folder and the drop
-menu answered, and the search over every folder closed with its own clear button.
+menu answered (Shift held too), and the search over every folder closed with its own clear
+button. Titles and descriptions in other scripts keep their letters, and a package installed
+by tessaro into the folder the window shows is not lost to the window's next command.
 
 Every folder of the private installation is this file's own, each address on the test's
 loopback server: the shipped folders point to the Internet, which no journey may reach even
@@ -16,6 +18,8 @@ import korrixdriver as d
 PAN, MERCADO, PRADO, VIAJE, TRENES = "#d0a040", "#40a0d0", "#a05020", "#30b060", "#9040c0"
 ROSA, VERDE = "#c03090", "#20c040"
 WHITE = "#ffffff"
+# The file the writers of a bookmarks folder lock (platform/folderlock.h).
+WRITERS_LOCK = ".korrix-lock"
 
 
 class BookmarksWindow(d.Journey):
@@ -62,9 +66,12 @@ class BookmarksWindow(d.Journey):
         return d.blob_run(self.path(folder + ".mbb"), r["PictureOffset"], r["PictureSize"])
 
     def files(self):
-        """Every file of the bookmarks folder: name -> bytes."""
+        """Every file of the bookmarks folder: name -> bytes; the lock its writers share
+        aside, whose count of changes moves with every write."""
         out = {}
         for name in sorted(os.listdir(self.dir)):
+            if name == WRITERS_LOCK:
+                continue
             with open(self.path(name), "rb") as f:
                 out[name] = f.read()
         return out
@@ -320,6 +327,84 @@ class BookmarksWindow(d.Journey):
         self.assertEqual(self.records("Museos")[0]["Address"], self.server.base + "/mercado.html")
         self.assertEqual(book.lines("Browse"), 2)
         d.screenshot("bookmarks-dropped")
+
+    def test_a_shift_drag_answered_cancelar_keeps_every_line(self):
+        _, book = self.open_book()
+        # Shift held proposes a move to the window system; only the drop menu decides, and
+        # Cancelar changes nothing, not even the list.
+        book.click_line("Browse", 1)
+        book.wait_selected("Browse", 1)
+        x, y = book.line_centre("Browse", 1)
+        d.drag(x + 40, y, *book.line_centre("Lista", 2), modifier="shift")
+        entries = book.menu_entries()
+        self.assertEqual(len(entries), 3)
+        d.screenshot("bookmarks-shift-drop-menu")
+        d.click(*entries[2])
+        book.menu_closed()
+        d.wait_for("the three lines of Cocina", lambda: book.lines("Browse") == 3, 10)
+        self.assertEqual(self.descriptions("Cocina"), ["Mercado", "Receta de pan", "Vinos"])
+        self.assertEqual(self.descriptions("Viajes"), ["Receta de viaje", "Trenes"])
+        # The line a person then deletes is the bookmark the question names.
+        self.show_line(book, "Browse", 2, WHITE)
+        book.click_button("BEliminarG")
+        box = book.box("^Eliminar Bookmark$")
+        self.assertIn("Vinos", d.copy_box_text(box).replace("\r", "\n").split("\n"))
+        d.key("s")
+        book.gone(box, "the question")
+        d.wait_for("Vinos deleted", lambda: self.descriptions("Cocina") == ["Mercado", "Receta de pan"], 10)
+        self.assertEqual(book.lines("Browse"), 2)
+        d.screenshot("bookmarks-shift-drag-then-deleted")
+
+    def test_titles_and_descriptions_in_other_scripts_keep_their_letters(self):
+        title = "Ωμέγα rosa"
+        _, book = self.open_book(title=title)
+        # Added, the page's title is stored with a character reference for each Greek letter
+        # ('&' sorts before the capitals: the first line), and the description dialog offers
+        # it in its own letters, all selected: Ctrl+C copies what the person sees.
+        book.click_button("BAnadirG")
+        book.wait_selected("Browse", 0)
+        book.wait_picture(ROSA)
+        self.assertEqual(self.descriptions("Cocina")[0], "&#937;&#956;&#941;&#947;&#945; rosa")
+        book.click_button("BModificarG")
+        dialog = book.box("^Modificar descripción$")
+        d.key("ctrl+c")
+        self.assertEqual(d.wait_for("the description on the clipboard", lambda: d.selection_text(), 10), title)
+        # Typed in Cyrillic, the new description is stored the same way and kept in order.
+        # Letters the keyboard lacks are typed one by one: xdotool lends each a spare key,
+        # and a quick second letter may find the key still lent to the first.
+        for letter in "Москва":
+            d.type_text(letter)
+        d.screenshot("bookmarks-description-cyrillic-typed")
+        d.key("Return")
+        book.gone(dialog, "the description dialog")
+        d.wait_for("the Cyrillic description in the folder's files",
+                   lambda: "&#1052;&#1086;&#1089;&#1082;&#1074;&#1072;" in self.descriptions("Cocina"), 10)
+        self.assertEqual(self.descriptions("Cocina"),
+                         ["&#1052;&#1086;&#1089;&#1082;&#1074;&#1072;", "Mercado", "Receta de pan", "Vinos"])
+        book.wait_selected("Browse", 0)
+        d.screenshot("bookmarks-description-cyrillic")
+
+    def test_a_package_installed_while_the_window_shows_its_folder_is_kept(self):
+        _, book = self.open_book()
+        # tessaro installs a package of Cocina with one bookmark while the window shows Cocina.
+        made = os.path.join(self.inst.work, "made")
+        os.makedirs(made)
+        d.make_folder(made, "Cocina", [("Paquete de cocina", self.server.base + "/paquete.html", VIAJE)])
+        package = d.make_cabinet(os.path.join(made, "Cocina.twb"), made, ["Cocina.dbb", "Cocina.mbb"])
+        self.assertEqual(d.Tessaro(self.inst, package).end(), 0)
+        self.assertEqual(self.descriptions("Cocina"), ["Paquete de cocina"])
+        # The person adds the page shown: the window reads the folder again first, so the
+        # installed bookmark stays and the page joins it; the window shows both.
+        book.click_button("BAnadirG")
+        d.wait_for("the page added to the installed folder",
+                   lambda: self.descriptions("Cocina") == ["Paquete de cocina", "Visita rosa"], 10)
+        book.wait_selected("Browse", 1)
+        book.wait_picture(ROSA)
+        self.assertEqual(book.lines("Browse"), 2)
+        self.assertEqual(self.records("Cocina")[0]["Address"], self.server.base + "/paquete.html")
+        self.assertTrue(d.near(d.jpeg_colour(self.picture("Cocina", 0)), d.rgb(VIAJE), 60))
+        self.show_line(book, "Browse", 0, VIAJE)
+        d.screenshot("bookmarks-package-kept")
 
     def test_the_search_box_clear_button_brings_the_lists_back(self):
         _, book = self.open_book()

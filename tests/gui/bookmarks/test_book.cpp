@@ -1074,6 +1074,220 @@ private slots:
         QVERIFY(!host_.locked);
     }
 
+    // --- texts beyond Windows-1252 ------------------------------------------------------
+
+    void textsBeyondWindows1252_data() {
+        QTest::addColumn<QString>("how"); // add: the page's title; describe: typed; file: stored
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("line");
+        const QString greek = QString::fromUtf8("Ωμέγα");
+        const QByteArray greekStored("&#937;&#956;&#941;&#947;&#945;");
+        QTest::newRow("a Greek title") << "add" << greek << greekStored << greek;
+        QTest::newRow("a title with an emoji and Chinese")
+            << "add" << QString::fromUtf8("Café ☕ 中文 😀") << QByteArray("Caf\xE9 &#9749; &#20013;&#25991; &#128512;")
+            << QString::fromUtf8("Café ☕ 中文 😀");
+        // 255 bytes hold 42 references of six bytes; the 43rd is not split.
+        QTest::newRow("a long title cut at a whole reference")
+            << "add" << QString(60, QChar(0x3A9)) << QByteArray("&#937;").repeated(42) << QString(42, QChar(0x3A9));
+        QTest::newRow("a Windows-1252 title as before") << "add" << QString::fromUtf8("Año €") << QByteArray("A\xF1o \x80")
+                                                        << QString::fromUtf8("Año €");
+        QTest::newRow("a Cyrillic description typed")
+            << "describe" << QString::fromUtf8("Москва") << QByteArray("&#1052;&#1086;&#1089;&#1082;&#1074;&#1072;")
+            << QString::fromUtf8("Москва");
+        QTest::newRow("a file written before reads as it did")
+            << "file" << QString() << QByteArray("&#65; &amp; &#x3A9; \xF1") << QString::fromUtf8("&#65; &amp; &#x3A9; ñ");
+    }
+    void textsBeyondWindows1252() {
+        QFETCH(QString, how);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, line);
+        MakeFolder(Dir(), "Alfa", {{how == "file" ? stored.toStdString() : std::string("A"), "http://a.test/"}});
+        TBook& b = Show();
+        if (how == "add") {
+            host_.location = "http://nuevo.test/";
+            host_.caption = text;
+            b.BAnadirGClick();
+        } else if (how == "describe") {
+            WhenShown(b.VCModLink(), [&](QDialog*) {
+                b.VCModLink()->Nomcarpeta->setText(text);
+                QTest::keyClick(b.VCModLink()->Nomcarpeta, Qt::Key_Return);
+            });
+            b.BModificarGClick();
+        }
+        const auto records = Records(Dir(), "Alfa");
+        const auto it = std::find_if(records.begin(), records.end(), [&](const TBookmarkRecord& r) {
+            return r.Address == (how == "add" ? "http://nuevo.test/" : "http://a.test/");
+        });
+        QVERIFY(it != records.end());
+        QCOMPARE(QByteArray::fromStdString(it->Description), stored);
+        QCOMPARE(b.Browse->currentItem()->text(), line);
+        // The same on the next showing, read from the file.
+        b.DBCloseClick();
+        Show();
+        QVERIFY(Lines().contains(line));
+    }
+
+    void notesBeyondWindows1252AreSavedAndShown() {
+        MakeFolder(Dir(), "Alfa", {{"Uno", "http://u.test/"}});
+        TBook& b = Show();
+        const QString memo = QString::fromUtf8("Ωμέγα\nпланы на 😀");
+        b.Memo->setPlainText(memo);
+        b.BgrabarClick();
+        const auto r = Records(Dir(), "Alfa")[0];
+        QCOMPARE(Run(Dir(), "Alfa", r.NotesOffset, r.NotesSize),
+                 std::string("&#937;&#956;&#941;&#947;&#945;\r\n&#1087;&#1083;&#1072;&#1085;&#1099; &#1085;&#1072; "
+                             "&#128512;\r\n"));
+        b.Memo->clear();
+        b.FillBookmarks(0);
+        QCOMPARE(b.Memo->toPlainText(), memo);
+    }
+
+    void searchBeyondWindows1252() {
+        MakeFolder(Dir(), "Alfa", {{"&#937;&#956;&#941;&#947;&#945; griego", "http://g.test/"}, {"Otro", "http://o.test/"}});
+        TBook& b = Show();
+        b.ShowSearch();
+        b.buscar->setText(QString::fromUtf8("μέγα"));
+        QCOMPARE(b.Resultados->count(), 1);
+        QCOMPARE(b.Resultados->item(0)->text(), QString::fromUtf8("Ωμέγα griego  (Alfa)"));
+    }
+
+    // --- lines and records ----------------------------------------------------------------
+
+    void aDropIsACopyWhateverTheKeys_data() {
+        QTest::addColumn<int>("proposed");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("plain drag") << int(Qt::CopyAction) << int(Qt::NoModifier);
+        QTest::newRow("Shift proposes a move") << int(Qt::MoveAction) << int(Qt::ShiftModifier);
+        QTest::newRow("Ctrl proposes a copy") << int(Qt::CopyAction) << int(Qt::ControlModifier);
+    }
+    void aDropIsACopyWhateverTheKeys() {
+        QFETCH(int, proposed);
+        QFETCH(int, modifiers);
+        MakeFolder(Dir(), "Alfa", {{"A", "http://a.test/"}, {"B", "http://b.test/"}});
+        MakeFolder(Dir(), "Beta", {});
+        TBook& b = Show();
+        Select(1);
+        std::unique_ptr<QMimeData> data(b.Browse->DragData(1));
+        const QPoint at = b.Lista->visualItemRect(b.FolderItem("Beta")).center();
+        const auto keys = Qt::KeyboardModifiers(modifiers);
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, keys);
+        enter.setDropAction(Qt::DropAction(proposed));
+        QCoreApplication::sendEvent(b.Lista->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, keys);
+        move.setDropAction(Qt::DropAction(proposed));
+        QCoreApplication::sendEvent(b.Lista->viewport(), &move);
+        QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, keys);
+        drop.setDropAction(Qt::DropAction(proposed));
+        QCoreApplication::sendEvent(b.Lista->viewport(), &drop);
+        QVERIFY(drop.isAccepted());
+        // What the drag's source is told: a copy, so it takes no line out.
+        QCOMPARE(drop.dropAction(), Qt::CopyAction);
+        QVERIFY(b.PopCopia->isVisible());
+        b.PopCopiaCancelar->trigger();
+        b.PopCopia->hide();
+        QCOMPARE(Lines(), Q({"A", "B"}));
+        QCOMPARE(Q(Descriptions(Dir(), "Beta")), QStringList());
+    }
+
+    void aLineTakenOutOfTheListTakesNoOtherRecordWithIt() {
+        MakeFolder(Dir(), "Alfa", {{"A", "a"}, {"X", "x", true}, {"B", "b"}, {"C", "c"}});
+        TBook& b = Show();
+        // What a move reported by a drop used to do to the list: its line goes, by the view.
+        delete b.Browse->takeItem(1);
+        Select(1);
+        QCOMPARE(b.Browse->currentItem()->text(), QString("C"));
+        b.BEliminarGClick();
+        QCOMPARE(boxes_->boxes.size(), size_t(1));
+        QVERIFY(boxes_->boxes[0].text.contains("\n\nC\n\n"));
+        QCOMPARE(Q(Descriptions(Dir(), "Alfa")), Q({"A", "X", "B"}));
+        QCOMPARE(Lines(), Q({"A", "B"}));
+    }
+
+    // --- another writer changed the folder shown ------------------------------------------
+
+    void anotherWriterChangedTheFolder_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("keepB"); // the new files still hold the bookmark B
+        QTest::addColumn<QStringList>("alfa");
+        QTest::addColumn<QStringList>("beta");
+        QTest::addColumn<QString>("counter");
+        // Alfa showed A, B, C with B marked; a package put B (with notes), P and Z in its place.
+        QTest::newRow("add") << "add" << true << Q({"B", "Example", "P", "Z"}) << QStringList() << "4";
+        QTest::newRow("delete") << "delete" << true << Q({"P", "Z"}) << QStringList() << "4";
+        QTest::newRow("delete a bookmark the package does not hold")
+            << "delete" << false << Q({"P", "Z"}) << QStringList() << "3";
+        QTest::newRow("describe") << "describe" << true << Q({"Beta", "P", "Z"}) << QStringList() << "3";
+        QTest::newRow("notes") << "notes" << true << Q({"B", "P", "Z"}) << QStringList() << "3";
+        QTest::newRow("check") << "check" << true << Q({"B", "P", "Z"}) << QStringList() << "3";
+        QTest::newRow("move") << "move" << true << Q({"P", "Z"}) << Q({"B"}) << "3";
+    }
+    void anotherWriterChangedTheFolder() {
+        QFETCH(QString, command);
+        QFETCH(bool, keepB);
+        QFETCH(QStringList, alfa);
+        QFETCH(QStringList, beta);
+        QFETCH(QString, counter);
+        MakeFolder(Dir(), "Alfa", {{"A", "http://a.test/"}, {"B", "http://b.test/"}, {"C", "http://c.test/"}});
+        MakeFolder(Dir(), "Beta", {});
+        TBook& b = Show();
+        Select(1);
+        QCOMPARE(b.Browse->currentItem()->text(), QString("B"));
+        // The package's files are written beside the folder's and renamed over them, as an
+        // installer does, while the window holds the folder open.
+        std::vector<Mark> package;
+        if (keepB) package.push_back({"B", "http://b.test/", false, false, std::string("del paquete\r\n")});
+        package.push_back({"P", "http://p.test/"});
+        package.push_back({"Z", "http://z.test/"});
+        MakeFolder(Dir(), "Nuevo", package);
+        for (const char* ext : {".mbb", ".dbb"}) {
+            QVERIFY(std::rename(QFile::encodeName(Dir() + "/Nuevo" + ext).constData(),
+                                QFile::encodeName(Dir() + "/Alfa" + ext).constData()) == 0);
+        }
+
+        if (command == "add") {
+            b.BAnadirGClick();
+        } else if (command == "delete") {
+            b.BEliminarGClick();
+            QCOMPARE(boxes_->boxes.size(), size_t(1));
+            QVERIFY(boxes_->boxes[0].text.contains("\n\nB\n\n"));
+        } else if (command == "describe") {
+            WhenShown(b.VCModLink(), [&](QDialog*) {
+                b.VCModLink()->Nomcarpeta->setText("Beta");
+                QTest::keyClick(b.VCModLink()->Nomcarpeta, Qt::Key_Return);
+            });
+            b.BModificarGClick();
+        } else if (command == "notes") {
+            b.Memo->setPlainText("nota nueva");
+            b.BgrabarClick();
+        } else if (command == "check") {
+            b.Browse->item(1)->setCheckState(Qt::Checked);
+        } else if (command == "move") {
+            std::unique_ptr<QMimeData> data(b.Browse->DragData(1));
+            const QPoint at = b.Lista->visualItemRect(b.FolderItem("Beta")).center();
+            QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(b.Lista->viewport(), &enter);
+            QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(b.Lista->viewport(), &drop);
+            QVERIFY(b.PopCopia->isVisible());
+            b.PopCopiaMover->trigger();
+            b.PopCopia->hide();
+        }
+        QCOMPARE(Q(Descriptions(Dir(), "Alfa")), alfa);
+        QCOMPARE(Q(Descriptions(Dir(), "Beta")), beta);
+        QCOMPARE(QString::fromStdString(Counter(host_.prefs)), counter);
+        // The window shows the folder as it now is.
+        QCOMPARE(Lines(), alfa);
+        for (const auto& r : Records(Dir(), command == "move" ? "Beta" : "Alfa")) {
+            if (r.Address != "http://b.test/") continue;
+            QCOMPARE(Run(Dir(), command == "move" ? "Beta" : "Alfa", r.NotesOffset, r.NotesSize),
+                     std::string(command == "notes" ? "nota nueva\r\n" : "del paquete\r\n"));
+            QCOMPARE(r.IsChecked(), command == "check");
+        }
+        QVERIFY(!host_.locked);
+    }
+
     void notesConversions_data() {
         QTest::addColumn<QByteArray>("notes");
         QTest::addColumn<QString>("text");
@@ -1082,6 +1296,9 @@ private slots:
         QTest::newRow("no final break") << QByteArray("a\r\nb") << "a\nb";
         QTest::newRow("bare LF and CR") << QByteArray("a\nb\rc\n") << "a\nb\nc";
         QTest::newRow("Windows-1252") << QByteArray("ni\xF1o\r\n") << QString::fromUtf8("niño");
+        QTest::newRow("beyond Windows-1252") << QByteArray("&#937;mega\r\n\xF1 &#1078; &#128512;\r\n")
+                                             << QString::fromUtf8("Ωmega\nñ ж 😀");
+        QTest::newRow("a reference to 255 or below is text") << QByteArray("&#65;&#241;\r\n") << "&#65;&#241;";
         QTest::newRow("empty") << QByteArray() << "";
     }
     void notesConversions() {

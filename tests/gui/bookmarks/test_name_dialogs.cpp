@@ -6,6 +6,7 @@
 #include "bookmarks/TVCMas.h"
 #include "bookmarks/TVCMod.h"
 #include "bookmarks/TVCModLink.h"
+#include "bookmarks/store/StoredText.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -135,6 +136,14 @@ private slots:
         QTest::newRow("description of another line") << Kind::ModLink << "Diario" << "año"
                                                       << "Ya existe un bookmark con esta descripción." << "";
         QTest::newRow("description with a slash") << Kind::ModLink << "Diario" << "a/b" << "" << "";
+        // Descriptions are compared as they would be stored.
+        QTest::newRow("description typed as another line is stored")
+            << Kind::ModLink << "Diario" << "&#937;MEGA" << "Ya existe un bookmark con esta descripción." << "";
+        QTest::newRow("old description typed as it is stored")
+            << Kind::ModLink << QString::fromUtf8("Ψυχή") << "&#936;&#965;&#967;&#942;"
+            << "Inserte otra descripción" << "&#936;&#965;&#967;&#942;";
+        QTest::newRow("Greek small letter is another description")
+            << Kind::ModLink << "Diario" << QString::fromUtf8("ωmega") << "" << "";
     }
     void confirming() {
         QFETCH(Kind, kind);
@@ -142,8 +151,8 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, message);
         QFETCH(QString, left);
-        const QStringList existing =
-            kind == Kind::ModLink ? QStringList{"Diario", "Año"} : QStringList{"Viajes", "sms", "Año"};
+        const QStringList existing = kind == Kind::ModLink ? QStringList{"Diario", "Año", QString::fromUtf8("Ωmega")}
+                                                           : QStringList{"Viajes", "sms", "Año"};
         auto d = Make(kind, existing, old);
         MessageBoxRecorder boxes;
         d->Nomcarpeta->setText(typed);
@@ -161,6 +170,38 @@ private slots:
             QVERIFY(d->isVisible());
             QCOMPARE(d->Nomcarpeta->text(), left);
         }
+    }
+
+    void descriptionFieldsCountStoredBytes_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("Windows-1252: 250 characters") << QString(300, 'x') << QString(250, 'x');
+        // Six bytes each as stored: 41 fit 250 bytes.
+        QTest::newRow("Greek: 41 characters") << QString(300, QChar(0x3A9)) << QString(41, QChar(0x3A9));
+        // An emoji takes nine bytes, whole or not at all.
+        QTest::newRow("an emoji that fits") << QString(241, 'x') + QString::fromUtf8("😀")
+                                            << QString(241, 'x') + QString::fromUtf8("😀");
+        QTest::newRow("an emoji that does not fit") << QString(242, 'x') + QString::fromUtf8("😀") << QString(242, 'x');
+    }
+    void descriptionFieldsCountStoredBytes() {
+        QFETCH(QString, text);
+        QFETCH(QString, kept);
+        auto d = Make(Kind::ModLink, {}, text);
+        auto* link = static_cast<TVCModLink*>(d.get());
+        QCOMPARE(link->Antnom->text(), kept);
+        QCOMPARE(d->Nomcarpeta->text(), kept);
+        // A key beyond the limit adds nothing.
+        const auto typeOmega = [&] {
+            QTest::sendKeyEvent(QTest::Click, d->Nomcarpeta, Qt::Key_unknown, QString::fromUtf8("Ω"), Qt::NoModifier);
+        };
+        d->Nomcarpeta->end(false);
+        typeOmega();
+        const QString more = kept + QString::fromUtf8("Ω");
+        QCOMPARE(d->Nomcarpeta->text(), StoredSize(more) <= 250 ? more : kept);
+        d->Nomcarpeta->clear();
+        typeOmega();
+        QTest::keyClicks(d->Nomcarpeta, "x");
+        QCOMPARE(d->Nomcarpeta->text(), QString::fromUtf8("Ωx"));
     }
 
     void escapeAndCerrarCancel_data() {

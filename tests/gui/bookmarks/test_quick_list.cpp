@@ -74,6 +74,13 @@ private slots:
         QCOMPARE(shown, addresses);
     }
 
+    void descriptionsBeyondWindows1252() {
+        MakeFolder(host_.dir, "sms", {{"&#937;mega \xF1 &#65;", "http://o.test/"}});
+        TVSMS popup(&host_);
+        popup.ShowListAt(QuickListKind::Sms, QPoint(30, 40));
+        QCOMPARE(Lines(popup), QStringList{QString::fromUtf8("Ωmega ñ &#65;")});
+    }
+
     void placedNextToThePressedButtonAndSwitched() {
         QWidget main;
         main.setGeometry(0, 0, 600, 400);

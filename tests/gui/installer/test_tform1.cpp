@@ -7,6 +7,7 @@
 #include "CabBuilder.h"
 #include "MessageBoxRecorder.h"
 #include "TempDir.h"
+#include "platform/folderlock.h"
 #include "platform/paths.h"
 
 #include <QDir>
@@ -31,6 +32,13 @@ QByteArray Bytes(int size, int seed) {
     QByteArray b(size, Qt::Uninitialized);
     for (int i = 0; i < size; ++i) b[i] = char((i * 7 + seed * 13 + (i >> 9)) & 0xFF);
     return b;
+}
+
+// What a folder holds (relative path -> contents) but the lock file its writers share.
+Tree Installed(const QString& folder) {
+    Tree tree = TreeContents(folder);
+    std::erase_if(tree, [](const auto& entry) { return entry.first == QLatin1String(".korrix-lock"); });
+    return tree;
 }
 
 // A package at path made by gcab from files (relative path -> contents).
@@ -115,7 +123,10 @@ private slots:
         QVERIFY(RunForm({"tessaro", program.file(package)}));
         QCOMPARE(boxes.boxes.size(), size_t(0));
         for (const QString& f : {QStringLiteral("skins"), QStringLiteral("bookmarks")})
-            QCOMPARE(TreeContents(program.file(f)), f == folder ? files : Tree());
+            QCOMPARE(Installed(program.file(f)), f == folder ? files : Tree());
+        // A bookmarks package goes in holding off the folders' other writers, who can tell
+        // that it came.
+        if (folder == "bookmarks") QCOMPARE(platform::FolderLock(program.file("bookmarks")).Generation(), uint64_t(1));
     }
 
     void theAlreadyInstalledTest_data() {

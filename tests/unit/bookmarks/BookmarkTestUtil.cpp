@@ -51,7 +51,7 @@ std::vector<SeenRecord> SeeFolder(const QString& dir, const QString& name) {
 std::vector<std::string> FilesIn(const QString& dir) {
     std::vector<std::string> out;
     for (const QString& f : QDir(dir).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
-        out.push_back(f.toStdString());
+        if (f != kWritersLockFile) out.push_back(f.toStdString());
     return out;
 }
 

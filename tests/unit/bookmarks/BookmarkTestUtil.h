@@ -33,7 +33,10 @@ struct SeenRecord {
 // answers what it holds.
 std::vector<SeenRecord> SeeFolder(const QString& dir, const QString& name);
 
-// The names of the files in dir, sorted.
+// The lock file the writers of a bookmarks directory share (platform/folderlock.h).
+inline constexpr char kWritersLockFile[] = ".korrix-lock";
+
+// The names of the files in dir, sorted, but the writers' lock file.
 std::vector<std::string> FilesIn(const QString& dir);
 
 // Bytes that differ from run to run of the same length (seeded).

@@ -78,7 +78,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecordTextTest,
                                            TextCase{"windows_1252_bytes", "A\xF1o \x80", "A\xF1o \x80"},
                                            TextCase{"exactly_255", std::string(255, 'x'), std::string(255, 'x')},
                                            TextCase{"cut_at_255", std::string(254, 'x') + "yz", std::string(254, 'x') + "y"},
-                                           TextCase{"nul_inside", std::string("a\0b", 3), std::string("a\0b", 3)}),
+                                           TextCase{"nul_inside", std::string("a\0b", 3), std::string("a\0b", 3)},
+                                           // A character reference is never split: it goes whole.
+                                           TextCase{"reference_across_the_cut", std::string(250, 'x') + "&#937;",
+                                                    std::string(250, 'x')},
+                                           TextCase{"emoji_reference_across_the_cut",
+                                                    std::string(247, 'x') + "&#128512;", std::string(247, 'x')},
+                                           TextCase{"reference_ending_at_255", std::string(249, 'x') + "&#937;z",
+                                                    std::string(249, 'x') + "&#937;"},
+                                           // Text that only looks like one is cut as bytes.
+                                           TextCase{"low_reference_is_plain_text", std::string(252, 'x') + "&#65;",
+                                                    std::string(252, 'x') + "&#6"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BookmarkRecord, OnlyTheCountedBytesOfAStringCount) {

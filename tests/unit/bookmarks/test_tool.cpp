@@ -85,6 +85,20 @@ TEST(BookmarkTool, ExportThenImportCarriesTheFolders) {
     EXPECT_EQ(Tool({"import", to.path(), from.file("todo.html")}).out, "0 favoritos en 0 carpetas; 2 omitidos\n");
 }
 
+TEST(BookmarkTool, ShowsCharacterReferencesAsTheWindowsDo) {
+    TempDir tmp;
+    TBookmarkFolder folder(tmp.path());
+    folder.OpenFolder("f");
+    TBookmarkRecord r = BlankRecord();
+    r.Description = "&#937;mega &#65;";
+    r.Address = "https://o/";
+    folder.StoreBlob(TBlobKind::Notes, "&#1078; \xF1\r\n", r);
+    folder.PutRecord(r, 0);
+    folder.CloseFolder();
+    EXPECT_EQ(Tool({"list", tmp.path(), "f"}).out, QString::fromUtf8("0\t0\t0\tΩmega &#65;\thttps://o/\t11\t-\n"));
+    EXPECT_EQ(Tool({"notes", tmp.path(), "f", "0", "-"}).out, QString::fromUtf8("ж ñ\n"));
+}
+
 struct RefusalCase {
     const char* name;
     QStringList args; // "DIR" stands for the test's folder

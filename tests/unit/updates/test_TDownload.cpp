@@ -9,6 +9,7 @@
 #include "TempDir.h"
 #include "TestApp.h"
 #include "cab/TCABFile.h"
+#include "platform/folderlock.h"
 #include "platform/ini.h"
 #include "updates/TBookmarkUpdater.h"
 
@@ -213,6 +214,8 @@ TEST_F(UpdateCheck, NewPackagesArriveAndAreAnnounced) {
     }
     EXPECT_EQ(ReadFile(bookmarks + "/viajes.dbb"), "records of viajes");
     EXPECT_FALSE(DatedToday(bookmarks + "/sms.dbb") && QFileInfo(bookmarks + "/sms.dbb").lastModified().time() == QTime(0, 0));
+    // Each package went in holding off the folders' other writers, who can tell it came.
+    EXPECT_EQ(platform::FolderLock(bookmarks).Generation(), 2u);
 
     // The open folder is closed before each extraction; the refresh comes after the box.
     EXPECT_EQ(host.events, std::vector<std::string>({"close", "close", "refresh"}));
