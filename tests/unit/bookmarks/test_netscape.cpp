@@ -280,3 +280,18 @@ TEST(NetscapeExport, OurOwnExportImportsBackTheSame) {
     EXPECT_EQ(one.Folders[0].Path, QStringList{"Otra"});
     EXPECT_THROW(ExportNetscapeBookmarks(from.path(), {"Nada"}), BookmarkError);
 }
+
+TEST(NetscapeImport, TitlesAndNotesInOtherScriptsKeepTheirLetters) {
+    TempDir dir;
+    const QByteArray file = "<DL><DT><H3>Mundo</H3><DL><DT><A HREF=\"http://jp.example/\">\xE6\x97\xA5\xE6\x9C\xAC \xCE\xA9 caf\xC3\xA9</A>"
+                            "<DD>\xD0\x96\xD1\x83\xD0\xBA \xF0\x9F\x90\x9E</DL></DL>";
+    ASSERT_EQ(ImportNetscapeBookmarks(dir.path(), file).Imported, 1);
+    TBookmarkFolder f(dir.path());
+    f.OpenFolder("Mundo");
+    const TBookmarkRecord r = f.ReadRecord(0);
+    EXPECT_EQ(r.Description, "&#26085;&#26412; &#937; caf\xE9");
+    const TTravelFile back = ParseNetscapeBookmarks(ExportNetscapeBookmarks(dir.path()));
+    ASSERT_EQ(back.Folders.size(), 1u);
+    EXPECT_EQ(back.Folders[0].Links.at(0).Title, QString::fromUtf8("日本 Ω café"));
+    EXPECT_EQ(back.Folders[0].Links.at(0).Notes, QString::fromUtf8("Жук 🐞"));
+}
