@@ -61,6 +61,8 @@ bool TKorrixStartup::Run() {
     Splash = new TVSplash();
     Splash->show();
     Splash->repaint();
+    // The program's title; the windows keep their own captions.
+    platform::SetApplicationTitle(QString::fromLatin1(kProductName));
 
     const QString prefs = platform::JoinPath(platform::ProgramDir(), QStringLiteral("Prefs.ini"));
     const std::string path = ReadIniValue(prefs, "Korrix", "Path");
