@@ -1,5 +1,7 @@
 #include "browser/TOpcionesInternet.h"
 
+#include "settings/Prefs.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -8,7 +10,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TOpcionesInternet::TOpcionesInternet(QWidget* parent) : QDialog(parent) {
+namespace {
+
+// The switch of the bookmark update check at start, in the program section of Prefs.ini.
+constexpr char kUpdateKey[] = "Actualizar";
+
+} // namespace
+
+TOpcionesInternet::TOpcionesInternet(const QString& prefsPath, QWidget* parent)
+    : QDialog(parent), prefsPath_(prefsPath) {
     setObjectName("OpcionesInternet");
     setWindowTitle(QStringLiteral("Opciones de Internet"));
     auto* form = new QFormLayout(this);
@@ -29,10 +39,26 @@ TOpcionesInternet::TOpcionesInternet(QWidget* parent) : QDialog(parent) {
     column->addWidget(BorrarHistorial);
     form->addRow(group);
 
+    auto* updates = new QGroupBox(QStringLiteral("Favoritos"), this);
+    auto* row = new QVBoxLayout(updates);
+    // A missing Actualizar reads as "NO", as the start reads it.
+    updateAtStart_ = ReadIniValue(prefsPath_, ProgramSection, kUpdateKey) == "SI";
+    BuscarFavoritos = new QCheckBox(QStringLiteral("Buscar nuevos favoritos al iniciar"), updates);
+    BuscarFavoritos->setObjectName("BuscarFavoritos");
+    BuscarFavoritos->setChecked(updateAtStart_);
+    BBuscarAhora = new QPushButton(QStringLiteral("Buscar ahora"), updates);
+    BBuscarAhora->setObjectName("BBuscarAhora");
+    BBuscarAhora->setAutoDefault(false);
+    row->addWidget(BuscarFavoritos);
+    row->addWidget(BBuscarAhora, 0, Qt::AlignLeft);
+    form->addRow(updates);
+    connect(BBuscarAhora, &QPushButton::clicked, this, &TOpcionesInternet::BuscarAhora);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     BAceptar = buttons->button(QDialogButtonBox::Ok);
     BAceptar->setText(QStringLiteral("Aceptar"));
     BAceptar->setObjectName("BAceptar");
+    BAceptar->setDefault(true);
     BCancelar = buttons->button(QDialogButtonBox::Cancel);
     BCancelar->setText(QStringLiteral("Cancelar"));
     BCancelar->setObjectName("BCancelar");
@@ -55,5 +81,8 @@ void TOpcionesInternet::Apply(const QList<QPointer<platform::BrowserControl>>& b
     if (BorrarHistorial->isChecked())
         for (const auto& b : browsers)
             if (b) b->ClearHistory();
+    // Written only when changed: an untouched switch leaves Prefs.ini as it was.
+    if (BuscarFavoritos->isChecked() != updateAtStart_)
+        WriteIniValue(prefsPath_, ProgramSection, kUpdateKey, BuscarFavoritos->isChecked() ? "SI" : "NO");
     platform::BrowserSettings::SetHomePage(PaginaInicio->text().trimmed());
 }

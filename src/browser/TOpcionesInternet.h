@@ -1,7 +1,8 @@
 #pragma once
 // TOpcionesInternet: the engine layer's options dialog that the toolbar's Internet
-// options command shows: the home page, and the clearing of the cache, the cookies and
-// the history of visited pages.
+// options command shows: the home page, the clearing of the cache, the cookies and the
+// history of visited pages, and the bookmark update check: whether it runs at every start
+// (Actualizar in Prefs.ini) and a button that runs it now.
 #include "platform/BrowserControl.h"
 
 #include <QDialog>
@@ -15,19 +16,34 @@ class QPushButton;
 class TOpcionesInternet : public QDialog {
     Q_OBJECT
 public:
-    // The home page box holds the stored home page; nothing is checked.
-    explicit TOpcionesInternet(QWidget* parent = nullptr);
+    // The home page box holds the stored home page; no clearing is checked; the update
+    // switch is ticked when Actualizar of prefsPath is "SI" (missing: "NO").
+    explicit TOpcionesInternet(const QString& prefsPath, QWidget* parent = nullptr);
 
     QLineEdit* PaginaInicio = nullptr;
     QCheckBox* BorrarCache = nullptr;
     QCheckBox* BorrarCookies = nullptr;
     QCheckBox* BorrarHistorial = nullptr;
+    // "Buscar nuevos favoritos al iniciar": Actualizar=SI / NO.
+    QCheckBox* BuscarFavoritos = nullptr;
+    // "Buscar ahora": emits BuscarAhora at once; the dialog stays open. It is never the
+    // dialog's default: Enter still answers "Aceptar".
+    QPushButton* BBuscarAhora = nullptr;
     QPushButton* BAceptar = nullptr;
     QPushButton* BCancelar = nullptr;
 
     // Does what the accepted dialog says: the checked clearings first (cache and cookies,
     // which all tabs share, through the first live control of browsers; the history of
-    // every live control), then the home page (trimmed) is stored. Throws IniError when
-    // the engine's settings file cannot be written.
+    // every live control), then Actualizar ("SI" or "NO") when the switch was changed,
+    // then the home page (trimmed) is stored. Throws IniError when Prefs.ini or the
+    // engine's settings file cannot be written; what came before stays done.
     void Apply(const QList<QPointer<platform::BrowserControl>>& browsers) const;
+
+signals:
+    // The person asked for the bookmark update check now.
+    void BuscarAhora();
+
+private:
+    QString prefsPath_;
+    bool updateAtStart_ = false;
 };

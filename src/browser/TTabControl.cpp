@@ -19,9 +19,20 @@ void TTabControl::SetActivePageIndex(int index) {
     setCurrentIndex(index);
 }
 
+namespace {
+
+// A caption as the strip's own text: every "&" doubled, so a page title never becomes a
+// keyboard mnemonic of its header (Alt + the letter after it would switch tabs).
+QString StripText(const QString& caption) {
+    QString text = caption;
+    return text.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+} // namespace
+
 void TTabControl::AddPage(TTabSheet* page) {
     QScopedValueRollback<bool> guard(byCode_, true);
-    addTab(page, page->Caption());
+    addTab(page, StripText(page->Caption()));
 }
 
 void TTabControl::RemovePage(int index) {
@@ -34,7 +45,7 @@ void TTabControl::SetPageCaption(int index, const QString& caption) {
     if (!page) return;
     page->SetCaption(caption);
     // The strip sizes its headers from the tab text; the window draws the caption itself.
-    setTabText(index, caption);
+    setTabText(index, StripText(caption));
     tabBar()->update();
 }
 
@@ -57,7 +68,10 @@ TTabStrip::TTabStrip(TTabControl* owner) : QTabBar(owner), owner_(owner) {
 
 QSize TTabStrip::tabSizeHint(int index) const {
     const QFontMetrics fm(font());
-    const QString text = tabText(index).isEmpty() ? TTabControl::UntitledCaption() : tabText(index);
+    // The caption as the window draws it: each "&" once.
+    const TTabSheet* page = owner_->Page(index);
+    const QString caption = page ? page->Caption() : tabText(index);
+    const QString text = caption.isEmpty() ? TTabControl::UntitledCaption() : caption;
     const int width = 32 + fm.horizontalAdvance(text) + 10;
     const int height = std::max(20, fm.height() + 8);
     return QSize(std::clamp(width, kMinTabWidth, kMaxTabWidth), height);

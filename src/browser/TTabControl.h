@@ -26,7 +26,8 @@ public:
     // Takes page index out of the control (not destroyed) without reporting a switch.
     void RemovePage(int index);
 
-    // Header caption and icon of a page; the header is redrawn.
+    // Header caption and icon of a page; the header is redrawn. The caption is shown as it
+    // is written: an "&" in it is no keyboard mnemonic.
     void SetPageCaption(int index, const QString& caption);
     // What a header shows for a page without a caption (a tab that has shown nothing yet).
     static QString UntitledCaption() { return QStringLiteral("Nueva Carpeta"); }

@@ -53,10 +53,10 @@ int32_t ProgressPercent(int progress, int maximum) {
     return static_cast<int32_t>(std::min<int64_t>(percent, std::numeric_limits<int32_t>::max()));
 }
 
-TabHeaderLayout LayoutTabHeader(const QRect& r, const QString& address) {
+TabHeaderLayout LayoutTabHeader(const QRect& r, bool secure) {
     TabHeaderLayout l;
     l.icon = QPoint(r.left() + 4, r.top() + 3);
-    if (address.contains(QStringLiteral("https://"))) {
+    if (secure) {
         l.padlock = true;
         l.padlockAt = QPoint(r.left() + 16, r.top() + 2);
         l.shadowAt = QPoint(r.left() + 33, r.top() + 5);
@@ -220,6 +220,9 @@ void TVPrincipal::CreateForm() {
     PEstado->setAutoFillBackground(true);
     LEstado = new QLabel(PEstado);
     LEstado->setObjectName("LEstado");
+    // Pages write here (a hovered link's text): shown as the characters they are, never
+    // as markup.
+    LEstado->setTextFormat(Qt::PlainText);
     LEstado->setAutoFillBackground(true);
 
     Control = new TTabControl(this);
@@ -406,6 +409,7 @@ void TVPrincipal::BindBrowser(platform::BrowserControl* b) {
     connect(b, &BC::TitleChange, this, &TVPrincipal::WebBrowserTitleChange, direct);
     connect(b, &BC::CloseRequest, this, &TVPrincipal::WebBrowserCloseRequest, direct);
     connect(b, &BC::PageProcessGone, this, &TVPrincipal::WebBrowserPageProcessGone, direct);
+    connect(b, &BC::PopupBlocked, this, &TVPrincipal::WebBrowserPopupBlocked, direct);
 }
 
 void TVPrincipal::NewTab() {
@@ -439,9 +443,13 @@ void TVPrincipal::NewTab() {
         });
         Control->AddPage(sheet);
         LockDrawing(this);
-        const int active = Control->ActivePageIndex();
-        Control->SetActivePageIndex(Control->PageCount() - 1);
-        Control->SetActivePageIndex(active);
+        // The new page takes the page area's size at once, so its control lays its page out
+        // as it will be shown. The active page is not switched away and back for that: it
+        // would leave the screen for a moment, and what lives with it (its find dialog) with it.
+        if (QWidget* shown = Control->currentWidget(); shown && shown != sheet) {
+            sheet->setGeometry(shown->geometry());
+            sheet->FitContent();
+        }
         NewestBrowser = Browsers.value(Control->PageCount() - 1);
         UnlockDrawing();
     } catch (const std::exception& e) {
@@ -581,7 +589,7 @@ void TVPrincipal::ControlDrawTab(QPainter& painter, int index, const QRect& r) {
         TTabSheet* page = Control->Page(index);
         if (!page) return;
         const platform::BrowserControl* browser = Browsers.value(index);
-        const TabHeaderLayout l = LayoutTabHeader(r, browser ? browser->LocationURL() : QString());
+        const TabHeaderLayout l = LayoutTabHeader(r, browser && browser->Secure());
         tabimg.Draw(painter, l.icon.x(), l.icon.y(), page->ImageIndex());
         if (l.padlock) tabimg.Draw(painter, l.padlockAt.x(), l.padlockAt.y(), 4);
         // The caption stops short of the header's right edge, clear of the next header. A
@@ -865,6 +873,19 @@ void TVPrincipal::WebBrowserPageProcessGone(platform::BrowserControl* sender) {
         sheet->ShowCrashNotice();
         SetTabIcon(sender, 1);
     });
+}
+
+void TVPrincipal::WebBrowserPopupBlocked(platform::BrowserControl* sender, const QString&) {
+    Guarded("TVPrincipal::PopupBlocked", [&] {
+        if (!IsCurrent(sender)) return;
+        LEstado->setText(QString::fromUtf8(kPopupBlockedText));
+        LEstado->repaint();
+    });
+}
+
+void TVPrincipal::RefreshUserAgents() {
+    for (const auto& browser : Browsers)
+        if (browser) browser->RefreshUserAgent();
 }
 
 // --- address box --------------------------------------------------------------------------

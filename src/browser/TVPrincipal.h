@@ -59,7 +59,7 @@ QString CutTitle(const QString& title);
 int32_t ProgressPercent(int progress, int maximum);
 
 // Where a tab header's parts go inside its rectangle r: the load icon, the padlock (only
-// for a secure address), and the caption written twice (shadow, then text).
+// for a secure page), and the caption written twice (shadow, then text).
 struct TabHeaderLayout {
     QPoint icon;
     bool padlock = false;
@@ -67,8 +67,12 @@ struct TabHeaderLayout {
     QPoint shadowAt;
     QPoint textAt;
 };
-// address is the tab's address; it is secure when it contains "https://" anywhere.
-TabHeaderLayout LayoutTabHeader(const QRect& r, const QString& address);
+// secure: the tab's page came over a connection the engine accepted (BrowserControl::
+// Secure); an address that merely holds "https://" is no such page.
+TabHeaderLayout LayoutTabHeader(const QRect& r, bool secure);
+
+// What the status line says when a page's window was blocked.
+inline constexpr char kPopupBlockedText[] = "Ventana emergente bloqueada";
 
 // The address an Internet shortcut file names: its second line after the first "=", or
 // the whole second line without "=". Throws platform::FileError when the file cannot be
@@ -225,6 +229,10 @@ public:
     // Cancels a running check and waits for its worker (a fraction of a second).
     void StopBookmarkUpdate();
 
+    // Every tab's requests from now on carry the user-agent tokens the registry holds now;
+    // called whenever the window changes them (a skin applied or chosen).
+    void RefreshUserAgents();
+
     // The update check's hand-overs (TDownloadHost): the bookmarks window closes its open
     // folder; after the announcement a visible bookmarks window lists the folders again
     // and reopens its current folder. Nothing happens while there is no bookmarks window.
@@ -309,6 +317,9 @@ public:
     void WebBrowserNewWindow2(platform::BrowserControl* sender, platform::BrowserControl** newWindow);
     void WebBrowserCloseRequest(platform::BrowserControl* sender);
     void WebBrowserPageProcessGone(platform::BrowserControl* sender);
+    // A page's window opened without the person asking was blocked: the active tab's status
+    // line says so (kPopupBlockedText); a background tab's says nothing.
+    void WebBrowserPopupBlocked(platform::BrowserControl* sender, const QString& address);
 
     // --- address box ------------------------------------------------------------------
     void UrlComboDropDown(QObject* sender);

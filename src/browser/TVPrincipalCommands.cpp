@@ -133,7 +133,11 @@ void TVPrincipal::BmailClick() {
 
 void TVPrincipal::BPropiedadesClick() {
     Guarded("TVPrincipal::BPropiedadesClick", [&] {
-        TOpcionesInternet dialog(this);
+        TOpcionesInternet dialog(PrefsPath, this);
+        // The check runs beside the dialog; what arrives is announced over it.
+        connect(&dialog, &TOpcionesInternet::BuscarAhora, this, [this] {
+            Guarded("TVPrincipal::BuscarAhora", [&] { ComprobarNuevosBookmarks(); });
+        });
         if (dialog.exec() != QDialog::Accepted) return;
         dialog.Apply(Browsers);
         // The history a user clears includes the addresses typed into the address box.

@@ -223,4 +223,6 @@ void TVPrincipal::ApplySkin(const QString& path) {
     } catch (const std::exception&) {
     }
     if (!present) WriteRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, w.UserAgentToken, "IEAK");
+    // The open tabs announce the new skin from their next request on, not only new tabs.
+    w.RefreshUserAgents();
 }

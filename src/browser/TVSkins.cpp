@@ -74,6 +74,14 @@ bool TVSkins::eventFilter(QObject* watched, QEvent* event) {
 void TVSkins::lstFicherosClick() {
     Guarded("TVSkins::lstFicherosClick", [&] {
         DeleteRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, principal_->UserAgentToken);
+        // The old token is gone from the registry: the tabs' agent follows whatever the
+        // application below leaves there, also when it fails before writing the new one.
+        struct AgentFollows {
+            TVPrincipal* principal;
+            ~AgentFollows() {
+                if (principal) Guarded("TVSkins::RefreshUserAgents", [&] { principal->RefreshUserAgents(); });
+            }
+        } follows{principal_};
         const QList<QListWidgetItem*> selected = lstFicheros->selectedItems();
         if (selected.isEmpty() || !principal_) return;
         QListWidgetItem* item = selected.first();

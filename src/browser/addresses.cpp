@@ -1,6 +1,7 @@
 #include "browser/addresses.h"
 
 #include "platform/ini.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 #include "settings/Prefs.h"
 
@@ -38,7 +39,9 @@ void ClearTypedHistory(const QString& prefsPath, std::string_view section) {
     DeleteRegKey(HKEY_CURRENT_USER, TypedHistoryRegKey(section));
     // Every key a history could have left: a shorter list written later leaves the keys
     // above it alone, and those would come back at the next start.
-    for (int n = 1; n <= kTypedHistoryMax; ++n) platform::IniDelete(prefsPath, section, "url" + std::to_string(n));
+    // Found as every other access finds the file: "prefs.ini" on disk is the same file.
+    const QString file = platform::ResolveCaseBlind(prefsPath);
+    for (int n = 1; n <= kTypedHistoryMax; ++n) platform::IniDelete(file, section, "url" + std::to_string(n));
 }
 
 QString FileUrlToPath(const QString& address) {

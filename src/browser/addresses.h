@@ -27,8 +27,9 @@ bool AddTypedAddress(QStringList& list, const QString& address);
 void SaveTypedHistory(const QString& prefsPath, std::string_view section, const QStringList& list);
 
 // Forgets the stored history: the registry key of SaveTypedHistory is deleted (its result
-// ignored) and url1..url20 are removed from section of prefsPath. Throws what the
-// settings file's writes throw; the keys before the failing one stay removed.
+// ignored) and url1..url20 are removed from section of prefsPath (the file found
+// case-blind, as ReadIniValue finds it). Throws what the settings file's writes throw;
+// the keys before the failing one stay removed.
 void ClearTypedHistory(const QString& prefsPath, std::string_view section);
 
 // The registry key SaveTypedHistory deletes for section.

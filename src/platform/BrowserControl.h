@@ -51,6 +51,10 @@ public:
     virtual QString LocationURL() const = 0;
     // True once a page has been loaded into the control.
     virtual bool HasDocument() const = 0;
+    // True when the page shown came over an encrypted connection the engine accepted: an
+    // "https" page that loaded. False while a page loads, for the engine's error pages (a
+    // refused certificate among them) and for every other scheme, whatever the address holds.
+    virtual bool Secure() const = 0;
 
     // Print and save as, each asking the user with a dialog; nothing without a document.
     virtual void PrintWithDialog() = 0;
@@ -72,6 +76,11 @@ public:
     // stays, CommandStateChange reports the change) and the links every page marks as
     // visited.
     virtual void ClearHistory() = 0;
+
+    // Every request from now on, of every control, carries the user agent with the
+    // post-platform tokens the registry holds now (the agent is the engine layer's, shared
+    // by all controls: one call serves them all).
+    virtual void RefreshUserAgent() = 0;
 
     // Accepted and kept; they change nothing on this platform.
     bool TheaterMode() const { return theaterMode_; }
@@ -99,9 +108,13 @@ signals:
     // kCommandForward / kCommandBack became possible or not; raised after every change
     // of the history.
     void CommandStateChange(platform::BrowserControl* sender, int command, bool enable);
-    // A page asks for a new window. The handler (connected directly) stores in *newWindow
-    // the control that takes the new page; left nullptr, the window is not opened.
+    // A page asks for a new window the person asked for (a click or a key went before). The
+    // handler (connected directly) stores in *newWindow the control that takes the new page;
+    // left nullptr, the window is not opened.
     void NewWindow2(platform::BrowserControl* sender, platform::BrowserControl** newWindow);
+    // A page tried to open a window by itself (while loading, from a timer): it was not
+    // opened. address is the page it would have shown ("" when none was named).
+    void PopupBlocked(platform::BrowserControl* sender, const QString& address);
     // A page's script closed its window.
     void CloseRequest(platform::BrowserControl* sender);
     // The process that rendered the page ended abnormally; the page is gone until the

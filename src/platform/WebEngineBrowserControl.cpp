@@ -18,6 +18,7 @@
 #include <QWebEngineCookieStore>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -43,7 +44,8 @@ QWebEngineProfile* KorrixWebProfile() {
         p->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
         // The user reads Spanish: servers are asked for it whatever the desktop's locale.
         p->setHttpAcceptLanguage(QString::fromLatin1(kAcceptLanguage));
-        // A page's window.open must reach createWindow, so the new window becomes a tab.
+        // Every window.open must reach the control, which opens those the person asked for
+        // as tabs and tells of the others; off, the engine would drop them unseen.
         p->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
         EngineUserAgent() = p->httpUserAgent();
         // Files the pages offer for download are asked for once per profile, not per tab.
@@ -131,7 +133,7 @@ QString SuffixForFormat(QWebEngineDownloadRequest::SavePageFormat format) {
     return format == QWebEngineDownloadRequest::MimeHtmlSaveFormat ? QStringLiteral("mht") : QStringLiteral("html");
 }
 
-void RefreshUserAgent() {
+void UpdateProfileUserAgent() {
     QWebEngineProfile* profile = KorrixWebProfile();
     const QString agent = UserAgentWithTokens(EngineUserAgent(), PostPlatformTokens());
     if (profile->httpUserAgent() != agent) profile->setHttpUserAgent(agent);
@@ -152,13 +154,9 @@ protected:
         return true;
     }
 
-    QWebEnginePage* createWindow(WebWindowType) override {
-        if (!owner_) return nullptr;
-        BrowserControl* target = nullptr;
-        emit owner_->NewWindow2(owner_, &target);
-        auto* control = qobject_cast<WebEngineBrowserControl*>(target);
-        return control ? control->page_ : nullptr;
-    }
+    // No window is made here: the engine asks this before it says whether the person asked
+    // for the window. It then hands the request to newWindowRequested, which knows.
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
 
 private:
     QPointer<WebEngineBrowserControl> owner_;
@@ -168,8 +166,8 @@ WebEngineBrowserControl::WebEngineBrowserControl(QWidget* parent) : BrowserContr
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    // A skin chosen since the last tab opened announces itself in the next tab's requests.
-    RefreshUserAgent();
+    // The profile's agent as the registry's tokens stand now (the first control sets it up).
+    UpdateProfileUserAgent();
     view_ = new QWebEngineView(this);
     page_ = new Page(this);
     view_->setPage(page_);
@@ -177,6 +175,7 @@ WebEngineBrowserControl::WebEngineBrowserControl(QWidget* parent) : BrowserContr
     setFocusProxy(view_);
 
     connect(page_, &QWebEnginePage::loadingChanged, this, &WebEngineBrowserControl::OnLoadingChanged);
+    connect(page_, &QWebEnginePage::newWindowRequested, this, &WebEngineBrowserControl::OnNewWindowRequested);
     connect(page_, &QWebEnginePage::loadProgress, this, [this](int percent) {
         // Qt may report 100 % after the load has finished; the gauge then stays at 0.
         if (loading_) emit ProgressChange(this, percent, 100);
@@ -228,11 +227,16 @@ void WebEngineBrowserControl::OnLoadingChanged(const QWebEngineLoadingInfo& info
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
         loading_ = true;
+        // Until the new page has come, nothing vouches for its connection.
+        secure_ = false;
         emit DownloadBegin(this);
         break;
     case QWebEngineLoadingInfo::LoadSucceededStatus:
         loading_ = false;
         hasDocument_ = true;
+        // A certificate the engine refuses fails the load, so a page that arrived over
+        // "https" came over a connection the engine accepted.
+        secure_ = !info.isErrorPage() && info.url().scheme() == QLatin1String("https");
         emit NavigateComplete2(this, QString::fromLatin1(info.url().toEncoded()));
         emit DownloadComplete(this);
         emit DocumentComplete(this);
@@ -240,6 +244,7 @@ void WebEngineBrowserControl::OnLoadingChanged(const QWebEngineLoadingInfo& info
     case QWebEngineLoadingInfo::LoadFailedStatus:
         loading_ = false;
         hasDocument_ = true;
+        secure_ = false;
         emit NavigateComplete2(this, QString::fromLatin1(kErrorPageAddress));
         emit DownloadComplete(this);
         // The engine's error page is the document now: the load has ended, as a
@@ -248,10 +253,23 @@ void WebEngineBrowserControl::OnLoadingChanged(const QWebEngineLoadingInfo& info
         break;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
         loading_ = false;
+        secure_ = false;
         emit DownloadComplete(this);
         break;
     }
     EmitCommandStates();
+}
+
+void WebEngineBrowserControl::OnNewWindowRequested(QWebEngineNewWindowRequest& request) {
+    // As every browser does: a page gets a window only when the person asked for one (a
+    // click, a key); windows a page opens by itself are blocked and told of.
+    if (!request.isUserInitiated()) {
+        emit PopupBlocked(this, QString::fromLatin1(request.requestedUrl().toEncoded()));
+        return;
+    }
+    BrowserControl* target = nullptr;
+    emit NewWindow2(this, &target);
+    if (auto* control = qobject_cast<WebEngineBrowserControl*>(target)) request.openIn(control->page_);
 }
 
 void WebEngineBrowserControl::EmitCommandStates() {
@@ -400,6 +418,8 @@ QImage WebEngineBrowserControl::Capture() { return view_->grab().toImage(); }
 void WebEngineBrowserControl::ClearCache() { KorrixWebProfile()->clearHttpCache(); }
 
 void WebEngineBrowserControl::ClearCookies() { KorrixWebProfile()->cookieStore()->deleteAllCookies(); }
+
+void WebEngineBrowserControl::RefreshUserAgent() { UpdateProfileUserAgent(); }
 
 void WebEngineBrowserControl::ClearHistory() {
     page_->history()->clear();

@@ -10,7 +10,9 @@
 //   hovered link                         -> StatusTextChange
 //   title                                -> TitleChange
 //   every change of address or loading   -> CommandStateChange (1 forward, 2 back)
-//   a script opens a window              -> NewWindow2 (the new page goes to the control handed back)
+//   a page opens a window the person
+//   asked for (a click or key before)    -> NewWindow2 (the new page goes to the control handed back)
+//   a page opens a window by itself      -> PopupBlocked (nothing opens)
 //   a script closes the window           -> CloseRequest
 //   the page's process died              -> PageProcessGone
 // Print, save as and find work on the page shown; each has a dialog-free half (Print,
@@ -26,12 +28,14 @@ class QPrinter;
 class QWebEngineView;
 class QWebEngineProfile;
 class QWebEngineLoadingInfo;
+class QWebEngineNewWindowRequest;
 
 namespace platform {
 
 // The profile every control of this process uses: persistent storage in the user's data
-// folder, scripts allowed to open windows, the engine's user agent with the post-platform
-// tokens (brought up to date whenever a control is created).
+// folder, scripts allowed to ask for windows (each control lets through only those the
+// person asked for), the engine's user agent with the post-platform tokens (brought up to
+// date whenever a control is created and by RefreshUserAgent).
 QWebEngineProfile* KorrixWebProfile();
 
 // The registry key (under HKEY_LOCAL_MACHINE) whose value names are extra tokens of the
@@ -79,6 +83,7 @@ public:
     bool Busy() const override { return loading_; }
     QString LocationURL() const override;
     bool HasDocument() const override { return hasDocument_; }
+    bool Secure() const override { return secure_; }
     void PrintWithDialog() override;
     void SaveAsWithDialog() override;
     int TextSize() const override { return textSize_; }
@@ -88,6 +93,7 @@ public:
     void ClearCache() override;
     void ClearCookies() override;
     void ClearHistory() override;
+    void RefreshUserAgent() override;
 
     // The view inside (for tests and the toolbar commands).
     QWebEngineView* View() const { return view_; }
@@ -121,6 +127,7 @@ private:
     friend class Page;
 
     void OnLoadingChanged(const QWebEngineLoadingInfo& info);
+    void OnNewWindowRequested(QWebEngineNewWindowRequest& request);
     void EmitCommandStates();
     void OnDownloadRequested(QWebEngineDownloadRequest* request);
 
@@ -128,6 +135,7 @@ private:
     Page* page_ = nullptr;
     bool loading_ = false;
     bool hasDocument_ = false;
+    bool secure_ = false;
     int textSize_ = kTextSizeNormal;
     std::unique_ptr<QPrinter> printer_;
     // True while this control's print or save dialog is open.

@@ -1,5 +1,6 @@
 #include "platform/application.h"
 
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -22,6 +23,23 @@ bool KorrixApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 long KorrixApplication::DroppedErrors() { return platform::DroppedErrors(); }
+
+namespace {
+// The application object's property that holds the title.
+constexpr char kTitleProperty[] = "korrixApplicationTitle";
+} // namespace
+
+void SetApplicationTitle(const QString& title) {
+    if (QCoreApplication* app = QCoreApplication::instance()) app->setProperty(kTitleProperty, title);
+}
+
+QString ApplicationTitle() {
+    if (const QCoreApplication* app = QCoreApplication::instance()) {
+        const QVariant title = app->property(kTitleProperty);
+        if (title.isValid()) return title.toString();
+    }
+    return QGuiApplication::applicationDisplayName();
+}
 
 void InstallSpanishTranslations(QCoreApplication& app) {
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));

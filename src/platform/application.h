@@ -18,6 +18,13 @@ public:
     static long DroppedErrors();
 };
 
+// The program's title ("Belvane Club" for korrix): the agent text of the update check's
+// requests. It is kept on the application object, set once by the program's start before
+// any worker thread reads it; without one set, the application's display name. Unlike the
+// display name, the window system never adds it to window captions.
+void SetApplicationTitle(const QString& title);
+QString ApplicationTitle();
+
 // Loads Qt's Spanish catalogs (qtbase, qtwebengine ...) so standard dialogs speak Spanish.
 void InstallSpanishTranslations(QCoreApplication& app);
 

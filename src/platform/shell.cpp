@@ -22,15 +22,16 @@ void Debug(const QString& text) {
 }
 
 // Runs a desktop tool with its arguments as separate words (no shell in between) and
-// waits a bounded time; a missing tool is only worth a debug line.
-bool RunTool(const QString& program, const QStringList& arguments) {
+// waits a bounded time; a missing tool is only worth a debug line. With output, what the
+// tool writes to its standard output is kept there; otherwise it is thrown away.
+bool RunTool(const QString& program, const QStringList& arguments, QByteArray* output = nullptr) {
     if (QStandardPaths::findExecutable(program).isEmpty()) {
         Debug(program + " no está instalado; se omite");
         return false;
     }
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.setStandardOutputFile(QProcess::nullDevice());
+    if (!output) p.setStandardOutputFile(QProcess::nullDevice());
     p.start(program, arguments);
     if (!p.waitForStarted(5000)) {
         Debug(program + " no arranca");
@@ -44,6 +45,7 @@ bool RunTool(const QString& program, const QStringList& arguments) {
     }
     const bool ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     if (!ok) Debug(program + " " + arguments.join(' ') + " falla con " + QString::number(p.exitCode()));
+    if (ok && output) *output = p.readAllStandardOutput();
     return ok;
 }
 
@@ -100,6 +102,17 @@ public:
                                              QStringLiteral("x-scheme-handler/http"),
                                              QStringLiteral("x-scheme-handler/https"),
                                              QString::fromLatin1(kInternetShortcutMime)});
+    }
+
+    QString DefaultWebBrowser() override {
+        QByteArray output;
+        if (!RunTool(QStringLiteral("xdg-settings"), {QStringLiteral("get"), QStringLiteral("default-web-browser")},
+                     &output))
+            return {};
+        const QString id = QString::fromUtf8(output).trimmed();
+        // One entry's name and nothing else; any other answer tells nothing.
+        if (!id.endsWith(QLatin1String(".desktop")) || id.contains('/') || id.contains('\n')) return {};
+        return id;
     }
 };
 

@@ -33,6 +33,10 @@ public:
     // Makes program (full path of korrix) the default web browser and the handler of
     // HTML and *.url files.
     virtual void MakeDefaultBrowser(const QString& program) = 0;
+    // The desktop entry the desktop names as its default web browser ("firefox.desktop",
+    // kBrowserDesktopId for korrix), as xdg-settings reports it; "" when the desktop cannot
+    // tell (no tool, a failure, an answer that is no entry's name).
+    virtual QString DefaultWebBrowser() = 0;
 };
 
 // The shell in use: the desktop's by default.

@@ -84,6 +84,8 @@ bool TKorrixStartup::Run() {
     Splash = new TVSplash();
     Splash->show();
     Splash->repaint();
+    // The program's title; the windows keep their own captions.
+    platform::SetApplicationTitle(QString::fromLatin1(kProductName));
 
     // Prefs.ini beside the program, or the user's own beside a shared installation.
     const QString prefs = settings::PrefsOfProgram(platform::ProgramDir());

@@ -22,6 +22,12 @@ std::string ClassKey(const char* suffix) { return std::string(kShellClassName) +
 // Created on first need and kept for the run, as the question may come again in tests.
 TPregunta* g_question = nullptr;
 
+// True when the desktop names a default web browser and it is not this program.
+bool DesktopNamesAnotherBrowser() {
+    const QString desktop = platform::Shell().DefaultWebBrowser();
+    return !desktop.isEmpty() && desktop != QLatin1String(platform::kBrowserDesktopId);
+}
+
 } // namespace
 
 QString ProgramFile() {
@@ -91,7 +97,12 @@ void CheckDefaultBrowser(const QString& prefsPath, QWidget* splash) {
         WriteRegValue(HKEY_CLASSES_ROOT, iconKey, "", exe + ",0");
         wording = QuestionWording::First;
     } else {
-        if (platform::LowerAZ(ReadRegValue(HKEY_CLASSES_ROOT, "http\\shell\\open\\command", "")) == cmd) return;
+        const bool registryDefault =
+            platform::LowerAZ(ReadRegValue(HKEY_CLASSES_ROOT, "http\\shell\\open\\command", "")) == cmd;
+        // The registry holds only what this program wrote there; the desktop decides which
+        // browser opens web addresses. One that names another browser overrules the registry,
+        // one that cannot tell leaves it the say.
+        if (registryDefault && !DesktopNamesAnotherBrowser()) return;
         wording = QuestionWording::Second;
     }
 

@@ -46,8 +46,9 @@ QString QuestionCheckCaption(QuestionWording wording);
 
 // The default-browser check of the start with the start-up Prefs.ini: nothing unless its
 // Comprobar is "SI"; registers the shell class when its open command is not this
-// program's; asks (hiding splash, which may be nullptr) when the class was new or "http"
-// opens with another program; "Si" makes the browser the default of http, https,
-// htmlfile and .url, and on the desktop. A cleared check box writes Comprobar=NO.
-// Shows the question at most once. Registry errors go to the caller.
+// program's; asks (hiding splash, which may be nullptr) when the class was new, when
+// "http" opens with another program, or when the desktop names another default browser
+// (the desktop is asked only when the registry says this one); "Si" makes the browser the
+// default of http, https, htmlfile and .url, and on the desktop. A cleared check box
+// writes Comprobar=NO. Shows the question at most once. Registry errors go to the caller.
 void CheckDefaultBrowser(const QString& prefsPath, QWidget* splash = nullptr);

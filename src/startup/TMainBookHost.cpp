@@ -1,6 +1,7 @@
 #include "startup/TMainBookHost.h"
 
 #include "browser/TVPrincipal.h"
+#include "browser/addresses.h"
 #include "platform/errors.h"
 #include "bookmarks/TBook.h"
 #include "bookmarks/TVSMS.h"
@@ -19,6 +20,12 @@ QString TMainBookHost::CurrentCaption() const {
     const TTabSheet* sheet = window_->Control->Page(window_->Control->ActivePageIndex());
     return sheet ? sheet->Caption() : QString();
 }
+
+QString TMainBookHost::PageAddress(const QString& location) const { return FileUrlToPath(location); }
+
+void TMainBookHost::LockScreen(bool on) { ::LockScreen(on); }
+
+QColor TMainBookHost::StatusTextColor() const { return window_ ? window_->StatusTextColor : QColor(Qt::black); }
 
 // Without the window there is no tab: the same error the window gives for a missing one.
 void TMainBookHost::NavigateCurrent(const QString& address) {

@@ -28,6 +28,12 @@ public:
     QString BookmarksDir() const override;
     QString CurrentLocation() const override;
     QString CurrentCaption() const override;
+    // FileUrlToPath of location: the form bookmarks keep local files in.
+    QString PageAddress(const QString& location) const override;
+    // The program's screen-wide drawing lock (LockScreen of the browser room).
+    void LockScreen(bool on) override;
+    // The status-text colour of the main window's skin; black without a window.
+    QColor StatusTextColor() const override;
     void NavigateCurrent(const QString& address) override;
     void NavigateNewest(const QString& address) override;
     void NewTab() override;

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -23,10 +24,15 @@ TPregunta::TPregunta(QWidget* parent)
     Button1 = new QPushButton(QStringLiteral("Si"), this);
     Button1->setObjectName("Button1");
     Button1->setGeometry(183, 82, 74, 25);
-    Button1->setDefault(true);
     Button2 = new QPushButton(QStringLiteral("No"), this);
     Button2->setObjectName("Button2");
     Button2->setGeometry(265, 82, 74, 25);
+    // "Si" changes the desktop's default browser: no key may answer it unless the person
+    // chose the button. An auto-default button would become the dialog's default on show.
+    for (QPushButton* b : {Button1, Button2}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -38,4 +44,15 @@ bool TPregunta::Ask() {
         move(r.topLeft());
     }
     return exec() == QDialog::Accepted;
+}
+
+void TPregunta::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // The button the person moved the focus to answers; elsewhere Enter does nothing.
+        auto* focused = qobject_cast<QPushButton*>(focusWidget());
+        if (focused == Button1 || focused == Button2) focused->click();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

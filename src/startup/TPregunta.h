@@ -1,7 +1,8 @@
 #pragma once
 // TPregunta: the yes/no question of the default-browser check ("Confirmación"): a fixed
 // 354 x 110 dialog kept on top and centred, with the question in Label1, the check box
-// CheckBox1 and the buttons "Si" (yes) and "No".
+// CheckBox1 and the buttons "Si" (yes) and "No". Neither button is the default: Enter
+// answers only on the button that has the focus, as Space does; Escape answers "No".
 #include <QDialog>
 
 class QCheckBox;
@@ -21,4 +22,7 @@ public:
 
     // Centres the dialog on the primary screen and runs it modally; true for "Si".
     bool Ask();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };

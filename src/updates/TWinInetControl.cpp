@@ -1,9 +1,9 @@
 #include "updates/TWinInetControl.h"
 
+#include "platform/application.h"
 #include "platform/debug.h"
 #include "platform/text.h"
 
-#include <QGuiApplication>
 #include <QStatusBar>
 #include <cstdio>
 #include <mutex>
@@ -160,7 +160,7 @@ void TWinInetControl::RaiseConnectError(uint32_t code) {
 bool TWinInetControl::Connect() {
     if (state_ == wsConnected) return true;
     if (!internet_) {
-        const std::string agent = platform::ToAnsi(QGuiApplication::applicationDisplayName());
+        const std::string agent = platform::ToAnsi(platform::ApplicationTitle());
         const std::string proxy = resolveNames_ == rnProxy ? ProxyName : std::string();
         internet_ = Net().Open(agent, accessType_, proxy, LinesText(proxyBypassList_), 0);
     }

@@ -16,7 +16,7 @@ public:
 
     // Every call in order, as "Navigate <address>", "GoBack", "GoForward", "GoHome",
     // "Refresh", "Stop", "Print", "SaveAs", "Find", "SetTextSize <n>", "Capture",
-    // "ClearCache", "ClearCookies", "ClearHistory".
+    // "ClearCache", "ClearCookies", "ClearHistory", "RefreshUserAgent".
     QStringList calls;
     // The addresses Navigate received, in order.
     QStringList navigated;
@@ -24,6 +24,7 @@ public:
     bool busy = false;
     QString location;
     bool hasDocument = false;
+    bool secure = false;
     int textSize = platform::kTextSizeNormal;
     QImage capture;
 
@@ -36,6 +37,7 @@ public:
     bool Busy() const override { return busy; }
     QString LocationURL() const override { return location; }
     bool HasDocument() const override { return hasDocument; }
+    bool Secure() const override { return secure; }
     void PrintWithDialog() override { calls << "Print"; }
     void SaveAsWithDialog() override { calls << "SaveAs"; }
     int TextSize() const override { return textSize; }
@@ -45,6 +47,7 @@ public:
     void ClearCache() override { calls << "ClearCache"; }
     void ClearCookies() override { calls << "ClearCookies"; }
     void ClearHistory() override { calls << "ClearHistory"; }
+    void RefreshUserAgent() override { calls << "RefreshUserAgent"; }
 
     // Raise one event (the sender is this control).
     void FireBeforeNavigate2(const QString& address) { emit BeforeNavigate2(this, address); }
@@ -60,6 +63,7 @@ public:
     platform::BrowserControl* FireNewWindow2();
     void FireCloseRequest() { emit CloseRequest(this); }
     void FirePageProcessGone() { emit PageProcessGone(this); }
+    void FirePopupBlocked(const QString& address) { emit PopupBlocked(this, address); }
 
     // A whole successful load of address the way the real control reports it: busy while
     // loading, location set at the start.

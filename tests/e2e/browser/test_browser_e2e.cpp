@@ -1,21 +1,36 @@
 // The main window with the real engine under Xvfb, against pages served on loopback by
 // the test itself: typed addresses, script-opened and script-closed windows, history
-// buttons, the window caption, and a page whose process dies.
+// buttons, the window caption, a page whose process dies, the user agent after a change
+// of skin, and the find dialog while tabs open behind it.
 #include "EngineTest.h"
 #include "PrivateInstallation.h"
 #include "browser/TVPrincipal.h"
+#include "browser/TVSkins.h"
 #include "platform/BrowserControl.h"
 #include "platform/WebEngineBrowserControl.h"
+#include "platform/WebEngineFindDialog.h"
 #include "platform/registry.h"
 #include "settings/Prefs.h"
 
 #include <QDir>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QCryptographicHash>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QTabBar>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QWebEngineView>
 #include <QTest>
+#include <QSignalSpy>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 using testing_helpers::PrivateInstallation;
@@ -25,19 +40,31 @@ namespace {
 
 constexpr int kWait = 30000; // ms; every wait below is bounded by this
 
-// A minimal HTTP/1.0 server on 127.0.0.1 serving fixed pages; anything else is a 404.
-class PageServer : public QTcpServer {
+// A minimal HTTP/1.0 server on 127.0.0.1 serving fixed pages; anything else is a 404. It
+// keeps the path of every request, and its User-Agent header by path, in arrival order.
+// Base is QTcpServer, or QSslServer for HTTPS (TlsPageServer).
+template <class Base>
+class BasicPageServer : public Base {
 public:
-    PageServer() {
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = nextPendingConnection()) {
-                connect(s, &QTcpSocket::readyRead, s, [this, s] { Serve(s); });
-                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+    BasicPageServer() {
+        // After the handshake, for HTTPS: a client that refuses the certificate gets nothing.
+        QObject::connect(this, &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket* s = this->nextPendingConnection()) {
+                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] { Serve(s); });
+                QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+                if (s->bytesAvailable() > 0) Serve(s);
             }
         });
     }
     QMap<QByteArray, QByteArray> pages;
-    QString Url(const char* path) const { return QString("http://127.0.0.1:%1%2").arg(serverPort()).arg(path); }
+    QMap<QByteArray, QList<QByteArray>> agents;
+    QList<QByteArray> requested;
+    QString Url(const char* path) const {
+        return QString("%1://127.0.0.1:%2%3").arg(scheme_).arg(this->serverPort()).arg(path);
+    }
+
+protected:
+    QString scheme_ = QStringLiteral("http");
 
 private:
     void Serve(QTcpSocket* s) {
@@ -45,6 +72,9 @@ private:
         buffer += s->readAll();
         if (!buffer.contains("\r\n\r\n")) return;
         const QByteArray path = buffer.split(' ').value(1);
+        requested << path;
+        for (const QByteArray& line : buffer.split('\n'))
+            if (line.toLower().startsWith("user-agent:")) agents[path] << line.mid(11).trimmed();
         buffers_.remove(s);
         const bool found = pages.contains(path);
         const QByteArray body = found ? pages.value(path) : QByteArray("no");
@@ -55,6 +85,57 @@ private:
     }
     QHash<QTcpSocket*, QByteArray> buffers_;
 };
+
+using PageServer = BasicPageServer<QTcpServer>;
+
+// The same over HTTPS with the certificate and key of the files given.
+class TlsPageServer : public BasicPageServer<QSslServer> {
+public:
+    TlsPageServer(const QString& certificate, const QString& key) {
+        scheme_ = QStringLiteral("https");
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setLocalCertificate(QSslCertificate::fromPath(certificate).value(0));
+        QFile file(key);
+        if (file.open(QIODevice::ReadOnly)) config.setPrivateKey(QSslKey(&file, QSsl::Rsa));
+        config.setPeerVerifyMode(QSslSocket::VerifyNone);
+        setSslConfiguration(config);
+    }
+};
+
+// Makes a key and a self-signed certificate for 127.0.0.1 in folder with openssl: name.crt
+// and name.key. No browser trusts it unless told to.
+bool MakeCertificate(const QString& folder, const QString& name) {
+    return QProcess::execute("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                                         folder + "/" + name + ".key", "-out", folder + "/" + name + ".crt", "-days",
+                                         "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"}) == 0;
+}
+
+// The base64 SHA-256 of a certificate's public key, as the engine's
+// --ignore-certificate-errors-spki-list names the certificates it is to accept.
+QByteArray PublicKeyHash(const QString& certificate) {
+    QProcess openssl;
+    openssl.start("openssl", {"x509", "-in", certificate, "-pubkey", "-noout"});
+    if (!openssl.waitForFinished(kWait)) return {};
+    QByteArray base64;
+    for (const QByteArray& line : openssl.readAllStandardOutput().split('\n'))
+        if (!line.startsWith("-----")) base64 += line.trimmed();
+    return QCryptographicHash::hash(QByteArray::fromBase64(base64), QCryptographicHash::Sha256).toBase64();
+}
+
+// Whether the header of tab index shows the padlock, as the strip draws it: the padlock's
+// gold body right of the load icon.
+bool PadlockShown(TVPrincipal& w, int index) {
+    QTabBar* strip = w.Control->Strip();
+    const QRect r = strip->tabRect(index);
+    const QImage header = strip->grab(r).toImage();
+    int gold = 0;
+    for (int y = 2; y < std::min(header.height(), 18); ++y)
+        for (int x = 16; x < std::min(header.width(), 32); ++x) {
+            const QColor c = header.pixelColor(x, y);
+            if (std::abs(c.red() - 200) + std::abs(c.green() - 150) + std::abs(c.blue() - 20) < 60) ++gold;
+        }
+    return gold > 15;
+}
 
 QByteArray Page(const char* title, const char* body = "") {
     return QByteArray("<!DOCTYPE html><html><head><title>") + title + "</title></head><body><p>" + title + "</p>" +
@@ -71,10 +152,15 @@ private slots:
     void cleanup();
     void typedAddressIsLoadedAndRecorded();
     void scriptWindowOpensInNewLastTab();
+    void windowsAPageOpensByItselfAreBlocked();
+    void padlockOnlyForAnAcceptedConnection_data();
+    void padlockOnlyForAnAcceptedConnection();
     void pageClosingItselfClosesItsTab();
     void backAndForwardFollowTheHistory();
     void crashedPageReloadsOnRequest();
     void userAgentCarriesThePostPlatformTokens();
+    void skinChosenReachesTheOpenTabsAgent();
+    void findDialogStaysWhileATabOpensBehind();
     void closingEndsTheProgram();
 
 private:
@@ -83,7 +169,14 @@ private:
     // Navigates the active tab and waits until its page title is shown in the caption.
     void Visit(const char* path, const char* title);
 
+    // Clicks the page /abre.html in the active tab in its middle, as a person's click reaches
+    // it, until the page says it was clicked: the engine takes no input before it has shown
+    // the page. Bounded; fails when no click arrives.
+    void ClickPage();
+
     PageServer server_;
+    QTemporaryDir certificates_;
+    std::unique_ptr<TlsPageServer> accepted_, refused_;
     std::unique_ptr<PrivateInstallation> install_;
     std::unique_ptr<TVPrincipal> window_;
     int startTabs_ = 0;
@@ -93,10 +186,33 @@ void TestBrowserE2E::initTestCase() {
     server_.pages["/a.html"] = Page("Pagina A", "<a id='l' href='/b.html'>b</a>");
     server_.pages["/b.html"] = Page("Pagina B");
     server_.pages["/c.html"] = Page("Pagina C");
-    server_.pages["/abre.html"] = Page("Abre", "<script>window.open('/b.html');</script>");
+    // A click on the page below its title renames it and opens a window.
+    server_.pages["/abre.html"] = Page(
+        "Abre", "<div onclick=\"document.title = 'Pulsada'; window.open('/b.html')\" style='height:600px'>pulse</div>");
+    // Windows the page opens by itself, while loading and from a timer.
+    server_.pages["/emergente.html"] = Page(
+        "Emergente",
+        "<script>window.open('/c.html'); setTimeout(function(){ window.open('/c.html?t'); document.title = "
+        "'Intentado'; }, 50);</script>");
     server_.pages["/ua.html"] = "<html><head><script>document.title = 'UA ' + navigator.userAgent;</script></head></html>";
     server_.pages["/cierra.html"] = Page("Cierra", "<script>setTimeout(function(){ window.close(); }, 50);</script>");
     QVERIFY(server_.listen(QHostAddress::LocalHost, 0));
+
+    // Two certificates for 127.0.0.1 made for this run. The engine, not yet started, is told
+    // to accept the first as it accepts one of a known authority; the second it refuses as it
+    // refuses any certificate it cannot trust.
+    QVERIFY(certificates_.isValid());
+    for (const char* name : {"aceptado", "rechazado"}) QVERIFY(MakeCertificate(certificates_.path(), name));
+    const QByteArray hash = PublicKeyHash(certificates_.filePath("aceptado.crt"));
+    QVERIFY(!hash.isEmpty());
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+            qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + " --ignore-certificate-errors-spki-list=" + hash);
+    for (auto [server, name] : {std::pair{&accepted_, "aceptado"}, std::pair{&refused_, "rechazado"}}) {
+        *server = std::make_unique<TlsPageServer>(certificates_.filePath(QString(name) + ".crt"),
+                                                  certificates_.filePath(QString(name) + ".key"));
+        (*server)->pages["/segura.html"] = Page("Segura");
+        QVERIFY((*server)->listen(QHostAddress::LocalHost, 0));
+    }
 }
 
 void TestBrowserE2E::init() {
@@ -136,16 +252,75 @@ void TestBrowserE2E::typedAddressIsLoadedAndRecorded() {
     QCOMPARE(ReadPref(install_->file("Prefs.ini"), "url2"), std::string("REG_ERROR"));
 }
 
+void TestBrowserE2E::ClickPage() {
+    auto* control = qobject_cast<platform::WebEngineBrowserControl*>(Current());
+    QVERIFY(control);
+    QWidget* input = control->View()->focusProxy() ? control->View()->focusProxy() : control->View();
+    for (int i = 0; i < 10; ++i) {
+        QTest::mouseClick(input, Qt::LeftButton, {}, input->rect().center());
+        if (QTest::qWaitFor([this] { return W().windowTitle() == "Belvane Club - Pulsada"; }, 3000)) return;
+    }
+    QFAIL("the page never took the click");
+}
+
+// A window the person asks for with a click on the page becomes a new last tab behind the
+// active one.
 void TestBrowserE2E::scriptWindowOpensInNewLastTab() {
     const int active = W().Control->ActivePageIndex();
-    W().NavigateCurrent(server_.Url("/abre.html"));
+    Visit("/abre.html", "Abre");
+    QCOMPARE(W().Control->PageCount(), startTabs_);
+    ClickPage();
     QTRY_COMPARE_WITH_TIMEOUT(W().Control->PageCount(), startTabs_ + 1, kWait);
     QCOMPARE(W().Control->ActivePageIndex(), active);
     platform::BrowserControl* opened = W().Browsers.last();
     QCOMPARE(W().NewestBrowser.data(), opened);
     QTRY_COMPARE_WITH_TIMEOUT(opened->LocationURL(), server_.Url("/b.html"), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(W().Control->Page(W().Control->PageCount() - 1)->Caption(), QString("Pagina B"), kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(W().windowTitle(), QString("Belvane Club - Abre"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(W().windowTitle(), QString("Belvane Club - Pulsada"), kWait);
+}
+
+// Windows a page opens by itself, while it loads or from a timer, are not opened: the status
+// line says so and their pages are never asked for.
+void TestBrowserE2E::windowsAPageOpensByItselfAreBlocked() {
+    const int asked = server_.requested.count("/c.html");
+    Visit("/emergente.html", "Emergente");
+    // The page's second try, from a timer, renames the page once it has been made.
+    QTRY_COMPARE_WITH_TIMEOUT(W().windowTitle(), QString("Belvane Club - Intentado"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(W().LEstado->text(), QString("Ventana emergente bloqueada"), kWait);
+    QCOMPARE(W().Control->PageCount(), startTabs_);
+    // Its pages are asked for by nobody, even once the page's own requests are done.
+    Visit("/c.html", "Pagina C");
+    QCOMPARE(server_.requested.count("/c.html"), asked + 1);
+    QVERIFY(!server_.requested.contains("/c.html?t"));
+    QCOMPARE(W().Control->PageCount(), startTabs_);
+}
+
+void TestBrowserE2E::padlockOnlyForAnAcceptedConnection_data() {
+    QTest::addColumn<QString>("server"); // "accepted", "refused", "plain"
+    QTest::addColumn<bool>("secure");
+    QTest::newRow("accepted certificate") << "accepted" << true;
+    QTest::newRow("refused certificate") << "refused" << false;
+    QTest::newRow("plain page naming https") << "plain" << false;
+}
+
+// The padlock shows for a page that came over a connection the engine accepted, and only
+// then: not on the engine's page for a refused certificate, nor for an address that merely
+// holds "https://".
+void TestBrowserE2E::padlockOnlyForAnAcceptedConnection() {
+    QFETCH(QString, server);
+    QFETCH(bool, secure);
+    const QString address = server == "accepted" ? accepted_->Url("/segura.html")
+                            : server == "refused" ? refused_->Url("/segura.html")
+                                                  : server_.Url("/c.html") + "?vuelta=https://127.0.0.1/";
+    QSignalSpy done(Current(), &platform::BrowserControl::DocumentComplete);
+    W().NavigateCurrent(address);
+    QTRY_VERIFY_WITH_TIMEOUT(done.count() > 0 && !Current()->Busy(), kWait);
+    QVERIFY(Current()->LocationURL().startsWith(address.left(address.indexOf('/', 8))));
+    if (server == "accepted") QTRY_COMPARE_WITH_TIMEOUT(W().windowTitle(), QString("Belvane Club - Segura"), kWait);
+    QCOMPARE(Current()->Secure(), secure);
+    QCOMPARE(PadlockShown(W(), W().Control->ActivePageIndex()), secure);
+    // The refused server handed nothing over.
+    if (server == "refused") QVERIFY(refused_->requested.isEmpty());
 }
 
 void TestBrowserE2E::pageClosingItselfClosesItsTab() {
@@ -204,8 +379,51 @@ void TestBrowserE2E::userAgentCarriesThePostPlatformTokens() {
     platform::Registry().DeleteValue(platform::RegRoot::LocalMachine, platform::kPostPlatformKey, "BelvaneClub; e2e");
 }
 
+// The tab open before the change of skin sends the new skin's token with its next request,
+// and the old one no more.
+void TestBrowserE2E::skinChosenReachesTheOpenTabsAgent() {
+    platform::BrowserControl* tab = Current();
+    const int asked = server_.agents.value("/ua.html").size();
+    W().NavigateCurrent(server_.Url("/ua.html"));
+    QTRY_VERIFY_WITH_TIMEOUT(W().windowTitle().contains("; BelvaneClub; belvane"), kWait);
+    QCOMPARE(server_.agents.value("/ua.html").size(), asked + 1);
+    QVERIFY(server_.agents["/ua.html"].last().contains("; BelvaneClub; belvane"));
+
+    TVSkins chooser(&W());
+    const auto azul = chooser.lstFicheros->findItems("azul", Qt::MatchExactly);
+    QCOMPARE(azul.size(), 1);
+    chooser.lstFicheros->setCurrentItem(azul.first());
+    QCOMPARE(W().UserAgentToken, std::string("BelvaneClub; azul"));
+    QCOMPARE(Current(), tab);
+    tab->Refresh();
+    QTRY_VERIFY_WITH_TIMEOUT(W().windowTitle().contains("; BelvaneClub; azul"), kWait);
+    QVERIFY2(!W().windowTitle().contains("belvane"), qPrintable(W().windowTitle()));
+    QTRY_COMPARE_WITH_TIMEOUT(server_.agents.value("/ua.html").size(), asked + 2, kWait);
+    const QByteArray agent = server_.agents["/ua.html"].last();
+    QVERIFY2(agent.contains("; BelvaneClub; azul") && !agent.contains("belvane"), agent.constData());
+    QCOMPARE(W().Control->PageCount(), startTabs_);
+}
+
+// Opening a tab behind the active one leaves the active page's find dialog open; a switch
+// to another tab by the user takes the page, and its search, off the screen.
+void TestBrowserE2E::findDialogStaysWhileATabOpensBehind() {
+    Visit("/a.html", "Pagina A");
+    auto* control = qobject_cast<platform::WebEngineBrowserControl*>(Current());
+    QVERIFY(control);
+    W().BFindClick();
+    QTRY_VERIFY_WITH_TIMEOUT(control->FindDialog() && control->FindDialog()->isVisible(), kWait);
+    W().NewTab();
+    QCOMPARE(W().Control->PageCount(), startTabs_ + 1);
+    QCOMPARE(Current(), control);
+    QCoreApplication::processEvents();
+    QVERIFY(control->FindDialog()->isVisible());
+    W().NextTab(1);
+    QTRY_VERIFY_WITH_TIMEOUT(!control->FindDialog()->isVisible(), kWait);
+}
+
 void TestBrowserE2E::closingEndsTheProgram() {
-    W().NavigateCurrent(server_.Url("/abre.html"));
+    Visit("/abre.html", "Abre");
+    ClickPage();
     QTRY_COMPARE_WITH_TIMEOUT(W().Control->PageCount(), startTabs_ + 1, kWait);
     QList<QPointer<platform::BrowserControl>> controls = W().Browsers;
     QTimer::singleShot(0, window_.get(), [this] { W().BSysCerrarClick(); });

@@ -11,11 +11,14 @@ The journeys run under their own Xvfb (tests/e2e/with-xvfb) with a real window m
 bounded; a journey that waits in vain fails with what it saw.
 """
 
+import base64
+import hashlib
 import http.server
 import os
 import re
 import shutil
 import socketserver
+import ssl
 import struct
 import subprocess
 import tempfile
@@ -248,6 +251,17 @@ def active_tab(shot, top, bottom, min_length=60):
     return best
 
 
+# The padlock's gold body, drawn right of a header's load icon on a secure page.
+PADLOCK = (200, 150, 20)
+
+
+def padlock_beside(shot, icon):
+    """True when the header whose load icon tab_icons found at icon (left, top, colour)
+    shows the padlock: its gold body in the place right of the icon."""
+    left, top, _ = icon
+    return shot.count(left + 11, top - 2, 16, 16, lambda p: near(p, PADLOCK, 45)) > 15
+
+
 # --- the skin's places ----------------------------------------------------------------------
 
 # Which picture of the skin draws which button of the main window, in its normal state.
@@ -323,9 +337,10 @@ def skin_settings(path):
 
 class PageServer:
     """An HTTP server on 127.0.0.1 serving pages from a dict (path -> (type, bytes)) and
-    recording each request's path and headers."""
+    recording each request's path and headers. With tls=(certificate, key) it speaks HTTPS
+    with that certificate; a client that refuses the certificate gets no page."""
 
-    def __init__(self, pages=None):
+    def __init__(self, pages=None, tls=None):
         self.pages = dict(pages or {})
         # path -> seconds the server waits before it answers (a slow page to stop).
         self.delays = {}
@@ -364,7 +379,15 @@ class PageServer:
             daemon_threads = True
 
         self.httpd = Server(("127.0.0.1", 0), Handler)
-        self.base = "http://127.0.0.1:%d" % self.httpd.server_address[1]
+        scheme = "http"
+        if tls:
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(*tls)
+            # The handshake runs in the accepting thread; a refused certificate ends it there
+            # with an error the server drops.
+            self.httpd.socket = context.wrap_socket(self.httpd.socket, server_side=True)
+            scheme = "https"
+        self.base = "%s://127.0.0.1:%d" % (scheme, self.httpd.server_address[1])
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
 
     def page(self, path, title, body="", colour="#ffffff"):
@@ -377,6 +400,23 @@ class PageServer:
     def close(self):
         self.httpd.shutdown()
         self.httpd.server_close()
+
+
+def self_signed_certificate(folder, name):
+    """A new key and a self-signed certificate for 127.0.0.1, made with openssl in folder;
+    returns (certificate, key) paths. No browser trusts it unless told to."""
+    certificate, key = os.path.join(folder, name + ".crt"), os.path.join(folder, name + ".key")
+    run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", certificate,
+        "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1")
+    return certificate, key
+
+
+def public_key_hash(certificate):
+    """The base64 SHA-256 of a certificate's public key (its SPKI), as the engine's
+    --ignore-certificate-errors-spki-list names a certificate it is to accept."""
+    der = subprocess.run(["sh", "-c", 'openssl x509 -in "$1" -pubkey -noout | openssl pkey -pubin -outform der',
+                          "sh", certificate], stdout=subprocess.PIPE, check=True, timeout=WAIT).stdout
+    return base64.b64encode(hashlib.sha256(der).digest()).decode()
 
 
 # --- the programs ---------------------------------------------------------------------------
@@ -1238,6 +1278,15 @@ def skin_status_colour(installation, skin):
     value = skin_settings(installation.file("skins", skin + ".ini"))["estado"]["colorfondo"]
     bgr = int(value.lstrip("$"), 16)
     return bgr & 0xFF, (bgr >> 8) & 0xFF, bgr >> 16
+
+
+def status_ink(korrix, shot=None):
+    """How many pixels of the status line's left half stand out from the status bar's own
+    colour: text shown there."""
+    shot = shot or screenshot()
+    w, h = korrix.screen
+    ground = status_bar_colour(korrix, shot)
+    return shot.count(4, h - 24, w * 0.45, 20, lambda p: not near(p, ground, 120))
 
 
 def status_bar_colour(korrix, shot=None):

@@ -6,6 +6,7 @@
 #include "platform/registry.h"
 #include "settings/Prefs.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 #include <QWidget>
@@ -25,6 +26,8 @@ private slots:
     void addTypedAddress();
     void saveTypedHistory();
     void saveToUnwritablePrefsThrows();
+    void clearTypedHistory_data();
+    void clearTypedHistory();
     void fileUrlToPath_data();
     void fileUrlToPath();
     void drawingLocks();
@@ -123,6 +126,34 @@ void TestAddresses::saveToUnwritablePrefsThrows() {
     WriteFile(dir_->file("no-es-carpeta"), "x");
     const QString path = dir_->file("no-es-carpeta/Prefs.ini");
     QVERIFY_THROWS_EXCEPTION(platform::KorrixError, SaveTypedHistory(path, "Korrix", {"a", "b"}));
+}
+
+void TestAddresses::clearTypedHistory_data() {
+    QTest::addColumn<QString>("onDisk"); // the settings file's name as it lies in the folder
+    QTest::newRow("same spelling") << "Prefs.ini";
+    QTest::newRow("lower case") << "prefs.ini";
+    QTest::newRow("capitals") << "PREFS.INI";
+}
+
+// Clearing forgets url1..url20 wherever the settings file is found, as every other access
+// to it finds it: letter case aside. The rest of the file stays, and no second file appears.
+void TestAddresses::clearTypedHistory() {
+    QFETCH(QString, onDisk);
+    const QString file = dir_->file(onDisk);
+    QByteArray content = "[Korrix]\r\nPath=/x\r\n";
+    for (int n = 1; n <= 20; ++n) content += "url" + QByteArray::number(n) + "=http://" + QByteArray::number(n) + "/\r\n";
+    content += "url21=http://fuera/\r\nSkin=belvane\r\n";
+    WriteFile(file, content);
+    platform::Registry reg;
+    reg.SetString(HKEY_CURRENT_USER, "Software\\Dunmarel\\Korrix\\Typed", "url1", "x");
+
+    ClearTypedHistory(dir_->file("Prefs.ini"), "Korrix");
+    QCOMPARE(ReadFile(file), QByteArray("[Korrix]\r\nPath=/x\r\nurl21=http://fuera/\r\nSkin=belvane\r\n"));
+    QCOMPARE(QDir(dir_->path()).entryList({"*.ini"}, QDir::Files, QDir::Name), QStringList{onDisk});
+    QVERIFY(!reg.KeyExists(HKEY_CURRENT_USER, "Software\\Dunmarel\\Korrix\\Typed"));
+    QStringList loaded;
+    LoadTypedHistory(dir_->file("Prefs.ini"), loaded);
+    QVERIFY(loaded.isEmpty());
 }
 
 void TestAddresses::fileUrlToPath_data() {

@@ -2,6 +2,8 @@
 // scaling to the screen width, repeated application, the settings file, custom buttons;
 // and the toolbar commands and the skin chooser that build on it.
 #include "BrowserTestEnv.h"
+#include "CabBuilder.h"
+#include "LoopbackHttpServer.h"
 #include "SkinFixtures.h"
 
 #include "browser/TOpcionesInternet.h"
@@ -17,9 +19,12 @@
 #include "skin/SkinPictures.h"
 #include "browser/TVSkins.h"
 #include "settings/Prefs.h"
+#include "updates/TBookmarkUpdater.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QSignalSpy>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -108,6 +113,9 @@ private slots:
     void bookmarksCommandWithoutWindowDoesNothing();
     void internetOptionsClearWhatIsChecked_data();
     void internetOptionsClearWhatIsChecked();
+    void internetOptionsUpdateSwitch_data();
+    void internetOptionsUpdateSwitch();
+    void internetOptionsSearchNow();
     void chooserListsAndApplies();
     void shippedSkinsJoinTheFrame_data();
     void shippedSkinsJoinTheFrame();
@@ -623,6 +631,95 @@ void TestApplySkin::shippedSkinsJoinTheFrame() {
             QVERIFY2(!shown[i]->geometry().intersects(shown[j]->geometry()),
                      qPrintable(shown[i]->objectName() + " / " + shown[j]->objectName()));
     QVERIFY(w.UrlCombo->width() > 100);
+}
+
+void TestApplySkin::internetOptionsUpdateSwitch_data() {
+    QTest::addColumn<QByteArray>("stored"); // Actualizar before ("" when missing)
+    QTest::addColumn<bool>("tick");
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<QByteArray>("after");  // Actualizar after ("" when missing)
+    QTest::newRow("missing, ticked") << QByteArray() << true << true << QByteArray("SI");
+    QTest::newRow("NO, ticked") << QByteArray("NO") << true << true << QByteArray("SI");
+    QTest::newRow("SI, cleared") << QByteArray("SI") << false << true << QByteArray("NO");
+    QTest::newRow("SI, left ticked") << QByteArray("SI") << true << true << QByteArray("SI");
+    QTest::newRow("missing, left clear") << QByteArray() << false << true << QByteArray();
+    QTest::newRow("other text reads as off") << QByteArray("si") << false << true << QByteArray("si");
+    QTest::newRow("NO, ticked, cancelled") << QByteArray("NO") << true << false << QByteArray("NO");
+}
+
+// "Buscar nuevos favoritos al iniciar" shows Actualizar and writes it back as "SI" or "NO"
+// when the person changed it and accepted; otherwise Prefs.ini stays byte for byte.
+void TestApplySkin::internetOptionsUpdateSwitch() {
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, tick);
+    QFETCH(bool, accept);
+    QFETCH(QByteArray, after);
+    BrowserTestEnv env(stored.isEmpty() ? QByteArray() : "Actualizar=" + stored + "\r\n");
+    OpenAt(env, 800, 600);
+    TVPrincipal& w = *env.window;
+    const QByteArray before = ReadFile(env.PrefsPath());
+    bool seen = false;
+    QTimer::singleShot(0, &w, [&] {
+        auto* d = qobject_cast<TOpcionesInternet*>(QApplication::activeModalWidget());
+        if (!d) return;
+        seen = true;
+        QCOMPARE(d->BuscarFavoritos->text(), QString("Buscar nuevos favoritos al iniciar"));
+        QCOMPARE(d->BBuscarAhora->text(), QString("Buscar ahora"));
+        QCOMPARE(d->BuscarFavoritos->isChecked(), stored == "SI");
+        if (d->BuscarFavoritos->isChecked() != tick) QTest::mouseClick(d->BuscarFavoritos, Qt::LeftButton);
+        QCOMPARE(d->BuscarFavoritos->isChecked(), tick);
+        QTest::mouseClick(accept ? d->BAceptar : d->BCancelar, Qt::LeftButton);
+    });
+    QTimer::singleShot(10000, &w, [] {
+        if (auto* m = QApplication::activeModalWidget()) m->close();
+    });
+    w.BPropiedadesClick();
+    QVERIFY(seen);
+    const std::string value = ReadPref(env.PrefsPath(), "Actualizar");
+    QCOMPARE(QByteArray::fromStdString(value), after.isEmpty() ? QByteArray("REG_ERROR") : after);
+    if (after == stored) QCOMPARE(ReadFile(env.PrefsPath()), before);
+}
+
+// "Buscar ahora" runs the bookmark update check at once, the dialog staying open; what
+// arrives is announced.
+void TestApplySkin::internetOptionsSearchNow() {
+    testing_helpers::LoopbackHttpServer server;
+    BrowserTestEnv env("servidor=127.0.0.1\r\ndirectorio=" + QByteArray::fromStdString(server.base()) + "/dir\r\n");
+    const QString served = env.dir.file("served");
+    const QString src = env.dir.file("src");
+    QDir().mkpath(served);
+    QDir().mkpath(src);
+    QVERIFY(QFile::copy(testing_helpers::DemoDir() + "/bookmarks/sms.dbb", src + "/viajes.dbb"));
+    QVERIFY(QFile::copy(testing_helpers::DemoDir() + "/bookmarks/sms.mbb", src + "/viajes.mbb"));
+    testing_helpers::MakeGcabCabinet(src, served + "/viajes.twb", {"viajes.dbb", "viajes.mbb"});
+    WriteFile(served + "/uploads.cfg", "[bookmarks]\r\n1=viajes.twb\r\n");
+    server.ServeFolder("/dir/", served);
+    OpenAt(env, 800, 600);
+    TVPrincipal& w = *env.window;
+    QSignalSpy finished(w.Updater, &TBookmarkUpdater::CheckFinished);
+    bool seen = false;
+    QTimer::singleShot(0, &w, [&] {
+        auto* d = qobject_cast<TOpcionesInternet*>(QApplication::activeModalWidget());
+        if (!d) return;
+        seen = true;
+        QTest::mouseClick(d->BBuscarAhora, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!env.boxes.boxes.empty(), 30000);
+        QVERIFY(d->isVisible());
+        QTest::mouseClick(d->BCancelar, Qt::LeftButton);
+    });
+    QTimer::singleShot(40000, &w, [] {
+        if (auto* m = QApplication::activeModalWidget()) m->close();
+    });
+    w.BPropiedadesClick();
+    QVERIFY(seen);
+    QVERIFY(finished.count() == 1 || finished.wait(30000));
+    QCOMPARE(int(env.boxes.boxes.size()), 1);
+    QCOMPARE(env.boxes.boxes[0].caption, QString("Belvane Club"));
+    QCOMPARE(env.boxes.boxes[0].text, QString("Han llegado nuevos Favoritos!\n\nviajes\n"));
+    QVERIFY(QFile::exists(env.dir.file("bookmarks/viajes.dbb")));
+    QCOMPARE(server.Requests().front().target, std::string("/dir/uploads.cfg"));
+    // The check was asked for once, not switched on.
+    QCOMPARE(ReadPref(env.PrefsPath(), "Actualizar"), std::string("REG_ERROR"));
 }
 
 QTEST_MAIN(TestApplySkin)

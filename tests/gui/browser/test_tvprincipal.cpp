@@ -11,6 +11,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QEnterEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -88,6 +89,7 @@ private slots:
 
     void newTabKeepsActiveTab();
     void newWindowOpensLastTab();
+    void backgroundTabLeavesTheActivePageShown();
     void closeTab_data();
     void closeTab();
     void tab256IsRefused();
@@ -114,6 +116,10 @@ private slots:
     void keys();
     void escapeStopsOnlyALoadingPage();
     void hintShowsInTheStatusLine();
+    void statusLineShowsPlainText_data();
+    void statusLineShowsPlainText();
+    void blockedWindowIsToldInTheStatusLine();
+    void ampersandInATitleIsNoMnemonic();
     void crashedPageReloadsOnRequest();
     void closingEndsTheProgram();
 };
@@ -497,6 +503,48 @@ void TestTVPrincipal::newWindowOpensLastTab() {
     QCOMPARE(w.Control->PageCount(), 4);
 }
 
+namespace {
+
+// Counts the times a widget is hidden.
+class HideCounter : public QObject {
+public:
+    explicit HideCounter(QWidget* w) { w->installEventFilter(this); }
+    int hides = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Hide) ++hides;
+        return false;
+    }
+};
+
+} // namespace
+
+// A tab opened behind the active one (NewTab, a page's new window) leaves the active page
+// on the screen the whole time, so nothing that lives with it (its find dialog) is closed;
+// the new page still takes the size of the page area at once.
+void TestTVPrincipal::backgroundTabLeavesTheActivePageShown() {
+    BrowserTestEnv env;
+    TVPrincipal& w = env.Open();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    FakeBrowserControl* active = env.Current();
+    QVERIFY(active && active->isVisible());
+    HideCounter page(w.Control->currentWidget());
+    HideCounter control(active);
+    w.NewTab();
+    active->FireNewWindow2();
+    QCOMPARE(w.Control->PageCount(), 3);
+    QCOMPARE(w.Control->ActivePageIndex(), 0);
+    QCOMPARE(page.hides, 0);
+    QCOMPARE(control.hides, 0);
+    QVERIFY(active->isVisible());
+    for (int i = 1; i < 3; ++i) {
+        QCOMPARE(w.Control->Page(i)->size(), w.Control->Page(0)->size());
+        QCOMPARE(env.Tab(i)->size(), w.Control->Page(0)->size());
+        QVERIFY(!env.Tab(i)->isVisible());
+    }
+}
+
 void TestTVPrincipal::closeTab_data() {
     QTest::addColumn<int>("tabs");
     QTest::addColumn<int>("active");
@@ -597,24 +645,21 @@ void TestTVPrincipal::tabChangeErrorClosesTheBrokenTab() {
 // --- tab headers -----------------------------------------------------------------------------
 
 void TestTVPrincipal::headerLayout_data() {
-    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("secure");
     QTest::addColumn<bool>("padlock");
     QTest::addColumn<QPoint>("text");
     QTest::addColumn<QPoint>("shadow");
-    QTest::newRow("plain") << "http://ejemplo/" << false << QPoint(25, 4) << QPoint(26, 5);
-    QTest::newRow("empty") << "" << false << QPoint(25, 4) << QPoint(26, 5);
-    QTest::newRow("secure") << "https://banco/" << true << QPoint(32, 4) << QPoint(33, 5);
-    QTest::newRow("secure further on") << "http://x/?vuelta=https://y/" << true << QPoint(32, 4) << QPoint(33, 5);
-    QTest::newRow("capitals are not secure") << "HTTPS://banco/" << false << QPoint(25, 4) << QPoint(26, 5);
+    QTest::newRow("plain") << false << false << QPoint(25, 4) << QPoint(26, 5);
+    QTest::newRow("secure") << true << true << QPoint(32, 4) << QPoint(33, 5);
 }
 
 void TestTVPrincipal::headerLayout() {
-    QFETCH(QString, address);
+    QFETCH(bool, secure);
     QFETCH(bool, padlock);
     QFETCH(QPoint, text);
     QFETCH(QPoint, shadow);
     const QPoint origin(100, 10);
-    const TabHeaderLayout l = LayoutTabHeader(QRect(origin, QSize(120, 22)), address);
+    const TabHeaderLayout l = LayoutTabHeader(QRect(origin, QSize(120, 22)), secure);
     QCOMPARE(l.icon, origin + QPoint(4, 3));
     QCOMPARE(l.padlock, padlock);
     if (padlock) QCOMPARE(l.padlockAt, origin + QPoint(16, 2));
@@ -630,11 +675,14 @@ struct Pixels {
     bool framed = false; // the active tab's frame: its left edge in the text colour
 };
 
-// Draws tab index's header for address on a white background and finds where each colour
-// landed (the caption's colours inside the header's frame).
-Pixels DrawHeader(BrowserTestEnv& env, const QString& address, const QString& caption = "WM", int index = 0) {
+// Draws tab index's header for address (a page the engine vouches for when secure) on a
+// white background and finds where each colour landed (the caption's colours inside the
+// header's frame).
+Pixels DrawHeader(BrowserTestEnv& env, const QString& address, const QString& caption = "WM", int index = 0,
+                  bool secure = false) {
     TVPrincipal& w = *env.window;
     env.Tab(index)->location = address;
+    env.Tab(index)->secure = secure;
     w.Control->SetPageCaption(index, caption);
     w.Control->SetPageImageIndex(index, 1);
     QImage image(200, 40, QImage::Format_RGB32);
@@ -681,7 +729,7 @@ void TestTVPrincipal::headerDrawing() {
     env.window->StatusBackColor = Qt::red;
     env.window->StatusTextColor = Qt::blue;
     const Pixels plain = DrawHeader(env, "http://ejemplo/");
-    const Pixels secure = DrawHeader(env, "http://ejemplo/?r=https://seguro/");
+    const Pixels secure = DrawHeader(env, "https://seguro.example/", "WM", 0, true);
 
     QVERIFY(!plain.text.isEmpty());
     QVERIFY(!plain.shadow.isEmpty());
@@ -695,6 +743,16 @@ void TestTVPrincipal::headerDrawing() {
     QVERIFY(!secure.padlockArea.isEmpty());
     QCOMPARE(plain.icon, TabBallColor(1));
     QCOMPARE(secure.icon, TabBallColor(1));
+
+    // The padlock is the engine's word on the page, not the address's: the engine's error
+    // page for a refused certificate keeps its "https" address, and an address may hold
+    // "https://" anywhere.
+    for (const char* address : {"https://certificado-rechazado.example/", "http://ejemplo/?r=https://seguro/",
+                                "HTTPS://banco.example/"}) {
+        const Pixels unsure = DrawHeader(env, address);
+        QVERIFY2(unsure.padlockArea.isEmpty(), address);
+        QCOMPARE(unsure.text, plain.text);
+    }
 }
 
 // Every header can be seen and told apart: the active one framed, an empty caption named,
@@ -1013,6 +1071,67 @@ void TestTVPrincipal::hintShowsInTheStatusLine() {
     QEnterEvent onFrame(at, at, at);
     QCoreApplication::sendEvent(w.FArriba, &onFrame);
     QCOMPARE(w.LEstado->text(), QString("  "));
+}
+
+void TestTVPrincipal::statusLineShowsPlainText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("tags") << "<b>negrita</b> y <i>cursiva</i>";
+    QTest::newRow("a link drawn as HTML") << "<a href='http://x/'><h1>Grande</h1></a>";
+    QTest::newRow("entity") << "&lt;nada&gt; &amp; m&aacute;s";
+    QTest::newRow("plain address") << "http://ejemplo.es/a?b=1&c=2";
+}
+
+// Whatever a page puts in the status text is shown as the characters it is made of.
+void TestTVPrincipal::statusLineShowsPlainText() {
+    QFETCH(QString, text);
+    BrowserTestEnv env;
+    TVPrincipal& w = env.Open();
+    env.Current()->FireStatusTextChange(text);
+    QCOMPARE(w.LEstado->text(), text);
+    QLabel plain;
+    plain.setFont(w.LEstado->font());
+    plain.setTextFormat(Qt::PlainText);
+    plain.setText(text);
+    QCOMPARE(w.LEstado->sizeHint(), plain.sizeHint());
+    QCOMPARE(w.LEstado->textFormat(), Qt::PlainText);
+}
+
+// A window a page opened by itself was blocked: the active tab's status line says so, a
+// background tab's block changes nothing there, and no tab opens either way.
+void TestTVPrincipal::blockedWindowIsToldInTheStatusLine() {
+    BrowserTestEnv env;
+    TVPrincipal& w = env.Open();
+    w.NewTab();
+    env.Current()->FireStatusTextChange("http://enlace.example/");
+    env.Tab(1)->FirePopupBlocked("http://emergente.example/");
+    QCOMPARE(w.LEstado->text(), QString("http://enlace.example/"));
+    env.Current()->FirePopupBlocked("http://emergente.example/");
+    QCOMPARE(w.LEstado->text(), QString("Ventana emergente bloqueada"));
+    QCOMPARE(w.Control->PageCount(), 2);
+    QCOMPARE(w.Control->ActivePageIndex(), 0);
+    // The next status text of the page takes the line again.
+    env.Current()->FireStatusTextChange("");
+    QCOMPARE(w.LEstado->text(), QString());
+}
+
+// A page title with "&" is shown as it is written: it makes no keyboard shortcut of the
+// tab's header.
+void TestTVPrincipal::ampersandInATitleIsNoMnemonic() {
+    BrowserTestEnv env;
+    TVPrincipal& w = env.Open();
+    w.NewTab();
+    env.Tab(1)->FireTitleChange("AT&T Noticias");
+    QCOMPARE(w.Control->Page(1)->Caption(), QString("AT&T Noticias"));
+    env.Current()->FireTitleChange("A&B");
+    QCOMPARE(w.windowTitle(), QString("Belvane Club - A&B"));
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.Control->setFocus();
+    for (const char* key : {"Alt+T", "Alt+B"}) {
+        QTest::keySequence(&w, QKeySequence(key));
+        QCOMPARE(w.Control->ActivePageIndex(), 0);
+    }
+    QVERIFY(QKeySequence::mnemonic(w.Control->Strip()->tabText(1)).isEmpty());
 }
 
 void TestTVPrincipal::crashedPageReloadsOnRequest() {

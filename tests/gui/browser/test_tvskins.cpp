@@ -48,6 +48,7 @@ private slots:
     void sameSkinAgainKeepsTheSetting();
     void failingSkinKeepsTheSetting();
     void emptySkinsFolderListsNothing();
+    void everyTabsAgentFollowsTheChoice();
 
 private:
     TVPrincipal& W() { return *env_->window; }
@@ -210,6 +211,25 @@ void TestTVSkins::emptySkinsFolderListsNothing() {
     QTest::mouseClick(chooser_->Button1, Qt::LeftButton);
     QCOMPARE(env_->Current()->navigated.last(), "http://" + QString(kMakerHost) + "/tessaro.html");
     QCOMPARE(chooser_->result(), int(QDialog::Rejected));
+}
+
+// The tabs already open send the chosen skin's token from their next request on: each pick
+// brings every tab's agent up to date, also one whose skin fails after the old token went.
+void TestTVSkins::everyTabsAgentFollowsTheChoice() {
+    W().NewTab();
+    W().NewTab();
+    OpenChooser();
+    for (const char* name : {"verde", "roto"}) {
+        for (auto& f : env_->fakes)
+            if (f) f->calls.clear();
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, At(name));
+        for (int i = 0; i < 3; ++i) QVERIFY2(env_->Tab(i)->calls.contains("RefreshUserAgent"), name);
+    }
+    // Applying a skin by itself (as the start does) reaches the open tabs too.
+    for (auto& f : env_->fakes)
+        if (f) f->calls.clear();
+    W().ApplySkin(env_->dir.file("skins/azulado.dbr"));
+    for (int i = 0; i < 3; ++i) QVERIFY(env_->Tab(i)->calls.contains("RefreshUserAgent"));
 }
 
 QTEST_MAIN(TestTVSkins)

@@ -1,6 +1,8 @@
 // The start of the browser with fake browser controls: the refusals and their order, the
-// splash picture, the windows and their order, and the default-browser question.
+// splash picture, the windows and their order, the program's title, the default-browser
+// question, and the bookmarks window's view of the main window.
 #include "FakeBrowserControl.h"
+#include "LoopbackHttpServer.h"
 #include "MessageBoxRecorder.h"
 #include "SkinFixtures.h"
 #include "ShellRecorder.h"
@@ -15,11 +17,15 @@
 #include "skin/SkinPictures.h"
 #include "skin/TRecFile.h"
 #include "skin/TRecImagen.h"
+#include "browser/addresses.h"
+#include "settings/Installation.h"
+#include "settings/Prefs.h"
 #include "startup/KorrixMain.h"
 #include "startup/ShellRegistration.h"
+#include "startup/TMainBookHost.h"
 #include "startup/TPregunta.h"
 #include "startup/TVSplash.h"
-#include "settings/Prefs.h"
+#include "updates/TBookmarkUpdater.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -144,6 +150,10 @@ private slots:
     void defaultBrowser();
     void noQuestionOnNtFamily();
     void questionLayout();
+    void questionHasNoDefaultButton_data();
+    void questionHasNoDefaultButton();
+    void titleIsTheAgentOfTheUpdateCheck();
+    void bookmarksHostReachesTheMainWindow();
 };
 
 void TestStartup::refusals_data() {
@@ -286,21 +296,30 @@ void TestStartup::skinTooLargeFallsBackToTheShippedOne() {
 
 void TestStartup::defaultBrowser_data() {
     QTest::addColumn<QString>("setup");    // "fresh", "registered", "default"
+    QTest::addColumn<QString>("desktop");  // what the desktop names as its default browser
     QTest::addColumn<bool>("yes");
     QTest::addColumn<bool>("keepTicked");
     QTest::addColumn<int>("wording");      // 0 none, 1 first, 2 second
     QTest::addColumn<QString>("comprobar"); // after
-    QTest::newRow("fresh, No, ticked") << "fresh" << false << true << 1 << "SI";
-    QTest::newRow("fresh, No, cleared") << "fresh" << false << false << 1 << "NO";
-    QTest::newRow("fresh, Si") << "fresh" << true << true << 1 << "SI";
-    QTest::newRow("registered, not default, No") << "registered" << false << true << 2 << "SI";
-    QTest::newRow("registered, not default, Si, cleared") << "registered" << true << false << 2 << "NO";
-    QTest::newRow("already default") << "default" << false << true << 0 << "SI";
-    QTest::newRow("Comprobar not SI") << "off" << true << true << 0 << "si";
+    QTest::newRow("fresh, No, ticked") << "fresh" << "" << false << true << 1 << "SI";
+    QTest::newRow("fresh, No, cleared") << "fresh" << "" << false << false << 1 << "NO";
+    QTest::newRow("fresh, Si") << "fresh" << "" << true << true << 1 << "SI";
+    QTest::newRow("registered, not default, No") << "registered" << "" << false << true << 2 << "SI";
+    QTest::newRow("registered, not default, Si, cleared") << "registered" << "" << true << false << 2 << "NO";
+    QTest::newRow("already default") << "default" << "" << false << true << 0 << "SI";
+    QTest::newRow("default, and on the desktop") << "default" << "korrix.desktop" << false << true << 0 << "SI";
+    QTest::newRow("default, desktop names another, No")
+        << "default" << "firefox-esr.desktop" << false << true << 2 << "SI";
+    QTest::newRow("default, desktop names another, Si")
+        << "default" << "firefox-esr.desktop" << true << true << 2 << "SI";
+    QTest::newRow("default, desktop names another, cleared")
+        << "default" << "firefox-esr.desktop" << false << false << 2 << "NO";
+    QTest::newRow("Comprobar not SI") << "off" << "" << true << true << 0 << "si";
 }
 
 void TestStartup::defaultBrowser() {
     QFETCH(QString, setup);
+    QFETCH(QString, desktop);
     QFETCH(bool, yes);
     QFETCH(bool, keepTicked);
     QFETCH(int, wording);
@@ -318,6 +337,7 @@ void TestStartup::defaultBrowser() {
     }
     if (setup == "default")  // compared after lower-casing
         r.SetString(platform::RegRoot::ClassesRoot, "http\\shell\\open\\command", "", QString::fromStdString(cmd).toUpper().toStdString());
+    env.shell.defaultBrowser = desktop;
     QWidget splash;
     splash.show();
     Answerer answer(yes, keepTicked);
@@ -358,10 +378,15 @@ void TestStartup::defaultBrowser() {
     QCOMPARE(env.shell.calls.contains("browser " + env.program + '/' + QFileInfo(QCoreApplication::applicationFilePath()).fileName()),
              madeDefault);
 
-    // The next start: asks again (second wording) unless the box was cleared or it is default.
+    // The desktop is asked only when the registry holds this program as the default.
+    QCOMPARE(env.shell.defaultBrowserAsked > 0, setup == "default");
+
+    // The next start: asks again (second wording) unless the box was cleared or it is the
+    // default (a "Si" made it the desktop's default too).
+    if (madeDefault) env.shell.defaultBrowser = "korrix.desktop";
     Answerer again(false, true);
     CheckDefaultBrowser(env.PrefsPath(), nullptr);
-    const bool asksAgain = comprobar == "SI" && !madeDefault && setup != "default";
+    const bool asksAgain = comprobar == "SI" && !madeDefault && wording != 0;
     QCOMPARE(again.shown, asksAgain ? 1 : 0);
     if (asksAgain) QCOMPARE(again.label, QuestionText(QuestionWording::Second));
 }
@@ -399,6 +424,112 @@ void TestStartup::questionLayout() {
     QCOMPARE(q.Button2->geometry(), QRect(265, 82, 74, 25));
     QCOMPARE(q.Button1->text(), QStringLiteral("Si"));
     QCOMPARE(q.Button2->text(), QStringLiteral("No"));
+}
+
+void TestStartup::questionHasNoDefaultButton_data() {
+    QTest::addColumn<QString>("focus"); // the control that has the focus when the key comes
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("answer"); // -1 none, 0 "No", 1 "Si"
+    QTest::newRow("Return on the check box") << "CheckBox1" << int(Qt::Key_Return) << -1;
+    QTest::newRow("keypad Enter on the check box") << "CheckBox1" << int(Qt::Key_Enter) << -1;
+    QTest::newRow("Return on the dialog itself") << "Pregunta" << int(Qt::Key_Return) << -1;
+    QTest::newRow("Return on a focused No") << "Button2" << int(Qt::Key_Return) << 0;
+    QTest::newRow("Return on a focused Si") << "Button1" << int(Qt::Key_Return) << 1;
+    QTest::newRow("Space on a focused Si") << "Button1" << int(Qt::Key_Space) << 1;
+}
+
+// Enter must not change the desktop's default browser by itself: no button is the default,
+// only the one a person moved the focus to answers a key.
+void TestStartup::questionHasNoDefaultButton() {
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(int, answer);
+    TPregunta q;
+    q.Label1->setText(QuestionText(QuestionWording::Second));
+    q.CheckBox1->setText(QuestionCheckCaption(QuestionWording::Second));
+    int seen = -2;
+    bool openAfterKey = false;
+    QTimer::singleShot(0, &q, [&] {
+        QVERIFY(q.isVisible());
+        QVERIFY(!q.Button1->isDefault() && !q.Button2->isDefault());
+        QWidget* target = focus == q.objectName() ? static_cast<QWidget*>(&q) : q.findChild<QWidget*>(focus);
+        QVERIFY(target);
+        target->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(target, Qt::Key(key));
+        openAfterKey = q.isVisible();
+        // Answered by hand when the key left the question open.
+        if (openAfterKey) q.Button2->click();
+    });
+    // Bounded: a question nobody closes ends the test instead of hanging it.
+    QTimer::singleShot(10000, &q, [&q] { q.reject(); });
+    seen = q.Ask() ? 1 : 0;
+    QCOMPARE(openAfterKey, answer == -1);
+    QCOMPARE(seen, answer == -1 ? 0 : answer);
+    // The first showing keeps no default for the next one either.
+    QVERIFY(!q.Button1->isDefault() && !q.Button2->isDefault());
+}
+
+// The program's title is "Belvane Club": the update check announces itself with it. It is not
+// the display name, which the window system would append to every window's caption.
+void TestStartup::titleIsTheAgentOfTheUpdateCheck() {
+    LoopbackHttpServer server;
+    LoopbackHttpServer::Response list;
+    list.body = "[bookmarks]\r\n";
+    server.Route("/dir/uploads.cfg", list);
+    Env env;
+    env.Prefs("Path=" + env.program.toUtf8() + "\r\nservidor=127.0.0.1\r\ndirectorio=" +
+              QByteArray::fromStdString(server.base()) + "/dir\r\n");
+    const QString displayName = QGuiApplication::applicationDisplayName();
+    auto start = env.Start();
+    QVERIFY(start->Run());
+    QSignalSpy finished(start->VPrincipal->Updater, &TBookmarkUpdater::CheckFinished);
+    QVERIFY(start->VPrincipal->ComprobarNuevosBookmarks());
+    QVERIFY(finished.wait(30000));
+    const auto requests = server.Requests();
+    QCOMPARE(int(requests.size()), 1);
+    QCOMPARE(QString::fromStdString(requests[0].target), QString("/dir/uploads.cfg"));
+    QCOMPARE(QString::fromStdString(requests[0].Header("User-Agent").value_or("<none>")), QString("Belvane Club"));
+    QCOMPARE(QGuiApplication::applicationDisplayName(), displayName);
+    QVERIFY(env.boxes.boxes.empty());
+}
+
+// What the bookmarks window asks of the main window: the page's address as bookmarks store
+// it, the screen-wide drawing lock, and the skin's status-text colour.
+void TestStartup::bookmarksHostReachesTheMainWindow() {
+    Env env;
+    env.Prefs("Path=\r\n");
+    auto start = env.Start();
+    QVERIFY(start->Run());
+    TVPrincipal& w = *start->VPrincipal;
+    TMainBookHost host(settings::Installation::Load(env.PrefsPath()));
+    host.SetWindow(&w);
+    bookmarks::TBookHost& book = host;
+
+    const struct {
+        const char* location;
+        const char* stored;
+    } addresses[] = {
+        {"file:///C:/docs/a.htm", "file://C:/docs/a.htm"},
+        {"file:///C|/docs/a.htm", "file://C:/docs/a.htm"},
+        {"file:///home/ana/a.htm", "file:///home/ana/a.htm"},
+        {"http://ejemplo.es/a?b=file:///C:/x", "http://ejemplo.es/a?b=file:///C:/x"},
+        {"", ""},
+    };
+    for (const auto& a : addresses) QCOMPARE(book.PageAddress(a.location), QString(a.stored));
+
+    w.StatusTextColor = QColor(12, 200, 34);
+    QCOMPARE(book.StatusTextColor(), QColor(12, 200, 34));
+
+    UnlockDrawing();
+    QVERIFY(w.updatesEnabled());
+    book.LockScreen(true);
+    QVERIFY(!w.updatesEnabled());
+    book.LockScreen(false);
+    QVERIFY(w.updatesEnabled());
+    // Off releases whichever window holds the lock, as the window's own lock.
+    LockDrawing(&w);
+    book.LockScreen(false);
+    QVERIFY(w.updatesEnabled());
 }
 
 QTEST_MAIN(TestStartup)

@@ -239,6 +239,42 @@ TEST_F(DesktopShell, MissingToolsNeverFail) {
     EXPECT_EQ(platform::DefaultApplicationFor("application/x-quelmar-skincab"), "");
 }
 
+// The desktop's default web browser as xdg-settings reports it; a stand-in for the tool
+// answers here, so the machine's desktop is neither read nor changed.
+TEST_F(DesktopShell, DefaultWebBrowserAsTheDesktopNamesIt) {
+    struct Case {
+        const char* name;
+        const char* script; // the tool's body; nullptr: no tool at all
+        QString expected;
+    };
+    const Case cases[] = {
+        {"another browser", "printf 'firefox-esr.desktop\\n'", "firefox-esr.desktop"},
+        {"this one", "printf 'korrix.desktop'", "korrix.desktop"},
+        {"blanks around", "printf '  chromium.desktop  \\n\\n'", "chromium.desktop"},
+        {"nothing set", "exit 0", ""},
+        {"unknown desktop", "echo 'xdg-settings: unknown desktop environment' >&2; exit 3", ""},
+        {"failure with an answer", "printf 'firefox.desktop\\n'; exit 1", ""},
+        {"no entry's name", "printf 'firefox\\n'", ""},
+        {"a path", "printf '../../x.desktop\\n'", ""},
+        {"several lines", "printf 'a.desktop\\nb.desktop\\n'", ""},
+        {"no tool", nullptr, ""},
+    };
+    const QByteArray path = qgetenv("PATH");
+    const QString bin = home.file("bin");
+    QDir().mkpath(bin);
+    qputenv("PATH", bin.toUtf8());
+    for (const Case& c : cases) {
+        QFile::remove(bin + "/xdg-settings");
+        if (c.script) {
+            WriteFile(bin + "/xdg-settings",
+                      QByteArray("#!/bin/sh\n[ \"$1 $2\" = 'get default-web-browser' ] || exit 9\n") + c.script + "\n");
+            QFile::setPermissions(bin + "/xdg-settings", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        EXPECT_EQ(platform::Shell().DefaultWebBrowser(), c.expected) << c.name;
+    }
+    qputenv("PATH", path);
+}
+
 TEST(DefaultApplicationFor, ReadsTheDefaultsSection) {
     TempDir dir;
     const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
