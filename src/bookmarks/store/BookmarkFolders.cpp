@@ -80,6 +80,20 @@ private:
     std::optional<platform::FolderLock> lock_;
 };
 
+// Runs operation under the folders' lock and advances the lock's count afterwards, also
+// when it fails part-way (other writers then read the folders again).
+template <class Operation>
+void UnderLock(const QString& dir, Operation&& operation) {
+    DirLock lock(dir);
+    try {
+        operation();
+    } catch (...) {
+        lock.Done();
+        throw;
+    }
+    lock.Done();
+}
+
 void RecoverPending(const QString& dir) {
     const QStringList pending = platform::ListFilesWithSuffix(dir, ".dbn");
     if (pending.isEmpty()) return;
@@ -267,29 +281,17 @@ void CompactFolder(const QString& bookmarksDir, const QString& name) {
 
 void DeleteFolder(const QString& bookmarksDir, const QString& name) {
     CheckFolderName(name);
-    DirLock lock(bookmarksDir);
-    const files::FolderPaths p = files::ResolveFolder(bookmarksDir, name);
-    // The pending new record file first, so a crash here cannot bring the folder back.
-    try {
+    UnderLock(bookmarksDir, [&] {
+        const files::FolderPaths p = files::ResolveFolder(bookmarksDir, name);
+        // The pending new record file first, so a crash here cannot bring the folder back.
         for (const QString& f : {p.dbn, p.dbb, p.mbb, p.db2, p.mb2, p.dbt}) files::RemoveIfExists(f);
-    } catch (...) {
-        lock.Done();
-        throw;
-    }
-    lock.Done();
+    });
 }
 
 void RenameFolder(const QString& bookmarksDir, const QString& from, const QString& to) {
     CheckFolderName(from);
     CheckFolderName(to);
-    DirLock lock(bookmarksDir);
-    try {
-        MoveFolder(bookmarksDir, from, to);
-    } catch (...) {
-        lock.Done();
-        throw;
-    }
-    lock.Done();
+    UnderLock(bookmarksDir, [&] { MoveFolder(bookmarksDir, from, to); });
 }
 
 namespace {
@@ -327,37 +329,27 @@ void CopyPair(const files::FolderPaths& pf, const files::FolderPaths& pt) {
 void CopyFolder(const QString& bookmarksDir, const QString& from, const QString& to) {
     CheckFolderName(from);
     CheckFolderName(to);
-    DirLock lock(bookmarksDir);
-    try {
+    UnderLock(bookmarksDir, [&] {
         const files::FolderPaths pf = files::ResolveFolder(bookmarksDir, from);
         files::RecoverFolder(pf);
         const files::FolderPaths pt = files::ResolveFolder(bookmarksDir, to);
         if (SameFolderName(from, to) || SameFile(pf.dbb, pt.dbb))
             throw BookmarkError("Cannot copy a folder onto itself: " + from.toStdString());
         CopyPair(pf, pt);
-    } catch (...) {
-        lock.Done();
-        throw;
-    }
-    lock.Done();
+    });
 }
 
 void InstallFolder(const QString& bookmarksDir, const QString& name, const QString& sourceDir,
                    const QString& sourceName) {
     CheckFolderName(name);
     CheckFolderName(sourceName);
-    DirLock lock(bookmarksDir);
-    try {
+    UnderLock(bookmarksDir, [&] {
         const files::FolderPaths pf = files::ResolveFolder(sourceDir, sourceName);
         files::RecoverFolder(pf);
         const files::FolderPaths pt = files::ResolveFolder(bookmarksDir, name);
         if (SameFile(pf.dbb, pt.dbb)) throw BookmarkError("Cannot copy a folder onto itself: " + name.toStdString());
         CopyPair(pf, pt);
-    } catch (...) {
-        lock.Done();
-        throw;
-    }
-    lock.Done();
+    });
 }
 
 std::vector<TBookmarkRecord> ReadFolderRecords(const QString& bookmarksDir, const QString& name) {

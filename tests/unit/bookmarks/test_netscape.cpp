@@ -35,6 +35,23 @@ QByteArray SmallJpeg() {
 // A UTF-8 literal as the store keeps text (Windows-1252).
 std::string Ansi(const char* utf8) { return platform::ToAnsi(QString::fromUtf8(utf8)); }
 
+// What lies in a bookmarks folder besides the writers' lock file.
+QStringList FolderFiles(const QString& dir) {
+    QStringList files = QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    files.removeAll(".korrix-lock");
+    return files;
+}
+
+// A folder "Viajes" in dir with one bookmark, "Tren".
+void MakeViajes(const QString& dir) {
+    TBookmarkFolder f(dir);
+    f.OpenFolder("Viajes");
+    TBookmarkRecord r = BlankRecord();
+    r.Description = "Tren";
+    r.Address = "http://tren.example/";
+    f.PutRecord(r, 0);
+}
+
 } // namespace
 
 TEST(NetscapeParse, FilesAsBrowsersWriteThem) {
@@ -158,14 +175,7 @@ TEST(NetscapeFolderName, PathsWithinTheStoreRules) {
 TEST(NetscapeImport, MergesSkipsAndCounts) {
     TempDir dir;
     // An existing folder with one bookmark that the file holds again.
-    {
-        TBookmarkFolder f(dir.path());
-        f.OpenFolder("Viajes");
-        TBookmarkRecord r = BlankRecord();
-        r.Description = "Tren";
-        r.Address = "http://tren.example/";
-        f.PutRecord(r, 0);
-    }
+    MakeViajes(dir.path());
     const QByteArray file =
         "<DL><DT><H3>Viajes</H3><DL>"
         "<DT><A HREF=\"http://tren.example/\">Tren otra vez</A>"
@@ -191,20 +201,12 @@ TEST(NetscapeImport, MergesSkipsAndCounts) {
     EXPECT_FALSE(FolderExists(dir.path(), "Solo scripts"));
     EXPECT_EQ(ReadFolderRecords(dir.path(), "Nueva").size(), 1u);
     // Nothing of the work is left beside the folders.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-              (QStringList{"Nueva.dbb", "Nueva.mbb", "Viajes.dbb", "Viajes.mbb"}));
+    EXPECT_EQ(FolderFiles(dir.path()), (QStringList{"Nueva.dbb", "Nueva.mbb", "Viajes.dbb", "Viajes.mbb"}));
 }
 
 TEST(NetscapeImport, AFailingFolderStaysAsItWasAndNothingIsLeftBehind) {
     TempDir dir;
-    {
-        TBookmarkFolder f(dir.path());
-        f.OpenFolder("Viajes");
-        TBookmarkRecord r = BlankRecord();
-        r.Description = "Tren";
-        r.Address = "http://tren.example/";
-        f.PutRecord(r, 0);
-    }
+    MakeViajes(dir.path());
     const QByteArray before = testing_helpers::ReadFile(dir.file("Viajes.dbb"));
     // A blob file that cannot be read: the folder's copy for the merge fails.
     QFile::remove(dir.file("Viajes.mbb"));
@@ -215,8 +217,7 @@ TEST(NetscapeImport, AFailingFolderStaysAsItWasAndNothingIsLeftBehind) {
     EXPECT_EQ(testing_helpers::ReadFile(dir.file("Viajes.dbb")), before);
     // The folder before it was imported whole; no work files or folders remain.
     EXPECT_EQ(ReadFolderRecords(dir.path(), "Antes").size(), 1u);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-              (QStringList{"Antes.dbb", "Antes.mbb", "Viajes.dbb", "Viajes.mbb"}));
+    EXPECT_EQ(FolderFiles(dir.path()), (QStringList{"Antes.dbb", "Antes.mbb", "Viajes.dbb", "Viajes.mbb"}));
 }
 
 TEST(NetscapeExport, OurOwnExportImportsBackTheSame) {

@@ -526,7 +526,9 @@ TEST_F(UpdateCheck, StopReachesARunningExtraction) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(boxes.boxes.empty());  // neither the error box nor the announcement
     EXPECT_EQ(host.events, std::vector<std::string>({"close"}));
-    // The file being written went with the extraction, no temporary file left.
-    EXPECT_EQ(QDir(bookmarks).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-              QStringList({"grande.mbb"}));
+    // The file being written went with the extraction, no temporary file left (the
+    // writers' lock file stays, as it always does).
+    QStringList left = QDir(bookmarks).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    left.removeAll(".korrix-lock");
+    EXPECT_EQ(left, QStringList({"grande.mbb"}));
 }
