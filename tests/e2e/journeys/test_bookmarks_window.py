@@ -11,6 +11,7 @@ when a key lands somewhere unexpected. What is checked is what a person sees (th
 lists mark, the thumbnail's colour) and what korrix wrote to the folder files."""
 
 import os
+import time
 
 import korrixdriver as d
 
@@ -369,11 +370,21 @@ class BookmarksWindow(d.Journey):
         dialog = book.box("^Modificar descripción$")
         d.key("ctrl+c")
         self.assertEqual(d.wait_for("the description on the clipboard", lambda: d.selection_text(), 10), title)
-        # Typed in Cyrillic, the new description is stored the same way and kept in order.
-        # Letters the keyboard lacks are typed one by one: xdotool lends each a spare key,
-        # and a quick second letter may find the key still lent to the first.
-        for letter in "Москва":
-            d.type_text(letter)
+        # Typed in Cyrillic on a Russian keyboard layout, the new description is stored the
+        # same way and kept in order. (Letters missing from the layout would be typed through
+        # key mappings made for the moment, which race the program and lose letters.)
+        spanish = d.keyboard_layout("ru")
+        try:
+            time.sleep(0.5)
+            d.key("ctrl+a")
+            d.type_text("Москва")
+            d.key("ctrl+a", "ctrl+c")
+            self.assertEqual(d.wait_for("the typed description on the clipboard",
+                                        lambda: d.selection_text() if d.selection_text() != title else None, 10),
+                             "Москва")
+        finally:
+            d.keyboard_layout(spanish)
+            time.sleep(0.5)
         d.screenshot("bookmarks-description-cyrillic-typed")
         d.key("Return")
         book.gone(dialog, "the description dialog")
