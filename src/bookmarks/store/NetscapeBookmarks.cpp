@@ -222,10 +222,6 @@ QString NotesText(QString raw) {
     return lines.join('\n');
 }
 
-// --- writing -------------------------------------------------------------------------------
-
-QString Escaped(const QString& text) { return text.toHtmlEscaped(); }
-
 // --- storing -------------------------------------------------------------------------------
 
 // Text for the folder files: Windows-1252, other characters as references.
@@ -399,19 +395,19 @@ QByteArray WriteNetscapeBookmarks(const std::vector<TTravelFolder>& folders) {
     const QString now = QString::number(QDateTime::currentSecsSinceEpoch());
     for (const TTravelFolder& folder : folders) {
         out += QStringLiteral("    <DT><H3 ADD_DATE=\"%1\">%2</H3>\n    <DL><p>\n")
-                   .arg(now, Escaped(folder.Path.join(QStringLiteral(" - "))));
+                   .arg(now, folder.Path.join(QStringLiteral(" - ")).toHtmlEscaped());
         for (const TTravelLink& link : folder.Links) {
-            out += QStringLiteral("        <DT><A HREF=\"%1\" ADD_DATE=\"%2\"").arg(Escaped(link.Address), now);
+            out += QStringLiteral("        <DT><A HREF=\"%1\" ADD_DATE=\"%2\"").arg(link.Address.toHtmlEscaped(), now);
             if (link.Checked) out += QStringLiteral(" KORRIX_CHECKED=\"1\"");
             if (!link.Picture.isEmpty())
                 out += QStringLiteral(" KORRIX_PICTURE=\"data:image/jpeg;base64,%1\"")
                            .arg(QString::fromLatin1(link.Picture.toBase64()));
-            out += QStringLiteral(">%1</A>\n").arg(Escaped(link.Title));
+            out += QStringLiteral(">%1</A>\n").arg(link.Title.toHtmlEscaped());
             if (!link.Notes.isEmpty()) {
                 // Line breaks become <BR>, which other browsers show and our reader turns
                 // back into lines.
                 QStringList lines = link.Notes.split('\n');
-                for (QString& line : lines) line = Escaped(line);
+                for (QString& line : lines) line = line.toHtmlEscaped();
                 out += QStringLiteral("        <DD>%1\n").arg(lines.join(QStringLiteral("<BR>")));
             }
         }
