@@ -60,14 +60,14 @@ def pss_mb(pid):
     return total / 1024.0
 
 
-def window_with(title, timeout=30.0):
+def window_with(title, timeout=30.0, who=""):
     end = time.time() + timeout
     while time.time() < end:
         r = run("xdotool", "search", "--name", title)
         if r.returncode == 0 and r.stdout.strip():
             return r.stdout.split()[0]
         time.sleep(0.05)
-    raise TimeoutError(f"no window titled {title!r}")
+    raise TimeoutError(f"{who}: no window titled {title!r}")
 
 
 def key(*keys):
@@ -108,7 +108,7 @@ def title_of(page):
 
 def one_tab(browser, pages):
     browser.start("file://" + pages[0])
-    window_with(title_of(pages[0]))
+    window_with(title_of(pages[0]), who=browser.name)
     time.sleep(5)
     mb = pss_mb(browser.proc.pid)
     browser.stop()
@@ -117,15 +117,16 @@ def one_tab(browser, pages):
 
 def ten_tabs(browser, pages):
     browser.start("file://" + pages[0])
-    window = window_with(title_of(pages[0]))
+    window = window_with(title_of(pages[0]), who=browser.name)
     run("xdotool", "windowactivate", "--sync", window)
     for page in pages[1:]:
         key("ctrl+t")
-        time.sleep(0.4)
+        # The new tab takes its focus before the address key is pressed.
+        time.sleep(1.0)
         key("ctrl+l")
         type_text("file://" + page)
         key("Return")
-        window_with(title_of(page))
+        window_with(title_of(page), who=browser.name)
     time.sleep(max(0.0, 20 - (time.time() - browser.started)))
     mb = pss_mb(browser.proc.pid)
     browser.stop()
@@ -151,6 +152,9 @@ def main():
                    XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_DATA_HOME=os.path.join(work, "data"),
                    XDG_CACHE_HOME=os.path.join(work, "cache"), HOME=os.path.join(work, "home"))
         os.makedirs(env["HOME"], exist_ok=True)
+        # The engines refuse to run as root with their sandbox on (CI runs as root).
+        if os.geteuid() == 0:
+            env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
         pages = sorted(os.path.join(PAGES, p) for p in os.listdir(PAGES) if p.endswith(".html"))
         browsers = [Browser("korrix", [os.path.join(inst, "korrix")], env),
                     Browser("bare", [os.path.join(build, "bin", "bare_webengine_page")], env)]

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Time from process start to the first local page shown: korrix (from a private copy of
-# the demo installation) beside a bare Qt WebEngine program, alternating, under a private
-# Xvfb. A run ends when a window whose caption holds the page's title exists (polled with
-# xdotool). Prints every run and the medians in milliseconds.
+# the demo installation) beside a bare Qt WebEngine program and, when it is installed
+# (apt-get install falkon), Falkon, alternating, under a private Xvfb. A run ends when a
+# window whose caption holds the page's title exists (polled with xdotool). Prints every
+# run, the medians in milliseconds and korrix's ratios to its peers.
+# With KORRIX_DEBUG=1 in the environment korrix and the bare program print the times of
+# their start-up steps on stderr; this script throws stderr away, run them by hand for it.
 # Usage: bench/browser/run.sh [build-folder] [rounds]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -19,36 +22,58 @@ cp -r "$build/demo/." "$work/inst/"
 printf '[Korrix]\r\nPath=%s\r\nSkin=belvane\r\nComprobar=NO\r\nActualizar=NO\r\n' "$work/inst" > "$work/inst/Prefs.ini"
 printf '<!DOCTYPE html><html><head><title>bench-listo</title></head><body><h1>Hola</h1></body></html>' > "$work/page.html"
 export KORRIX_REGISTRY="$work/registry.reg" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
+export HOME="$work/home"
+mkdir -p "$HOME"
+# The engines refuse to run as root with their sandbox on (CI runs as root).
+[ "$(id -u)" = 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 
-# once PROGRAM: milliseconds until the page's title is in a window caption.
+# once PROGRAM [OPTION...]: milliseconds until the page's title is in a window caption
+# ("-" when it never came within 30 s).
 once() {
-  local start end pid
+  local start end pid shown=0
   start=$(date +%s%N)
-  "$1" "$work/page.html" >/dev/null 2>&1 &
+  "$@" "file://$work/page.html" >/dev/null 2>&1 &
   pid=$!
-  for _ in $(seq 1 3000); do
-    if xdotool search --name "bench-listo" >/dev/null 2>&1; then break; fi
-    sleep 0.005
+  while [ $(( ($(date +%s%N) - start) / 1000000 )) -lt 30000 ]; do
+    if xdotool search --name "bench-listo" >/dev/null 2>&1; then shown=1; break; fi
+    sleep 0.01
   done
   end=$(date +%s%N)
   kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true
   # Let the engine's helper processes go before the next run.
   while xdotool search --name "bench-listo" >/dev/null 2>&1; do sleep 0.05; done
-  echo $(( (end - start) / 1000000 ))
+  sleep 0.5
+  if [ $shown = 1 ]; then echo $(( (end - start) / 1000000 )); else echo -; fi
 }
 
 median() { sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : int((v[NR/2]+v[NR/2+1])/2)}'; }
 
-korrix="$work/inst/korrix"
-bare="$build/bin/bare_webengine_page"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+
+names=(korrix bare)
+declare -A cmd=([korrix]="$work/inst/korrix" [bare]="$build/bin/bare_webengine_page")
+if command -v falkon >/dev/null; then
+  # Its own profile in the private folders; no extensions, as korrix has none.
+  names+=(falkon)
+  cmd[falkon]="falkon --no-extensions"
+else
+  echo "falkon is not installed (apt-get install falkon): measured without it"
+fi
 # One warm-up each: the first start creates the profile and fills the disk cache.
-once "$korrix" >/dev/null
-once "$bare" >/dev/null
-: > "$work/k"; : > "$work/b"
+for n in "${names[@]}"; do once ${cmd[$n]} >/dev/null; : > "$work/$n"; done
 for i in $(seq 1 "$rounds"); do
-  k=$(once "$korrix"); b=$(once "$bare")
-  echo "round $i: korrix $k ms, bare $b ms"
-  echo "$k" >> "$work/k"; echo "$b" >> "$work/b"
+  line="round $i:"
+  for n in "${names[@]}"; do
+    t=$(once ${cmd[$n]})
+    line="$line $n $t ms,"
+    [ "$t" != - ] && echo "$t" >> "$work/$n"
+  done
+  echo "${line%,}"
 done
-mk=$(median < "$work/k"); mb=$(median < "$work/b")
-echo "median: korrix $mk ms, bare Qt WebEngine $mb ms, ratio $(awk -v a="$mk" -v b="$mb" 'BEGIN {printf "%.2f", a / b}')"
+line="median:"
+declare -A med
+for n in "${names[@]}"; do med[$n]=$(median < "$work/$n"); line="$line $n ${med[$n]} ms,"; done
+echo "${line%,}"
+echo "korrix / bare Qt WebEngine: $(ratio "${med[korrix]}" "${med[bare]}") (goal: at most 1.10)"
+[ -n "${med[falkon]:-}" ] && echo "korrix / Falkon: $(ratio "${med[korrix]}" "${med[falkon]}") (goal: below 1.00)"
+exit 0

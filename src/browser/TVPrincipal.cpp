@@ -5,6 +5,7 @@
 #include "cab/TCABFile.h"
 #include "platform/WebEngineBrowserControl.h"
 #include "platform/application.h"
+#include "platform/debug.h"
 #include "platform/display.h"
 #include "platform/errors.h"
 #include "platform/guarded.h"
@@ -23,6 +24,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 #include <algorithm>
 #include <limits>
 
@@ -101,16 +103,27 @@ TVPrincipal::TVPrincipal(const QStringList& arguments, settings::Installation in
     if (!factory_)
         factory_ = [](QWidget* owner) -> platform::BrowserControl* { return new platform::WebEngineBrowserControl(owner); };
     CreateForm();
+    platform::DebugStep("main window's controls made");
     FormCreate();
+    platform::DebugStep("skin applied");
     if (creationRefused_) return;
     show();
+    platform::DebugStep("main window shown");
     FormShow();
+    platform::DebugStep("main window ready");
+    // The desktop registration comes with the first page (DocumentComplete), or after this.
+    QTimer::singleShot(kDesktopRegistrationDelayMs, this, [this] { StartDesktopRegistration(); });
 }
 
 TVPrincipal::~TVPrincipal() {
     // A running check uses CABFile and the bookmarks window, which may die with this
     // window's children: it ends before anything else goes.
     StopBookmarkUpdate();
+    // The registration's worker may still be writing the registry or waiting for a tool.
+    if (registration_) {
+        registration_->wait();
+        delete registration_;
+    }
     qApp->removeEventFilter(this);
     // Closing the window moves the focus, which makes the children report changes; by
     // then this object is no longer a TVPrincipal and must not receive them.
@@ -312,9 +325,8 @@ void TVPrincipal::PlaceFormLayout() {
 void TVPrincipal::FormCreate() {
     // The program-wide error policy lives in KorrixApplication::notify: nothing to install.
     FirstSkinApply = true;
-    // The registration runs before the guarded block of the design; a failure there (no
-    // rights to the registry) must not keep the settings and the skin from being read.
-    Guarded("TVPrincipal::RegisterPackageFileTypes", [&] { RegisterPackageFileTypes(); });
+    // The package types are registered later, on a worker, once the first page has come
+    // (StartDesktopRegistration): a page must not wait for registry writes and desktop tools.
     Guarded("TVPrincipal::FormCreate", [&] {
         TypedAddress = false;
         if (platform::CurrentDisplay().width < 800) {
@@ -356,6 +368,7 @@ void TVPrincipal::FormShow() {
     shown_ = true;
     Guarded("TVPrincipal::FormShow", [&] {
         NewTab();
+        platform::DebugStep("first tab made");
         Control->SetActivePageIndex(0);
         if (Browsers.isEmpty() || !Browsers.first()) throw platform::KorrixError("List index out of bounds (0)");
         CurrentBrowser = Browsers.first();
@@ -368,6 +381,7 @@ void TVPrincipal::FormShow() {
                 NavigateCurrent(ReadInternetShortcut(argument));
             else
                 NavigateCurrent(argument);
+            platform::DebugStep("first page asked for");
             OpenStartupBookmarks(Install.BookmarksDir, [this](const QString& address) {
                 NewTab();
                 NavigateNewest(address);
@@ -734,7 +748,10 @@ void TVPrincipal::WebBrowserBeforeNavigate2(platform::BrowserControl* sender, co
         LockDrawing(this);
         if (QWidget* page = Control->currentWidget()) page->update();
         UnlockDrawing();
-        repaint();
+        // Painted with what the lines below change, by the pending messages they process
+        // (or by the next pass of the loop for a tab in the background): one paint of the
+        // whole window, not two.
+        update();
         if (IsCurrent(sender)) {
             SetButtonState(Bparar, true);
             if (!address.contains(QStringLiteral("mailto:"))) UrlCombo->setEditText(address);
@@ -768,6 +785,7 @@ void TVPrincipal::RecordTypedAddress(const QString& address) {
 
 void TVPrincipal::WebBrowserDocumentComplete(platform::BrowserControl* sender) {
     Guarded("TVPrincipal::DocumentComplete", [&] { SetTabIcon(sender, 2); });
+    StartDesktopRegistration();
 }
 
 void TVPrincipal::WebBrowserDownloadBegin(platform::BrowserControl* sender) {
@@ -822,6 +840,7 @@ void TVPrincipal::WebBrowserStatusTextChange(platform::BrowserControl* sender, c
 
 void TVPrincipal::WebBrowserTitleChange(platform::BrowserControl* sender, const QString& text) {
     Guarded("TVPrincipal::TitleChange", [&] {
+        platform::DebugStep("page title");
         const QString t = CutTitle(text);
         const int i = IndexOfBrowser(sender);
         if (i >= 0) Control->SetPageCaption(i, t);

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QList>
 #include <QPointer>
+#include <QThread>
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
@@ -102,7 +103,9 @@ QString CustomButtonTarget(const QString& buttonName, const std::string& info);
 // How the main window ties the package file types into the desktop; the start hands in
 // its shell registration, and a window without hooks registers nothing.
 struct TDesktopHooks {
-    // At creation: the registry values of the package types and their desktop side.
+    // Once per window, on a worker thread, when the first page has come (or
+    // kDesktopRegistrationDelayMs after the window was shown): the registry values of the
+    // package types and their desktop side. It must not touch widgets.
     std::function<void()> RegisterPackageFileTypes;
     // At every activation: the skin type's install command, pointed at this installer.
     std::function<void()> RewritePackageInstallCommand;
@@ -111,6 +114,9 @@ struct TDesktopHooks {
 class TVPrincipal : public QWidget, public TDownloadHost {
     Q_OBJECT
 public:
+    // The longest the desktop registration waits for the first page.
+    static constexpr int kDesktopRegistrationDelayMs = 5000;
+
     // Creates the window and runs its creation and show handlers; the window is visible
     // unless the creation refused (CreationRefused). arguments are the program's
     // (arguments[1], when present, is the first tab's address or file); factory makes the
@@ -243,6 +249,8 @@ signals:
     // Applying a skin has put its pictures in Recursos: the windows drawn from it (the
     // bookmarks window) take theirs now. Emitted where the skin's order of steps puts it.
     void SkinPicturesChanged();
+    // The package-type registration started by StartDesktopRegistration has ended.
+    void DesktopRegistered();
 
 public:
     QWidget* AnnouncementParent() override { return this; }
@@ -331,8 +339,14 @@ public:
     void RecordTypedAddress(const QString& address);
 
     // The desktop hooks the window was given (TDesktopHooks); nothing without them.
+    // RegisterPackageFileTypes runs here and now, on the calling thread.
     void RegisterPackageFileTypes();
     void RewritePackageInstallCommand();
+    // Starts the window's package-type registration on a worker thread, once: the start
+    // of a page must not wait for registry writes and desktop tools. DesktopRegistered is
+    // emitted (on this thread) when it has ended, whatever its outcome.
+    void StartDesktopRegistration();
+    bool DesktopRegistrationDone() const { return registrationDone_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -363,4 +377,7 @@ private:
     bool creationRefused_ = false;
     bool shown_ = false;
     QString lastHint_;
+    // The registration's worker; waited for before the window goes.
+    QThread* registration_ = nullptr;
+    bool registrationDone_ = false;
 };

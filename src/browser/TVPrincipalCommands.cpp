@@ -5,6 +5,7 @@
 
 #include "browser/TOpcionesInternet.h"
 #include "browser/TVSkins.h"
+#include "platform/debug.h"
 #include "platform/guarded.h"
 #include "skin/SkinSettings.h"
 
@@ -221,4 +222,23 @@ void TVPrincipal::RegisterPackageFileTypes() {
 
 void TVPrincipal::RewritePackageInstallCommand() {
     if (desktop_.RewritePackageInstallCommand) desktop_.RewritePackageInstallCommand();
+}
+
+void TVPrincipal::StartDesktopRegistration() {
+    if (registration_) return;
+    registration_ = QThread::create([hook = desktop_.RegisterPackageFileTypes] {
+        // A failure (no rights to the registry) costs the registration, nothing else.
+        try {
+            if (hook) hook();
+        } catch (const std::exception& e) {
+            platform::DropError("TVPrincipal::RegisterPackageFileTypes", &e);
+        } catch (...) {
+            platform::DropError("TVPrincipal::RegisterPackageFileTypes", nullptr);
+        }
+    });
+    connect(registration_, &QThread::finished, this, [this] {
+        registrationDone_ = true;
+        emit DesktopRegistered();
+    });
+    registration_->start(QThread::LowPriority);
 }

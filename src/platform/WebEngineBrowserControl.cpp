@@ -3,6 +3,7 @@
 
 #include "platform/WebEngineDownloads.h"
 #include "platform/WebEngineFindDialog.h"
+#include "platform/debug.h"
 #include "platform/errors.h"
 #include "platform/registry.h"
 #include "platform/text.h"
@@ -50,6 +51,7 @@ QWebEngineProfile* KorrixWebProfile() {
         EngineUserAgent() = p->httpUserAgent();
         // Files the pages offer for download are asked for once per profile, not per tab.
         InstallDownloadHandler(p);
+        DebugStep("web profile made");
         return p;
     }();
     return profile;
@@ -173,6 +175,7 @@ WebEngineBrowserControl::WebEngineBrowserControl(QWidget* parent) : BrowserContr
     view_->setPage(page_);
     layout->addWidget(view_);
     setFocusProxy(view_);
+    DebugStep("web view made");
 
     connect(page_, &QWebEnginePage::loadingChanged, this, &WebEngineBrowserControl::OnLoadingChanged);
     connect(page_, &QWebEnginePage::newWindowRequested, this, &WebEngineBrowserControl::OnNewWindowRequested);

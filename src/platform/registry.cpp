@@ -772,6 +772,9 @@ void Registry::CreateKey(RegRoot root, std::string_view path) {
 
 void Registry::SetValue(RegRoot root, std::string_view path, RegValue value) {
     Update([&](RegistryTree& t) {
+        // The same value again changes nothing: the file is not rewritten (and synced) for it.
+        if (const auto old = t.FindValue(root, path, value.name); old && old->type == value.type && old->data == value.data)
+            return false;
         t.SetValue(root, path, value);
         return true;
     });

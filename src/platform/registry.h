@@ -126,6 +126,7 @@ public:
     void SetString(RegRoot root, std::string_view path, std::string_view name, std::string_view text);
     void SetExpandString(RegRoot root, std::string_view path, std::string_view name, std::string_view text);
     void SetDWord(RegRoot root, std::string_view path, std::string_view name, uint32_t number);
+    // The file is left untouched when the value is already stored with that type and data.
     void SetValue(RegRoot root, std::string_view path, RegValue value);
     // False (and the file untouched) when the key or the value does not exist.
     bool DeleteValue(RegRoot root, std::string_view path, std::string_view name);

@@ -5,10 +5,12 @@
 #include "bookmarks/TVCModLink.h"
 #include "bookmarks/TVSMS.h"
 #include "platform/application.h"
+#include "platform/debug.h"
 #include "platform/messagebox.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/WebEngineCatalog.h"
+#include "platform/WebEngineRendering.h"
 #include "settings/Installation.h"
 #include "settings/UserInstallation.h"
 #include "startup/ShellRegistration.h"
@@ -84,6 +86,7 @@ bool TKorrixStartup::Run() {
     Splash = new TVSplash();
     Splash->show();
     Splash->repaint();
+    platform::DebugStep("splash shown");
     // The program's title; the windows keep their own captions.
     platform::SetApplicationTitle(QString::fromLatin1(kProductName));
 
@@ -109,6 +112,7 @@ bool TKorrixStartup::Run() {
     }
 
     // The installation of this run, read once and handed to the windows that use it.
+    platform::DebugStep("checks done");
     const settings::Installation install = settings::Installation::Load(prefs);
     host_ = std::make_unique<TMainBookHost>(install);
     TDesktopHooks desktop;
@@ -116,12 +120,15 @@ bool TKorrixStartup::Run() {
     desktop.RewritePackageInstallCommand = [] { RewritePackageInstallCommand(); };
     VPrincipal = std::make_unique<TVPrincipal>(arguments_, install, std::move(desktop), factory_);
     host_->SetWindow(VPrincipal.get());
+    platform::DebugStep("main window made");
     if (VPrincipal->CreationRefused()) return false;
     FallBackToShippedSkin(prefs, install);
     // A tool window of the main window: the window manager keeps it above its owner.
     VSMS = new bookmarks::TVSMS(host_.get(), VPrincipal.get());
     QCoreApplication::processEvents();
+    platform::DebugStep("quick lists made");
     Book = new bookmarks::TBook(host_.get(), VPrincipal->Recursos);
+    platform::DebugStep("bookmarks window made");
     // Every later skin reaches the bookmarks window's pictures at its step.
     QObject::connect(VPrincipal.get(), &TVPrincipal::SkinPicturesChanged, Book, &bookmarks::TBook::ApplySkinPictures);
     QCoreApplication::processEvents();
@@ -133,6 +140,7 @@ bool TKorrixStartup::Run() {
     Splash->deleteLater();
     QCoreApplication::processEvents();
     Splash = nullptr;
+    platform::DebugStep("splash released");
     return true;
 }
 
@@ -148,10 +156,14 @@ int RunKorrix(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     int qtArgc = argc > 0 ? 1 : 0;
+    platform::DebugStep("main");
     platform::KorrixApplication app(qtArgc, argv);
     platform::InstallSpanishTranslations(app);
     platform::InstallEngineCatalog(app);
+    // Before the first page: the engine draws in software where OpenGL itself does.
+    platform::PrepareEngineRendering();
 
+    platform::DebugStep("application made");
     TKorrixStartup start(BrowserArguments(arguments));
     if (!start.Run()) return start.VPrincipal ? 1 : 0;
     return app.exec();

@@ -1,11 +1,15 @@
 #pragma once
 // A desktop-shell double: records every call in order and touches nothing; what the
 // desktop is asked is answered from fields. Installs itself on construction and restores
-// the desktop's shell after.
+// the desktop's shell after. Calls may come from several threads (the main window
+// registers the package types on a worker): they are recorded one at a time.
 #include "platform/shell.h"
 
+#include <QMutex>
+#include <QMutexLocker>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 
 namespace testing_helpers {
 
@@ -17,12 +21,16 @@ public:
     ShellRecorder& operator=(const ShellRecorder&) = delete;
 
     bool OpenAddress(const QString& address) override {
-        calls << "open " + address;
+        Record("open " + address);
         return openResult;
     }
-    void RegisterPackageTypes(const QString& installer) override { calls << "types " + installer; }
-    void UpdateInstaller(const QString& installer) override { calls << "installer " + installer; }
-    void MakeDefaultBrowser(const QString& program) override { calls << "browser " + program; }
+    void RegisterPackageTypes(const QString& installer) override {
+        Record("types " + installer);
+        QMutexLocker lock(&mutex_);
+        typesThread = QThread::currentThread();
+    }
+    void UpdateInstaller(const QString& installer) override { Record("installer " + installer); }
+    void MakeDefaultBrowser(const QString& program) override { Record("browser " + program); }
     QString DefaultWebBrowser() override {
         ++defaultBrowserAsked;
         return defaultBrowser;
@@ -35,6 +43,15 @@ public:
     // often it was asked.
     QString defaultBrowser;
     int defaultBrowserAsked = 0;
+    // The thread the last RegisterPackageTypes came on.
+    QThread* typesThread = nullptr;
+
+private:
+    void Record(const QString& call) {
+        QMutexLocker lock(&mutex_);
+        calls << call;
+    }
+    QMutex mutex_;
 };
 
 } // namespace testing_helpers

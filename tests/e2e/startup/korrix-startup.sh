@@ -90,10 +90,14 @@ done
 [ -s "$work/agents" ] || { echo "no request within 30 s"; cat "$work/out.txt"; exit 1; }
 grep -q 'BelvaneClub; belvane' "$work/agents" || { echo "token missing from:"; cat "$work/agents"; exit 1; }
 echo "ok: user agent $(head -n1 "$work/agents")"
-kill "$pid"; wait "$pid" 2>/dev/null; pid=""
 
-# The desktop learned the package types during the start.
+# The desktop learns the package types once the first page has come, while korrix runs.
 : > "$work/some.tws"
+for _ in $(seq 1 300); do
+  [ "$(xdg-mime query default application/x-quelmar-skincab 2>/dev/null)" = tessaro.desktop ] && break
+  sleep 0.1
+done
+kill "$pid"; wait "$pid" 2>/dev/null; pid=""
 type=$(xdg-mime query filetype "$work/some.tws" 2>/dev/null)
 [ "$type" = application/x-quelmar-skincab ] || { echo "xdg-mime names '$type' for some.tws"; exit 1; }
 handler=$(xdg-mime query default "$type" 2>/dev/null)

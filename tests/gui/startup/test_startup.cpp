@@ -214,8 +214,16 @@ void TestStartup::startsAndCreatesWindowsInOrder() {
         QVERIFY(start->VSMS && start->Book && start->VCMod && start->VCModLink);
         QVERIFY(!start->VSMS->isVisible() && !start->Book->isVisible());
         QTRY_VERIFY(start->Splash.isNull());
-        // The main window's creation registered the package types.
-        QCOMPARE(env.shell.calls.value(0), "types " + env.program + "/tessaro");
+        // The package types wait for the first page: the start has not registered them,
+        // and does so on a thread of its own once the page has come.
+        QVERIFY(!env.shell.calls.contains("types " + env.program + "/tessaro"));
+        QCOMPARE(Cls(".twb"), std::string("<none>"));
+        auto* first = qobject_cast<FakeBrowserControl*>(start->VPrincipal->Browsers.value(0).data());
+        QVERIFY(first);
+        first->FireDocumentComplete();
+        QTRY_VERIFY(start->VPrincipal->DesktopRegistrationDone());
+        QVERIFY(env.shell.calls.contains("types " + env.program + "/tessaro"));
+        QVERIFY(env.shell.typesThread && env.shell.typesThread != QThread::currentThread());
         QCOMPARE(Cls(".twb"), std::string("Quelmar.BookCab"));
     }
     QCOMPARE(WindowsOf<bookmarks::TBook>() + WindowsOf<bookmarks::TVSMS>(), 0);

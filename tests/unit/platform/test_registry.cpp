@@ -9,6 +9,9 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sys/stat.h>
+
 using platform::RegistryTree;
 using platform::RegRoot;
 using platform::RegType;
@@ -248,6 +251,43 @@ TEST(RegistryFile, WritesReadAndDeletesThroughTheFile) {
     EXPECT_FALSE(reg.KeyExists(HKCU, "Software\\Korrix"));
     const QStringList left = QDir(temp.folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     EXPECT_EQ(left, (QStringList{"registry.reg", "registry.reg.lock"})) << "no temporary files left";
+}
+
+ino_t Inode(const QString& file) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The file is replaced only for a real change: the same value again (a name spelled in
+// another case included) leaves it as it is; another text, another type or a value on a
+// new key replace it.
+TEST(RegistryFile, RewritingTheSameValueLeavesTheFileAlone) {
+    TempRegistry temp;
+    platform::Registry reg = temp.registry();
+    reg.SetString(HKCR, "Quelmar.SkinCab\\shell", "", "install");
+    reg.SetDWord(HKCR, "Quelmar.SkinCab", "BrowserFlags", 8);
+    struct Row {
+        const char* what;
+        std::function<void()> write;
+        bool replaced;
+    };
+    const Row rows[] = {
+        {"same text", [&] { reg.SetString(HKCR, "Quelmar.SkinCab\\shell", "", "install"); }, false},
+        {"same number, key and name in other case", [&] { reg.SetDWord(HKCR, "quelmar.skincab", "BROWSERFLAGS", 8); }, false},
+        {"other text", [&] { reg.SetString(HKCR, "Quelmar.SkinCab\\shell", "", "open"); }, true},
+        {"same bytes, other type", [&] { reg.SetExpandString(HKCR, "Quelmar.SkinCab\\shell", "", "open"); }, true},
+        {"other number", [&] { reg.SetDWord(HKCR, "Quelmar.SkinCab", "BrowserFlags", 9); }, true},
+        {"same value on a new key", [&] { reg.SetDWord(HKCR, "Quelmar.BookCab", "BrowserFlags", 9); }, true},
+    };
+    for (const Row& row : rows) {
+        // A file put in place by a save is a new file: its inode tells a replacement apart.
+        const ino_t before = Inode(temp.file());
+        const QByteArray bytes = ReadFile(temp.file());
+        row.write();
+        EXPECT_EQ(Inode(temp.file()) != before, row.replaced) << row.what;
+        if (!row.replaced) EXPECT_EQ(ReadFile(temp.file()), bytes) << row.what;
+    }
+    EXPECT_EQ(reg.ReadValue(HKCR, "Quelmar.SkinCab\\shell", "")->type, RegType::ExpandString);
 }
 
 TEST(RegistryFile, DeletingNothingCreatesNothing) {
