@@ -380,8 +380,11 @@ void TBook::CreateForm() {
     PopupMenu2->addSeparator();
     ActActualizarImagen = PopupMenu2->addAction(QStringLiteral("Actualizar imagen"));
     ActActualizarImagenes = PopupMenu2->addAction(QStringLiteral("Actualizar imágenes de la carpeta"));
-    connect(ActActualizarImagen, &QAction::triggered, this, [this] { ActualizarImagenClick(); });
-    connect(ActActualizarImagenes, &QAction::triggered, this, [this] { ActualizarImagenesClick(); });
+    // Once the menu has closed: the taker may open its hidden window for the page, which
+    // must not open under a popup still open.
+    connect(ActActualizarImagen, &QAction::triggered, this, [this] { ActualizarImagenClick(); }, Qt::QueuedConnection);
+    connect(ActActualizarImagenes, &QAction::triggered, this, [this] { ActualizarImagenesClick(); },
+            Qt::QueuedConnection);
     connect(PopupMenu2, &QMenu::aboutToShow, this, [this] { UpdateMenuStates(); });
     PopupMenu2->addSeparator();
     // Ctrl+F (the window's shortcut below) opens the same search.
@@ -1394,8 +1397,7 @@ void TBook::ImportFile(const QString& path) {
     Guarded("TBook::ImportFile", [&] {
         const QString title = QString::fromLatin1(kAppTitle);
         auto refuse = [&](const QString& why) {
-            platform::ShowMessage(this, title, why + QStringLiteral(":\n\n") + path, platform::MbButtons::Ok,
-                                  platform::MbIcon::Warning);
+            platform::ShowMessage(this, title, why + QStringLiteral(":\n\n") + path);
         };
         QFile file(path);
         if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
@@ -1439,10 +1441,9 @@ void TBook::ImportFile(const QString& path) {
             FillBookmarks(0);
         });
         if (failed) {
-            platform::ShowMessage(this, title, QStringLiteral("No se pudieron importar todos los favoritos."),
-                                  platform::MbButtons::Ok, platform::MbIcon::Warning);
+            platform::ShowMessage(this, title, QStringLiteral("No se pudieron importar todos los favoritos."));
         } else {
-            platform::ShowMessage(this, title, report.Text(), platform::MbButtons::Ok, platform::MbIcon::Information);
+            platform::ShowMessage(this, title, report.Text());
         }
     });
 }
@@ -1472,8 +1473,7 @@ void TBook::ExportFile(const QString& path) {
         }
         if (!written) {
             platform::ShowMessage(this, QString::fromLatin1(kAppTitle),
-                                  QStringLiteral("No se pudo escribir el archivo:\n\n") + path, platform::MbButtons::Ok,
-                                  platform::MbIcon::Warning);
+                                  QStringLiteral("No se pudo escribir el archivo:\n\n") + path);
         }
     });
 }

@@ -191,6 +191,7 @@ private slots:
             QCOMPARE(b.ActActualizarImagen->isEnabled(), lent);
             QCOMPARE(b.ActActualizarImagenes->isEnabled(), lent);
             b.ActActualizarImagen->trigger();
+            QCoreApplication::processEvents();
             QCOMPARE(b.Refreshing(), lent);
             emit b.PopupMenu2->aboutToShow();
             QVERIFY(!b.ActActualizarImagen->isEnabled());
@@ -1477,6 +1478,7 @@ private slots:
         b.PageTimeoutMs = 1234;
         Select(1);
         b.ActActualizarImagen->trigger();
+        QCoreApplication::processEvents();
         QCOMPARE(taker.asked, Q({"http://b.test/"}));
         QCOMPARE(taker.timeouts, QList<int>{1234});
         QVERIFY(b.Progreso->isVisible());
@@ -1528,6 +1530,7 @@ private slots:
         TBook& b = Show();
         Select(2);
         b.ActActualizarImagenes->trigger();
+        QCoreApplication::processEvents();
         QCOMPARE(b.Progreso->maximum(), 3);
         for (int k = 0; k < 3; ++k) {
             QCOMPARE(b.Progreso->value(), k);
@@ -1574,6 +1577,7 @@ private slots:
         host_.taker = &taker;
         TBook& b = Show();
         b.ActActualizarImagenes->trigger();
+        QCoreApplication::processEvents();
         taker.Answer(Thumbnail(kGreen));
         QCOMPARE(taker.current, QString("http://b.test/"));
         if (how == "button") {
@@ -1618,6 +1622,7 @@ private slots:
         host_.taker = &taker;
         TBook& b = Show();
         b.ActActualizarImagenes->trigger();
+        QCoreApplication::processEvents();
         taker.Answer(Thumbnail(kGreen));
         QCOMPARE(taker.current, QString("http://b.test/"));
         // While B's page loads, a package puts new files in Alfa's place, as an installer does.
