@@ -380,11 +380,8 @@ void TBook::CreateForm() {
     PopupMenu2->addSeparator();
     ActActualizarImagen = PopupMenu2->addAction(QStringLiteral("Actualizar imagen"));
     ActActualizarImagenes = PopupMenu2->addAction(QStringLiteral("Actualizar imágenes de la carpeta"));
-    // Once the menu has closed: the taker may open its hidden window for the page, which
-    // must not open under a popup still open.
-    connect(ActActualizarImagen, &QAction::triggered, this, [this] { ActualizarImagenClick(); }, Qt::QueuedConnection);
-    connect(ActActualizarImagenes, &QAction::triggered, this, [this] { ActualizarImagenesClick(); },
-            Qt::QueuedConnection);
+    connect(ActActualizarImagen, &QAction::triggered, this, [this] { ActualizarImagenClick(); });
+    connect(ActActualizarImagenes, &QAction::triggered, this, [this] { ActualizarImagenesClick(); });
     connect(PopupMenu2, &QMenu::aboutToShow, this, [this] { UpdateMenuStates(); });
     PopupMenu2->addSeparator();
     // Ctrl+F (the window's shortcut below) opens the same search.

@@ -191,7 +191,6 @@ private slots:
             QCOMPARE(b.ActActualizarImagen->isEnabled(), lent);
             QCOMPARE(b.ActActualizarImagenes->isEnabled(), lent);
             b.ActActualizarImagen->trigger();
-            QCoreApplication::processEvents();
             QCOMPARE(b.Refreshing(), lent);
             emit b.PopupMenu2->aboutToShow();
             QVERIFY(!b.ActActualizarImagen->isEnabled());
@@ -1478,7 +1477,6 @@ private slots:
         b.PageTimeoutMs = 1234;
         Select(1);
         b.ActActualizarImagen->trigger();
-        QCoreApplication::processEvents();
         QCOMPARE(taker.asked, Q({"http://b.test/"}));
         QCOMPARE(taker.timeouts, QList<int>{1234});
         QVERIFY(b.Progreso->isVisible());
@@ -1530,7 +1528,6 @@ private slots:
         TBook& b = Show();
         Select(2);
         b.ActActualizarImagenes->trigger();
-        QCoreApplication::processEvents();
         QCOMPARE(b.Progreso->maximum(), 3);
         for (int k = 0; k < 3; ++k) {
             QCOMPARE(b.Progreso->value(), k);
@@ -1577,7 +1574,6 @@ private slots:
         host_.taker = &taker;
         TBook& b = Show();
         b.ActActualizarImagenes->trigger();
-        QCoreApplication::processEvents();
         taker.Answer(Thumbnail(kGreen));
         QCOMPARE(taker.current, QString("http://b.test/"));
         if (how == "button") {
@@ -1607,6 +1603,26 @@ private slots:
         if (how == "button") QCOMPARE(b.lblImagenes->text(), QString("Imágenes actualizadas: 1; fallidas: 0"));
     }
 
+    void aBookmarkDeletedInTheWindowMeanwhile() {
+        MakeFolder(Dir(), "Alfa", {{"A", "http://a.test/", false, false, std::nullopt, kRed},
+                                   {"B", "http://b.test/", false, false, std::nullopt, kRed},
+                                   {"C", "http://c.test/", false, false, std::nullopt, kRed}});
+        FakePictureTaker taker;
+        host_.taker = &taker;
+        TBook& b = Show();
+        b.ActActualizarImagenes->trigger();
+        taker.Answer(Thumbnail(kGreen));
+        // While B's page loads, the person deletes A: B and C move up a record.
+        Select(0);
+        b.BEliminarGClick();
+        QCOMPARE(Lines(), Q({"B", "C"}));
+        taker.Answer(Thumbnail(kBlue));
+        taker.Answer(Thumbnail(kGreen));
+        QVERIFY(Same(StoredColour("Alfa", "B"), kBlue));
+        QVERIFY(Same(StoredColour("Alfa", "C"), kGreen));
+        QCOMPARE(b.lblImagenes->text(), QString("Imágenes actualizadas: 3; fallidas: 0"));
+    }
+
     void aFolderChangedWhileItsPicturesAreTaken_data() {
         QTest::addColumn<bool>("keepB"); // the new files still hold the bookmark B
         QTest::addColumn<QString>("status");
@@ -1622,11 +1638,12 @@ private slots:
         host_.taker = &taker;
         TBook& b = Show();
         b.ActActualizarImagenes->trigger();
-        QCoreApplication::processEvents();
         taker.Answer(Thumbnail(kGreen));
         QCOMPARE(taker.current, QString("http://b.test/"));
         // While B's page loads, a package puts new files in Alfa's place, as an installer does.
-        std::vector<Mark> package{{"0 primero", "http://0.test/", false, false, std::nullopt, kBlue}};
+        // B (the second bookmark shown) comes third in them.
+        std::vector<Mark> package{{"0 primero", "http://0.test/", false, false, std::nullopt, kBlue},
+                                  {"1 segundo", "http://1.test/", false, false, std::nullopt, kBlue}};
         if (keepB) package.push_back({"B", "http://b.test/", false, false, std::string("del paquete\r\n"), kBlue});
         package.push_back({"P", "http://p.test/", false, false, std::nullopt, kBlue});
         MakeFolder(Dir(), "Nuevo", package);
@@ -1637,14 +1654,16 @@ private slots:
         taker.Answer(Thumbnail(kGreen));
         // Nothing of the package is lost; B, where it is now, has the new picture; the
         // window shows the folder as it now is.
-        QCOMPARE(Q(Descriptions(Dir(), "Alfa")), keepB ? Q({"0 primero", "B", "P"}) : Q({"0 primero", "P"}));
+        QCOMPARE(Q(Descriptions(Dir(), "Alfa")),
+                 keepB ? Q({"0 primero", "1 segundo", "B", "P"}) : Q({"0 primero", "1 segundo", "P"}));
         QCOMPARE(Lines(), Q(Descriptions(Dir(), "Alfa")));
         QVERIFY(Same(StoredColour("Alfa", "0 primero"), kBlue));
+        QVERIFY(Same(StoredColour("Alfa", "1 segundo"), kBlue));
         QVERIFY(Same(StoredColour("Alfa", "P"), kBlue));
         if (keepB) {
             QVERIFY(Same(StoredColour("Alfa", "B"), kGreen));
             const auto records = Records(Dir(), "Alfa");
-            QCOMPARE(Run(Dir(), "Alfa", records[1].NotesOffset, records[1].NotesSize), std::string("del paquete\r\n"));
+            QCOMPARE(Run(Dir(), "Alfa", records[2].NotesOffset, records[2].NotesSize), std::string("del paquete\r\n"));
         }
         QCOMPARE(b.lblImagenes->text(), status);
         QVERIFY(!b.Refreshing());
