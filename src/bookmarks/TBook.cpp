@@ -3,6 +3,7 @@
 #include "bookmarks/BookLists.h"
 #include "bookmarks/BookPictures.h"
 #include "bookmarks/store/BookmarkFolders.h"
+#include "bookmarks/store/NetscapeBookmarks.h"
 #include "bookmarks/store/StoredText.h"
 #include "bookmarks/TVCMas.h"
 #include "bookmarks/TVCMod.h"
@@ -21,6 +22,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -31,6 +36,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
@@ -61,6 +68,31 @@ QByteArray Bytes(const std::string& s) { return QByteArray(s.data(), qsizetype(s
 const QString kDeleteBookmarkCaption = QStringLiteral("Eliminar Bookmark");
 const QString kDeleteFolderCaption = QStringLiteral("Eliminar carpeta");
 const QString kInfoCaption = QStringLiteral("Información");
+
+// The files the import and export dialogs offer.
+const QString kTravelFilter = QStringLiteral("Favoritos (*.html *.htm);;Todos los archivos (*)");
+
+// The refresh's row at the window's foot, under the lists.
+constexpr int kRefreshRowTop = 322;
+constexpr int kRefreshRowHeight = 16;
+
+// The desktop's file dialog, asking q.
+QString AskFileWithDialog(QWidget* parent, const TFileQuestion& q) {
+    QFileDialog dialog(parent, q.Caption);
+    dialog.setNameFilters(q.Filter.split(QStringLiteral(";;")));
+    if (q.Save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDefaultSuffix(QStringLiteral("html"));
+        dialog.selectFile(q.Proposed);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        if (!q.Proposed.isEmpty()) dialog.setDirectory(q.Proposed);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().constFirst();
+}
 
 // The screen lock of the host, released on every way out.
 class ScreenLock {
@@ -170,6 +202,8 @@ TBook::TBook(TBookHost* host, skin::TRecFile* recursos, QWidget* parent)
 }
 
 TBook::~TBook() {
+    // The taker is the host's and outlives the window: it forgets the page it takes for us.
+    EndRefresh(false);
     // The controls die after the window's own fields: their last signals must not reach it.
     listaChangeAttached_ = false;
     for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
@@ -329,6 +363,11 @@ void TBook::CreateForm() {
     connect(PopupMenu1->addAction(QStringLiteral("Añadir Carpeta")), &QAction::triggered, this, [this] { BAnadirCClick(); });
     connect(PopupMenu1->addAction(QStringLiteral("Eliminar Carpeta")), &QAction::triggered, this, [this] { BEliminarCClick(); });
     connect(PopupMenu1->addAction(QStringLiteral("Cambiar Nombre")), &QAction::triggered, this, [this] { BModificarCClick(); });
+    PopupMenu1->addSeparator();
+    ActImportar = PopupMenu1->addAction(QStringLiteral("Importar favoritos..."));
+    ActExportar = PopupMenu1->addAction(QStringLiteral("Exportar favoritos..."));
+    connect(ActImportar, &QAction::triggered, this, [this] { ImportarClick(); });
+    connect(ActExportar, &QAction::triggered, this, [this] { ExportarClick(); });
 
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
@@ -338,6 +377,12 @@ void TBook::CreateForm() {
     PopupMenu2->addSeparator();
     connect(PopupMenu2->addAction(QStringLiteral("Abrir")), &QAction::triggered, this, [this] { Abrir(); });
     connect(PopupMenu2->addAction(QStringLiteral("Abrir en nueva carpeta")), &QAction::triggered, this, [this] { AbrirNueva(); });
+    PopupMenu2->addSeparator();
+    ActActualizarImagen = PopupMenu2->addAction(QStringLiteral("Actualizar imagen"));
+    ActActualizarImagenes = PopupMenu2->addAction(QStringLiteral("Actualizar imágenes de la carpeta"));
+    connect(ActActualizarImagen, &QAction::triggered, this, [this] { ActualizarImagenClick(); });
+    connect(ActActualizarImagenes, &QAction::triggered, this, [this] { ActualizarImagenesClick(); });
+    connect(PopupMenu2, &QMenu::aboutToShow, this, [this] { UpdateMenuStates(); });
     PopupMenu2->addSeparator();
     // Ctrl+F (the window's shortcut below) opens the same search.
     QAction* find = PopupMenu2->addAction(QStringLiteral("Buscar en todas las carpetas"));
@@ -414,6 +459,23 @@ void TBook::CreateForm() {
 
     auto* findKey = new QShortcut(QKeySequence::Find, this);
     connect(findKey, &QShortcut::activated, this, [this] { ShowSearch(); });
+
+    Progreso = new QProgressBar(this);
+    Progreso->setObjectName(QStringLiteral("Progreso"));
+    Progreso->setGeometry(9, kRefreshRowTop, 300, kRefreshRowHeight);
+    Progreso->setFormat(QStringLiteral("%v de %m"));
+    Progreso->hide();
+    BCancelar = new QToolButton(this);
+    BCancelar->setObjectName(QStringLiteral("BCancelar"));
+    BCancelar->setText(QStringLiteral("Cancelar"));
+    BCancelar->setGeometry(315, kRefreshRowTop - 2, 80, kRefreshRowHeight + 4);
+    BCancelar->hide();
+    connect(BCancelar, &QToolButton::clicked, this, [this] { CancelRefresh(); });
+    lblImagenes = new QLabel(this);
+    lblImagenes->setObjectName(QStringLiteral("lblImagenes"));
+    lblImagenes->setGeometry(9, kRefreshRowTop, 484, kRefreshRowHeight);
+    lblImagenes->hide();
+    AskFile = [this](const TFileQuestion& q) { return AskFileWithDialog(this, q); };
 }
 
 // --- pictures and size --------------------------------------------------------------------
@@ -471,6 +533,8 @@ void TBook::FormShow() {
         p.setColor(QPalette::WindowText, host_->StatusTextColor());
         lblIniciar->setPalette(p);
         chkActBook->setPalette(p);
+        lblImagenes->setPalette(p);
+        UpdateMenuStates();
         const auto update = platform::IniRead(platform::ResolveCaseBlind(host_->PrefsPath()), kProgramSection,
                                               kAutoUpdateKey);
         chkActBook->setChecked(update && *update == "SI");
@@ -519,6 +583,7 @@ void TBook::FormShow() {
 
 void TBook::FormClose() {
     listaChangeAttached_ = false;
+    EndRefresh(false);
     PageThumbnail = QByteArray();
     HideSearch();
     Folder.CloseFolder();
@@ -581,6 +646,7 @@ void TBook::SelectFolder(const QString& name) {
     Detach detach(listaChangeAttached_);
     ClearBookmark();
     CurrentFolder = name;
+    StopRefreshOfOtherFolder();
     SetLine(FolderItem(name));
     Folder.OpenFolder(name);
 }
@@ -623,6 +689,7 @@ void TBook::ListaChange() {
         if (name.isEmpty() || name == CurrentFolder) return;
         ClearBookmark();
         CurrentFolder = name;
+        StopRefreshOfOtherFolder();
         Folder.OpenFolder(name);
         FillBookmarks(0);
         setToolTip(name);
@@ -679,12 +746,17 @@ bool TBook::ReadAgainIfChanged(TFolderWrite& write) {
 int TBook::FreshRecord(TFolderWrite& write, const LineMark& mark, bool* reread) {
     if (ReadAgainIfChanged(write)) *reread = true;
     if (!*reread) return mark.Record;
+    return RecordOfMark(mark);
+}
+
+int TBook::RecordOfMark(const LineMark& mark) const {
+    if (mark.Record < 0) return -1;
     auto same = [&](int i) {
         const TBookmarkRecord r = Folder.ReadRecord(i);
         return !r.IsDeleted() && r.Description == mark.Description && r.Address == mark.Address;
     };
     const int n = Folder.Count();
-    if (mark.Record >= 0 && mark.Record < n && same(mark.Record)) return mark.Record;
+    if (mark.Record < n && same(mark.Record)) return mark.Record;
     for (int i = 0; i < n; ++i)
         if (same(i)) return i;
     return -1;
@@ -1038,6 +1110,7 @@ void TBook::BAnadirCClick() {
         // A new folder's files are written now, so it is marked as recently changed.
         QTreeWidgetItem* item = AddFolderLine(name, kRecentFolderImage);
         CurrentFolder = name;
+        StopRefreshOfOtherFolder();
         SetLine(item);
         Folder.OpenFolder(name);
         FillBookmarks(0);
@@ -1058,6 +1131,7 @@ void TBook::BEliminarCClick() {
                                   platform::MbIcon::Question) != platform::MbAnswer::Yes) {
             return;
         }
+        EndRefresh(false);
         ScreenLock lock(host_);
         Detach detach(listaChangeAttached_);
         QTreeWidgetItem* line = FolderItem(CurrentFolder);
@@ -1094,6 +1168,7 @@ void TBook::BModificarCClick() {
         if (dialog->exec() != QDialog::Accepted) return;
         const QString name = dialog->Nomcarpeta->text();
         const bool copy = dialog->chkCopiar->isChecked();
+        EndRefresh(false);
         Lista->setFocus();
         Detach detach(listaChangeAttached_);
         Folder.CloseFolder();
@@ -1301,6 +1376,260 @@ void TBook::OpenResult(int row) {
         host_->NavigateCurrent(platform::FromAnsi(r.Address));
         done(QDialog::Accepted);
     });
+}
+
+// --- bookmarks that travel -----------------------------------------------------------------
+
+void TBook::ImportarClick() {
+    Guarded("TBook::ImportarClick", [&] {
+        const QString path = AskFile({false, QStringLiteral("Importar favoritos"), kTravelFilter,
+                                      lastDir_.isEmpty() ? QDir::homePath() : lastDir_});
+        if (path.isEmpty()) return;
+        lastDir_ = QFileInfo(path).absolutePath();
+        ImportFile(path);
+    });
+}
+
+void TBook::ImportFile(const QString& path) {
+    Guarded("TBook::ImportFile", [&] {
+        const QString title = QString::fromLatin1(kAppTitle);
+        auto refuse = [&](const QString& why) {
+            platform::ShowMessage(this, title, why + QStringLiteral(":\n\n") + path);
+        };
+        QFile file(path);
+        if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+            refuse(QStringLiteral("No se puede leer el archivo"));
+            return;
+        }
+        if (file.size() > kImportMaxBytes) {
+            refuse(QStringLiteral("El archivo es demasiado grande para importarlo"));
+            return;
+        }
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            refuse(QStringLiteral("No se puede leer el archivo"));
+            return;
+        }
+        if (!IsNetscapeBookmarkFile(bytes)) {
+            refuse(QStringLiteral("El archivo no es un archivo de favoritos"));
+            return;
+        }
+        // The folder shown may be merged into, or another shown afterwards.
+        EndRefresh(false);
+        TImportReport report;
+        bool failed = false;
+        try {
+            report = ImportNetscapeBookmarks(host_->BookmarksDir(), bytes);
+        } catch (const std::exception& e) {
+            // The folders imported before the failure stay; the others are as they were.
+            platform::DropError("TBook::ImportFile", &e);
+            failed = true;
+        }
+        Guarded("TBook::ImportFile", [&] {
+            RefreshFolders();
+            if (Lista->topLevelItemCount() == 0) {
+                CurrentFolder.clear();
+                ClearBookmark();
+                return;
+            }
+            QString shown = report.Names.isEmpty() ? CurrentFolder : report.Names.constFirst();
+            if (!FolderItem(shown)) shown = FolderItem(CurrentFolder) ? CurrentFolder : Lista->topLevelItem(0)->text(0);
+            SelectFolder(shown);
+            FillBookmarks(0);
+        });
+        if (failed) {
+            platform::ShowMessage(this, title, QStringLiteral("No se pudieron importar todos los favoritos."));
+        } else {
+            platform::ShowMessage(this, title, report.Text());
+        }
+    });
+}
+
+void TBook::ExportarClick() {
+    Guarded("TBook::ExportarClick", [&] {
+        const QString dir = lastDir_.isEmpty() ? QDir::homePath() : lastDir_;
+        const QString path = AskFile({true, QStringLiteral("Exportar favoritos"), kTravelFilter,
+                                      QDir(dir).filePath(QString::fromLatin1(kExportFileName))});
+        if (path.isEmpty()) return;
+        lastDir_ = QFileInfo(path).absolutePath();
+        ExportFile(path);
+    });
+}
+
+void TBook::ExportFile(const QString& path) {
+    Guarded("TBook::ExportFile", [&] {
+        QByteArray bytes;
+        bool written = false;
+        try {
+            bytes = ExportNetscapeBookmarks(host_->BookmarksDir());
+            // Written beside the target and renamed over it: a failure leaves it as it was.
+            QSaveFile out(path);
+            written = out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+        } catch (const std::exception& e) {
+            platform::DropError("TBook::ExportFile", &e);
+        }
+        if (!written) {
+            platform::ShowMessage(this, QString::fromLatin1(kAppTitle),
+                                  QStringLiteral("No se pudo escribir el archivo:\n\n") + path);
+        }
+    });
+}
+
+// --- fresh thumbnails -----------------------------------------------------------------------
+
+void TBook::UpdateMenuStates() {
+    const bool can = !refresh_ && host_->PagePictureTaker() != nullptr;
+    ActActualizarImagen->setEnabled(can);
+    ActActualizarImagenes->setEnabled(can);
+}
+
+void TBook::ActualizarImagenClick() {
+    Guarded("TBook::ActualizarImagenClick", [&] {
+        if (CurrentFolder.isEmpty() || refresh_) return;
+        // The bookmark its line showed, wherever the folder keeps it when its page is taken.
+        const LineMark mark = MarkOfLine(SelectedLine());
+        EnsureCurrentOpen();
+        if (mark.Record < 0) return;
+        StartRefresh({mark});
+    });
+}
+
+void TBook::ActualizarImagenesClick() {
+    Guarded("TBook::ActualizarImagenesClick", [&] {
+        if (CurrentFolder.isEmpty() || refresh_) return;
+        EnsureCurrentOpen();
+        std::vector<LineMark> marks;
+        for (int line = 0; line < Browse->count(); ++line) {
+            LineMark mark = MarkOfLine(line);
+            if (mark.Record >= 0) marks.push_back(std::move(mark));
+        }
+        StartRefresh(std::move(marks));
+    });
+}
+
+void TBook::StartRefresh(std::vector<LineMark> marks) {
+    TPagePictureTaker* taker = host_->PagePictureTaker();
+    if (!taker || marks.empty()) return;
+    refresh_.emplace();
+    refresh_->Folder = CurrentFolder;
+    refresh_->Marks = std::move(marks);
+    refresh_->Taker = taker;
+    refresh_->OnTaken = connect(taker, &TPagePictureTaker::Taken, this, &TBook::PictureTaken);
+    refresh_->OnFailed = connect(taker, &TPagePictureTaker::Failed, this, &TBook::PictureFailed);
+    lblImagenes->hide();
+    Progreso->setRange(0, int(refresh_->Marks.size()));
+    Progreso->setValue(0);
+    Progreso->show();
+    BCancelar->show();
+    UpdateMenuStates();
+    TakeNextPicture();
+}
+
+void TBook::TakeNextPicture() {
+    if (!refresh_) return;
+    if (refresh_->Folder != CurrentFolder || !refresh_->Taker) {
+        EndRefresh(false);
+        return;
+    }
+    while (refresh_->Next < refresh_->Marks.size()) {
+        const std::string& address = refresh_->Marks[refresh_->Next].Address;
+        // A bookmark without an address has no page to take.
+        if (!address.empty()) {
+            refresh_->Address = platform::FromAnsi(address);
+            refresh_->Taker->Take(refresh_->Address, PageTimeoutMs);
+            return;
+        }
+        ++refresh_->Failed;
+        Progreso->setValue(int(++refresh_->Next));
+    }
+    EndRefresh(true);
+}
+
+void TBook::PictureTaken(const QString& address, const QByteArray& jpeg) {
+    if (!refresh_ || address != refresh_->Address || refresh_->Next >= refresh_->Marks.size()) return;
+    const LineMark mark = refresh_->Marks[refresh_->Next];
+    bool stored = false, failed = true;
+    Guarded("TBook::PictureTaken", [&] {
+        stored = StorePicture(mark, jpeg);
+        failed = false;
+    });
+    // Storing may have shown a box or read the folder anew; the refresh may be over.
+    if (!refresh_) return;
+    if (stored) ++refresh_->Refreshed;
+    if (failed) ++refresh_->Failed;
+    Progreso->setValue(int(++refresh_->Next));
+    TakeNextPicture();
+}
+
+void TBook::PictureFailed(const QString& address) {
+    if (!refresh_ || address != refresh_->Address || refresh_->Next >= refresh_->Marks.size()) return;
+    // The bookmark keeps the picture it had.
+    ++refresh_->Failed;
+    Progreso->setValue(int(++refresh_->Next));
+    TakeNextPicture();
+}
+
+bool TBook::StorePicture(const LineMark& mark, const QByteArray& jpeg) {
+    if (!refresh_ || refresh_->Folder != CurrentFolder) return false;
+    // The bookmark shown, to be shown again when the folder has to be read anew.
+    const int shownLine = SelectedLine();
+    const LineMark shown = MarkOfLine(shownLine);
+    bool reread = false;
+    int record = -1, shownRecord = -1;
+    {
+        TFolderWrite write(Folder);
+        reread = ReadAgainIfChanged(write);
+        record = RecordOfMark(mark);
+        if (record >= 0) {
+            TBookmarkRecord r = Folder.ReadRecord(record);
+            Folder.StoreBlob(TBlobKind::Picture, std::string_view(jpeg.constData(), size_t(jpeg.size())), r);
+            Folder.WriteRecord(record, r);
+        }
+        if (reread) shownRecord = RecordOfMark(shown);
+    }
+    if (record >= 0) AddToChangeCounter(host_->PrefsPath());
+    if (reread) {
+        FillBookmarks(std::max(shownRecord, 0));
+    } else if (record >= 0 && shownLine >= 0 && RecordOfLine(shownLine) == record) {
+        // Only the picture: notes typed and not yet saved stay in the memo.
+        Imagen->clear();
+        try {
+            Imagen->setPixmap(QPixmap::fromImage(platform::DecodeJpeg(jpeg, platform::JpegDecode::Fast)));
+        } catch (const platform::JpegError& e) {
+            // A picture that cannot be shown shows as none; it is stored all the same.
+            platform::DropError("TBook::StorePicture", &e);
+        }
+    }
+    return record >= 0;
+}
+
+void TBook::CancelRefresh() { EndRefresh(true); }
+
+void TBook::EndRefresh(bool report) {
+    if (!refresh_) {
+        if (!report) lblImagenes->hide();
+        return;
+    }
+    const Refresh done = std::move(*refresh_);
+    refresh_.reset();
+    disconnect(done.OnTaken);
+    disconnect(done.OnFailed);
+    if (done.Taker) done.Taker->Cancel();
+    Progreso->hide();
+    BCancelar->hide();
+    if (report) {
+        lblImagenes->setText(QStringLiteral("Imágenes actualizadas: %1; fallidas: %2").arg(done.Refreshed).arg(done.Failed));
+        lblImagenes->show();
+    } else {
+        lblImagenes->hide();
+    }
+    UpdateMenuStates();
+}
+
+void TBook::StopRefreshOfOtherFolder() {
+    if (refresh_ && refresh_->Folder != CurrentFolder) EndRefresh(false);
+    // The status of a finished refresh belongs to the folder it ran on.
+    if (!refresh_) lblImagenes->hide();
 }
 
 bool TBook::eventFilter(QObject* watched, QEvent* event) {

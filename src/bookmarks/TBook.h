@@ -4,7 +4,10 @@
 // list `Lista`, the bookmark check list `Browse`, the notes `Memo` and the thumbnail
 // `Imagen`. From it the user adds the current page, deletes, re-describes, annotates,
 // checks, copies and moves bookmarks, manages folders, searches every folder, and opens
-// a bookmark in the active or a new tab (which closes the window).
+// a bookmark in the active or a new tab (which closes the window). Bookmarks travel in
+// and out as Netscape bookmark files (import and export from the folder list's menu), and
+// the thumbnails of a bookmark or of a whole folder can be taken again from their pages
+// in the background (through the host's page-picture taker) while the window stays usable.
 //
 // Line k of `Browse` shows the live record RecordOfLine(k) of the open folder: records
 // flagged Deleted are left out and every command acts on the record its line shows. Each
@@ -20,11 +23,15 @@
 // the bookmark its line showed as the folder now holds it (nothing when it is gone).
 #include "bookmarks/store/TBookmarkFolder.h"
 #include "bookmarks/TBookHost.h"
+#include "bookmarks/TPagePictureTaker.h"
 
 #include <QByteArray>
 #include <QDialog>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
+#include <functional>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -36,6 +43,7 @@ class QMenu;
 class QAction;
 class QMimeData;
 class QPlainTextEdit;
+class QProgressBar;
 class QSplitter;
 class QToolButton;
 class QTreeWidgetItem;
@@ -59,6 +67,18 @@ inline constexpr int kBookHeight = 350;
 
 // The Prefs.ini key written by the update row's check box ("SI" / "NO").
 inline constexpr char kAutoUpdateKey[] = "Actualizar";
+
+// A file the window asks the user for (import, export).
+struct TFileQuestion {
+    bool Save = false; // a file to write; else an existing file to read
+    QString Caption;
+    QString Filter;   // name filters separated by ";;"
+    QString Proposed; // the file offered when writing
+};
+
+// The name offered for an export, and the largest file an import reads.
+inline constexpr char kExportFileName[] = "favoritos.html";
+inline constexpr qint64 kImportMaxBytes = 256LL * 1024 * 1024;
 
 // One hit of the search over every folder.
 struct TBookSearchHit {
@@ -185,6 +205,38 @@ public:
     void OpenResult(int row);
     const std::vector<TBookSearchHit>& SearchHits() const { return hits_; }
 
+    // --- bookmarks that travel (the folder list's menu) ---------------------------------
+    // Asks the user for a file and answers its path, "" when they cancel. The desktop's
+    // file dialog unless replaced (tests answer in its place).
+    std::function<QString(const TFileQuestion&)> AskFile;
+    // "Importar favoritos...": asks for a Netscape bookmark file and imports it.
+    void ImportarClick();
+    // Imports the Netscape bookmark file at path into the bookmarks folder (a folder of
+    // the same name is merged into), lists the folders again, shows the first folder that
+    // received bookmarks and reports what was done in a box. A file that cannot be read,
+    // is too big (kImportMaxBytes) or is no bookmark file gets a message and nothing is
+    // written.
+    void ImportFile(const QString& path);
+    // "Exportar favoritos...": asks where (kExportFileName offered) and exports there.
+    void ExportarClick();
+    // Writes every folder as a Netscape bookmark file at path, replacing it whole or
+    // leaving it as it was; a failure says so in a box.
+    void ExportFile(const QString& path);
+
+    // --- fresh thumbnails (the bookmark list's menu) -------------------------------------
+    // "Actualizar imagen": takes the selected bookmark's picture again from its page.
+    void ActualizarImagenClick();
+    // "Actualizar imágenes de la carpeta": the same for every bookmark of the folder, one
+    // page after another.
+    void ActualizarImagenesClick();
+    // The "Cancelar" button: stops the refresh; the pictures stored so far stay, and the
+    // status tells how many.
+    void CancelRefresh();
+    // True while a refresh runs.
+    bool Refreshing() const { return refresh_.has_value(); }
+    // The time each page of a refresh is given.
+    int PageTimeoutMs = kPagePictureTimeoutMs;
+
     // The dialogs, created on first use (owned by this window).
     TVCMas* VCMas();
     TVCMod* VCMod();
@@ -209,7 +261,11 @@ public:
     TFolderList* Lista = nullptr;
     TCheckList* Browse = nullptr;
     QMenu* PopupMenu1 = nullptr;
+    QAction* ActImportar = nullptr;
+    QAction* ActExportar = nullptr;
     QMenu* PopupMenu2 = nullptr;
+    QAction* ActActualizarImagen = nullptr;
+    QAction* ActActualizarImagenes = nullptr;
     QMenu* PopCopia = nullptr;
     QAction* PopCopiaCopiar = nullptr;
     QAction* PopCopiaMover = nullptr;
@@ -220,6 +276,11 @@ public:
     QToolButton* btnActualizar = nullptr;
     QLineEdit* buscar = nullptr;
     QListWidget* Resultados = nullptr;
+    // The refresh's row at the window's foot: its progress, its cancel button, and the
+    // status it leaves when it ends.
+    QProgressBar* Progreso = nullptr;
+    QToolButton* BCancelar = nullptr;
+    QLabel* lblImagenes = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -256,11 +317,38 @@ private:
     int FreshRecord(TFolderWrite& write, const LineMark& mark, bool* reread);
     // Under write: reads CurrentFolder again when it changed; true when it did.
     bool ReadAgainIfChanged(TFolderWrite& write);
+    // The record of the open folder that holds mark's bookmark (its description and
+    // address; mark's own record when it still does), or -1 when none does.
+    int RecordOfMark(const LineMark& mark) const;
+    // The refresh under way: its folder, the bookmarks to take, how far it is.
+    struct Refresh {
+        QString Folder;
+        std::vector<LineMark> Marks;
+        size_t Next = 0;
+        int Refreshed = 0, Failed = 0;
+        QString Address; // the page being taken
+        QPointer<TPagePictureTaker> Taker;
+        QMetaObject::Connection OnTaken, OnFailed;
+    };
+    void StartRefresh(std::vector<LineMark> marks);
+    void TakeNextPicture();
+    void PictureTaken(const QString& address, const QByteArray& jpeg);
+    void PictureFailed(const QString& address);
+    // Stores jpeg as the picture of mark's bookmark in CurrentFolder; false when the
+    // bookmark is gone.
+    bool StorePicture(const LineMark& mark, const QByteArray& jpeg);
+    // Ends the refresh; with report the status tells what it did, else the row is emptied.
+    void EndRefresh(bool report);
+    // Ends a refresh of another folder than CurrentFolder (the folder shown changed).
+    void StopRefreshOfOtherFolder();
+    void UpdateMenuStates();
+    QString lastDir_; // where the last file was chosen
 
     TBookHost* host_;
     skin::TRecFile* recursos_;
     LineMark dropMark_; // the line DropLine showed when it was dropped
     std::vector<TBookSearchHit> hits_;
+    std::optional<Refresh> refresh_;
     bool listaChangeAttached_ = false;
     bool closing_ = false;
     TVCMas* vcMas_ = nullptr;

@@ -7,6 +7,8 @@
 
 namespace bookmarks {
 
+class TPagePictureTaker;
+
 // The maker's pages the bookmarks window opens (its logo area and its hidden download
 // button). The home page may be replaced by the host (MakerHomePage).
 inline constexpr char kMakerHomePage[] = "http://www.dunmarel.example/";
@@ -45,6 +47,11 @@ public:
 
     // Starts the bookmark update check (the window's hidden "Actualizar" button).
     virtual void StartBookmarkUpdate() {}
+
+    // Lends the taker of page pictures that the window's picture refresh uses (owned by
+    // the host, alive as long as the host; one user at a time), or nullptr when there is
+    // none: the refresh commands are then unavailable.
+    virtual TPagePictureTaker* PagePictureTaker() { return nullptr; }
 };
 
 } // namespace bookmarks

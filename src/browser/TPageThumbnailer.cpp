@@ -25,9 +25,14 @@ void TPageThumbnailer::Take(const QString& address, int timeoutMs) {
     Cancel();
     if (!holder_) {
         // A window that counts as shown, so the engine renders it, but is never on screen.
-        holder_ = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+        // The engine's view may still map it on some platforms (X11): then it lies out of
+        // sight, below every other window, and takes neither input nor the focus, so it
+        // never hides the windows a person looks at.
+        holder_ = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint |
+                                           Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput);
         holder_->setAttribute(Qt::WA_DontShowOnScreen);
-        holder_->resize(kViewWidth, kViewHeight);
+        holder_->setAttribute(Qt::WA_ShowWithoutActivating);
+        holder_->setGeometry(-2 * kViewWidth, -2 * kViewHeight, kViewWidth, kViewHeight);
         auto* layout = new QVBoxLayout(holder_);
         layout->setContentsMargins(0, 0, 0, 0);
         browser_ = factory_(holder_);

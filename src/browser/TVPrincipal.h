@@ -132,6 +132,9 @@ public:
     // True when the creation handler refused to set the window up (screen too small); the
     // window is then not shown and the program should end.
     bool CreationRefused() const { return creationRefused_; }
+    // What makes the window's browser controls; others that load pages out of sight (the
+    // page thumbnailer) make theirs with it too.
+    const BrowserFactory& Factory() const { return factory_; }
 
     // --- the form ---------------------------------------------------------------------
     QWidget* Parriba = nullptr;

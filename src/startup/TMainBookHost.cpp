@@ -1,10 +1,31 @@
 #include "startup/TMainBookHost.h"
 
+#include "browser/TPageThumbnailer.h"
 #include "browser/TVPrincipal.h"
 #include "browser/addresses.h"
 #include "platform/errors.h"
 #include "bookmarks/TBook.h"
+#include "bookmarks/TPagePictureTaker.h"
 #include "bookmarks/TVSMS.h"
+
+namespace {
+
+// The bookmarks window's page-picture taker: the browser room's thumbnailer.
+class ThumbnailerTaker : public bookmarks::TPagePictureTaker {
+public:
+    ThumbnailerTaker(BrowserFactory factory, QObject* parent)
+        : TPagePictureTaker(parent), thumbnailer_(std::move(factory)) {
+        connect(&thumbnailer_, &TPageThumbnailer::Taken, this, &TPagePictureTaker::Taken);
+        connect(&thumbnailer_, &TPageThumbnailer::Failed, this, &TPagePictureTaker::Failed);
+    }
+    void Take(const QString& address, int timeoutMs) override { thumbnailer_.Take(address, timeoutMs); }
+    void Cancel() override { thumbnailer_.Cancel(); }
+
+private:
+    TPageThumbnailer thumbnailer_;
+};
+
+} // namespace
 
 TMainBookHost::TMainBookHost(settings::Installation install) : install_(std::move(install)) {}
 
@@ -42,6 +63,12 @@ void TMainBookHost::NewTab() {
 
 void TMainBookHost::StartBookmarkUpdate() {
     if (window_) window_->ComprobarNuevosBookmarks();
+}
+
+bookmarks::TPagePictureTaker* TMainBookHost::PagePictureTaker() {
+    // The thumbnailer's hidden view goes with the main window, before the engine does.
+    if (!taker_ && window_) taker_ = new ThumbnailerTaker(window_->Factory(), window_);
+    return taker_;
 }
 
 void TMainBookHost::ShowBookmarks(const QByteArray& thumbnail) {

@@ -6,6 +6,8 @@
 #include "browser/TBrowserHost.h"
 #include "settings/Installation.h"
 
+#include <QPointer>
+
 class TVPrincipal;
 namespace bookmarks {
 class TBook;
@@ -39,6 +41,9 @@ public:
     void NewTab() override;
     // The bookmarks window's update button: the main window's ComprobarNuevosBookmarks.
     void StartBookmarkUpdate() override;
+    // A page thumbnailer with the main window's browser controls, made on first use and
+    // owned by the main window; nullptr without the window.
+    bookmarks::TPagePictureTaker* PagePictureTaker() override;
 
     void ShowBookmarks(const QByteArray& thumbnail) override;
     bool HasBookmarks() const override { return book_ != nullptr; }
@@ -51,4 +56,5 @@ private:
     TVPrincipal* window_ = nullptr;
     bookmarks::TBook* book_ = nullptr;
     bookmarks::TVSMS* quickLists_ = nullptr;
+    QPointer<bookmarks::TPagePictureTaker> taker_;
 };

@@ -1,6 +1,7 @@
 #include "bookmarks/store/BookmarkFolders.h"
 
 #include "bookmarks/store/BookmarkFiles.h"
+#include "bookmarks/store/TBookmarkFolder.h"
 #include "platform/debug.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
@@ -339,17 +340,38 @@ void CopyFolder(const QString& bookmarksDir, const QString& from, const QString&
     });
 }
 
+namespace {
+
+// InstallFolder's work; the caller holds the folders' lock.
+void PutInPlace(const QString& bookmarksDir, const QString& name, const QString& sourceDir,
+                const QString& sourceName) {
+    const files::FolderPaths pf = files::ResolveFolder(sourceDir, sourceName);
+    files::RecoverFolder(pf);
+    const files::FolderPaths pt = files::ResolveFolder(bookmarksDir, name);
+    if (SameFile(pf.dbb, pt.dbb)) throw BookmarkError("Cannot copy a folder onto itself: " + name.toStdString());
+    CopyPair(pf, pt);
+}
+
+} // namespace
+
 void InstallFolder(const QString& bookmarksDir, const QString& name, const QString& sourceDir,
                    const QString& sourceName) {
     CheckFolderName(name);
     CheckFolderName(sourceName);
-    UnderLock(bookmarksDir, [&] {
-        const files::FolderPaths pf = files::ResolveFolder(sourceDir, sourceName);
-        files::RecoverFolder(pf);
-        const files::FolderPaths pt = files::ResolveFolder(bookmarksDir, name);
-        if (SameFile(pf.dbb, pt.dbb)) throw BookmarkError("Cannot copy a folder onto itself: " + name.toStdString());
-        CopyPair(pf, pt);
-    });
+    UnderLock(bookmarksDir, [&] { PutInPlace(bookmarksDir, name, sourceDir, sourceName); });
+}
+
+void InstallFolder(TFolderWrite& held, const QString& name, const QString& sourceDir, const QString& sourceName) {
+    CheckFolderName(name);
+    CheckFolderName(sourceName);
+    // As UnderLock: the count advances also after a failure part-way.
+    try {
+        PutInPlace(held.BookmarksDir(), name, sourceDir, sourceName);
+    } catch (...) {
+        held.Advance();
+        throw;
+    }
+    held.Advance();
 }
 
 std::vector<TBookmarkRecord> ReadFolderRecords(const QString& bookmarksDir, const QString& name) {

@@ -20,7 +20,7 @@
 // Every operation here that changes files holds the writers' lock of the bookmarks
 // directory for its length and advances its generation (TBookmarkFolder.h), so open
 // folder objects find out about it before their next write; none may be called while
-// the same thread holds a TFolderWrite.
+// the same thread holds a TFolderWrite (InstallFolder's second form excepted).
 #include "bookmarks/store/BookmarkErrors.h"
 #include "bookmarks/store/TBookmarkRecord.h"
 
@@ -32,6 +32,8 @@
 #include <vector>
 
 namespace bookmarks {
+
+class TFolderWrite;
 
 // The folders the quick-list popup reads; they cannot be deleted, renamed or copied
 // through the bookmarks window.
@@ -104,6 +106,10 @@ void CopyFolder(const QString& bookmarksDir, const QString& from, const QString&
 // sourceDir, as one commit. Throws BookmarkFileError when the source does not exist.
 void InstallFolder(const QString& bookmarksDir, const QString& name, const QString& sourceDir,
                    const QString& sourceName);
+// The same in the bookmarks directory of held, under the writers' lock held holds (the
+// one exception to the rule above): a caller that read the folder under the same lock
+// puts its new version in place with no other writer in between.
+void InstallFolder(TFolderWrite& held, const QString& name, const QString& sourceDir, const QString& sourceName);
 
 // The records of the folder's record file in file order (Deleted ones included), read
 // without opening the folder for writing or creating anything: none when there is no

@@ -19,6 +19,9 @@
 namespace bookmarks {
 namespace {
 
+// How much of a file's start is searched for the bookmark file's doctype.
+constexpr int kDoctypeLook = 1024;
+
 // --- reading -------------------------------------------------------------------------------
 
 // The text of bytes: UTF-8 unless a byte-order mark or the META's charset says otherwise.
@@ -441,11 +444,20 @@ std::string StoredAddress(const QString& address) {
     return address.toStdString();
 }
 
+bool IsNetscapeBookmarkFile(const QByteArray& bytes) {
+    const QString head = DecodeFile(bytes.left(kDoctypeLook)).left(kDoctypeLook);
+    if (head.contains(QLatin1String("NETSCAPE-Bookmark-file"), Qt::CaseInsensitive)) return true;
+    // Files written by hand or by tools without the doctype: a list of links.
+    if (!DecodeFile(bytes).contains(QLatin1String("<DL"), Qt::CaseInsensitive)) return false;
+    return !ParseNetscapeBookmarks(bytes).Folders.empty();
+}
+
 QString TImportReport::Text() const {
     return QStringLiteral("%1 favoritos en %2 carpetas; %3 omitidos").arg(Imported).arg(Folders).arg(Skipped);
 }
 
-TImportReport ImportNetscapeBookmarks(const QString& bookmarksDir, const QByteArray& bytes) {
+TImportReport ImportNetscapeBookmarks(const QString& bookmarksDir, const QByteArray& bytes,
+                                     const std::function<void(const QString&)>& merged) {
     const TTravelFile file = ParseNetscapeBookmarks(bytes);
     TImportReport report;
     // Several paths may come to one store name: their links go to one folder.
@@ -465,6 +477,10 @@ TImportReport ImportNetscapeBookmarks(const QString& bookmarksDir, const QByteAr
     QTemporaryDir work(QDir(bookmarksDir).filePath(QStringLiteral(".importar-XXXXXX")));
     if (!work.isValid()) throw BookmarkFileError("Cannot create a work folder in " + bookmarksDir.toStdString());
     for (const auto& [name, links] : plan) {
+        // From the read of the folder to the install of its merge no other writer comes in:
+        // what another writes lands before the read (and is merged) or after the install.
+        TBookmarkFolder existing(bookmarksDir);
+        TFolderWrite write(existing);
         // The folder's live bookmarks with their runs, then the new ones, all written once
         // in description order (a new record after those of the same description, as a
         // placement puts it): placing them one by one would rewrite the record file each time.
@@ -476,7 +492,6 @@ TImportReport ImportNetscapeBookmarks(const QString& bookmarksDir, const QByteAr
         std::vector<Entry> entries;
         std::set<std::string> held; // addresses as FindAddress compares them
         if (FolderExists(bookmarksDir, name)) {
-            TBookmarkFolder existing(bookmarksDir);
             existing.OpenFolder(name);
             for (int i = 0; i < existing.Count(); ++i) {
                 Entry e{existing.ReadRecord(i), {}, {}, false, false};
@@ -488,6 +503,7 @@ TImportReport ImportNetscapeBookmarks(const QString& bookmarksDir, const QByteAr
                 held.insert(e.record.Address.substr(0, kFindAddressMax));
                 entries.push_back(std::move(e));
             }
+            existing.CloseFolder();
         }
         int added = 0;
         for (const TTravelLink* link : links) {
@@ -521,9 +537,11 @@ TImportReport ImportNetscapeBookmarks(const QString& bookmarksDir, const QByteAr
             }
             folder.CloseFolder();
         }
-        InstallFolder(bookmarksDir, name, work.path(), name);
+        if (merged) merged(name);
+        InstallFolder(write, name, work.path(), name);
         report.Imported += added;
         ++report.Folders;
+        report.Names << name;
     }
     return report;
 }

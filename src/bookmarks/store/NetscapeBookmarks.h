@@ -21,6 +21,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,11 +62,17 @@ QString TravelFolderName(const QStringList& path, const QString& heading);
 // An address as the store keeps it: its encoded ASCII form (percent escapes, punycode).
 std::string StoredAddress(const QString& address);
 
+// True when bytes are a Netscape bookmark file: the file's doctype names it in its first
+// kilobyte, or, without it, the file holds a <DL> list whose links ParseNetscapeBookmarks
+// finds. A page of some other kind, a picture or an empty file is none.
+bool IsNetscapeBookmarkFile(const QByteArray& bytes);
+
 // What an import did.
 struct TImportReport {
     int Imported = 0;  // bookmarks added
     int Folders = 0;   // folders that received bookmarks (new or merged into)
     int Skipped = 0;   // links refused: script or internal addresses, too long, duplicates
+    QStringList Names; // the folders that received bookmarks, in the file's order
 
     // "N favoritos en M carpetas; K omitidos"
     QString Text() const;
@@ -77,8 +84,12 @@ struct TImportReport {
 // address is empty, a script or an internal place (javascript:, place:, data:), longer
 // than a record holds, or already in the folder. Each folder is written whole beside the
 // bookmarks and then put in place as one step, so a failure leaves every folder as it
-// was before or after its own import. Throws what the store throws.
-TImportReport ImportNetscapeBookmarks(const QString& bookmarksDir, const QByteArray& bytes);
+// was before or after its own import. The writers' lock is held from the read of a folder
+// to the install of its merge, so nothing another writer adds meanwhile is lost. merged,
+// when given, is called with a folder's name once its merge is written, right before the
+// install (the lock held). Throws what the store throws.
+TImportReport ImportNetscapeBookmarks(const QString& bookmarksDir, const QByteArray& bytes,
+                                     const std::function<void(const QString&)>& merged = {});
 
 // The given folders of bookmarksDir (all of them, in listing order, when names is empty)
 // with their live bookmarks, notes, checked marks and pictures, as a Netscape file.

@@ -165,6 +165,10 @@ TFolderWrite::~TFolderWrite() { folder_.heldLock_ = nullptr; }
 
 bool TFolderWrite::Changed() const { return folder_.ChangedUnder(*lock_); }
 
+const QString& TFolderWrite::BookmarksDir() const { return folder_.dir_; }
+
+void TFolderWrite::Advance() { files::AdvanceLock(*lock_); }
+
 void TBookmarkFolder::CloseFolder() {
     std::unique_ptr<Open> o = std::move(open_);
     if (!o) return;

@@ -144,6 +144,13 @@ public:
 
     // TBookmarkFolder::Changed(), under this lock.
     bool Changed() const;
+    // The bookmarks directory whose lock this holds.
+    const QString& BookmarksDir() const;
+    // Records that the holder changed files of the directory other than through the folder
+    // object (a folder put in place under this lock): the generation advances, so every
+    // open folder object reads its folder again before its next write. Throws
+    // BookmarkFileError when the lock file cannot be written.
+    void Advance();
 
 private:
     TBookmarkFolder& folder_;

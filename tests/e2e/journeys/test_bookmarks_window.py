@@ -428,8 +428,9 @@ class BookmarksWindow(d.Journey):
                 else:
                     book.click_line("Browse", 0, button=3)
                     entries = book.menu_entries()
-                    # The menu's last entry: "Buscar en todas las carpetas".
-                    self.assertEqual(len(entries), 6)
+                    # The menu's last entry: "Buscar en todas las carpetas", after the two
+                    # entries that take pictures afresh.
+                    self.assertEqual(len(entries), 8)
                     d.click(*entries[-1])
                     book.menu_closed()
                 d.wait_for("the search box over the lists", lambda: not book.lists_shown())

@@ -3,6 +3,7 @@
 // by record (Deleted ones included), the skin the window draws from, and a way to drive
 // a modal dialog from inside its own event loop.
 #include "bookmarks/TBookHost.h"
+#include "bookmarks/TPagePictureTaker.h"
 #include "bookmarks/store/TBookmarkRecord.h"
 
 #include <QByteArray>
@@ -17,6 +18,37 @@
 #include <vector>
 
 namespace book_tests {
+
+// A page-picture taker that takes nothing: it records what it is asked for and answers
+// when the test says so, as the real one does later from the event loop.
+class FakePictureTaker : public bookmarks::TPagePictureTaker {
+public:
+    QStringList asked;   // the addresses of every Take, in order
+    QList<int> timeouts; // their time-outs
+    QString current;     // the page being taken, "" when none
+    int cancels = 0;     // pages abandoned by Cancel
+
+    void Take(const QString& address, int timeoutMs) override {
+        asked << address;
+        timeouts << timeoutMs;
+        current = address;
+    }
+    void Cancel() override {
+        if (!current.isEmpty()) ++cancels;
+        current.clear();
+    }
+    // The page being taken gives jpeg / fails.
+    void Answer(const QByteArray& jpeg) {
+        const QString address = current;
+        current.clear();
+        emit Taken(address, jpeg);
+    }
+    void Fail() {
+        const QString address = current;
+        current.clear();
+        emit Failed(address);
+    }
+};
 
 // Records every call of the bookmark windows to the main window.
 class FakeBookHost : public bookmarks::TBookHost {
@@ -49,6 +81,9 @@ public:
     }
     QColor StatusTextColor() const override { return statusText; }
     void StartBookmarkUpdate() override { calls << QStringLiteral("StartBookmarkUpdate"); }
+    // The taker lent to the window (not owned; nullptr: none).
+    bookmarks::TPagePictureTaker* taker = nullptr;
+    bookmarks::TPagePictureTaker* PagePictureTaker() override { return taker; }
 };
 
 // One bookmark as a test writes it into a folder file (in the order given).

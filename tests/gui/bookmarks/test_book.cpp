@@ -8,6 +8,7 @@
 #include "bookmarks/BookLists.h"
 #include "bookmarks/BookPictures.h"
 #include "bookmarks/store/BookmarkFolders.h"
+#include "bookmarks/store/NetscapeBookmarks.h"
 #include "bookmarks/TBook.h"
 #include "bookmarks/TVCMas.h"
 #include "bookmarks/TVCMod.h"
@@ -29,6 +30,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
@@ -167,11 +169,37 @@ private slots:
             for (QAction* a : m->actions()) t << (a->isSeparator() ? QString("-") : a->text());
             return t;
         };
-        QCOMPARE(texts(b.PopupMenu1), Q({"Añadir Carpeta", "Eliminar Carpeta", "Cambiar Nombre"}));
+        QCOMPARE(texts(b.PopupMenu1), Q({"Añadir Carpeta", "Eliminar Carpeta", "Cambiar Nombre", "-",
+                                          "Importar favoritos...", "Exportar favoritos..."}));
         QCOMPARE(texts(b.PopupMenu2).mid(0, 6), Q({"Añadir Graphic Bookmark", "Eliminar Graphic Bookmark",
                                                    "Modificar descripción", "-", "Abrir", "Abrir en nueva carpeta"}));
+        QCOMPARE(texts(b.PopupMenu2).mid(6), Q({"-", "Actualizar imagen", "Actualizar imágenes de la carpeta", "-",
+                                                 "Buscar en todas las carpetas"}));
         QCOMPARE(texts(b.PopCopia), Q({"Copiar", "Mover", "-", "Cancelar"}));
         QCOMPARE(b.PopCopia->defaultAction(), b.PopCopiaCopiar);
+    }
+
+    // The refresh entries are there to use only when the main window lends a taker, and
+    // not while a refresh runs.
+    void refreshEntriesNeedATaker() {
+        MakeFolder(Dir(), "Alfa", {{"A", "http://a.test/", false, false, std::nullopt, kRed}});
+        FakePictureTaker taker;
+        for (bool lent : {false, true}) {
+            host_.taker = lent ? &taker : nullptr;
+            TBook& b = Show();
+            emit b.PopupMenu2->aboutToShow();
+            QCOMPARE(b.ActActualizarImagen->isEnabled(), lent);
+            QCOMPARE(b.ActActualizarImagenes->isEnabled(), lent);
+            b.ActActualizarImagen->trigger();
+            QCOMPARE(b.Refreshing(), lent);
+            emit b.PopupMenu2->aboutToShow();
+            QVERIFY(!b.ActActualizarImagen->isEnabled());
+            QVERIFY(!b.ActActualizarImagenes->isEnabled());
+            b.DBCloseClick();
+        }
+        QCOMPARE(taker.asked, Q({"http://a.test/"}));
+        // Closing the window abandoned the page.
+        QCOMPARE(taker.cancels, 1);
     }
 
     void showing_data() {
@@ -1286,6 +1314,359 @@ private slots:
             QCOMPARE(r.IsChecked(), command == "check");
         }
         QVERIFY(!host_.locked);
+    }
+
+    // --- bookmarks that travel -------------------------------------------------------------
+
+    void importingThroughTheMenu() {
+        MakeFolder(Dir(), "Viajes", {{"Tren", "http://tren.test/"}});
+        MakeFolder(Dir(), "Zoo", {{"Z", "http://z.test/"}});
+        const QString file = tmp_->file("de otro navegador.html");
+        testing_helpers::WriteFile(file, "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>"
+                                         "<DT><H3>Viajes</H3><DL><p>"
+                                         "<DT><A HREF=\"http://tren.test/\">Tren otra vez</A>"
+                                         "<DT><A HREF=\"http://avion.test/\">Avi\xC3\xB3n</A></DL><p>"
+                                         "<DT><H3>Museos</H3><DL><p>"
+                                         "<DT><A HREF=\"http://prado.test/\">Prado</A>"
+                                         "<DT><A HREF=\"javascript:alert(1)\">Script</A></DL><p></DL><p>");
+        TBook& b = Show();
+        b.SelectFolder("Zoo");
+        b.FillBookmarks(0);
+        std::vector<TFileQuestion> questions;
+        b.AskFile = [&](const TFileQuestion& q) {
+            questions.push_back(q);
+            return file;
+        };
+        b.ActImportar->trigger();
+        QCOMPARE(questions.size(), size_t(1));
+        QVERIFY(!questions[0].Save);
+        QCOMPARE(questions[0].Caption, QString("Importar favoritos"));
+        QVERIFY(questions[0].Filter.contains("*.html *.htm"));
+        QVERIFY(questions[0].Filter.contains("(*)"));
+        // The report, in a box captioned as the window's others.
+        QCOMPARE(boxes_->boxes.size(), size_t(1));
+        QCOMPARE(boxes_->boxes[0].caption, QString("Belvane Club"));
+        QCOMPARE(boxes_->boxes[0].text, QString("2 favoritos en 2 carpetas; 2 omitidos"));
+        // The folder list holds the new folder; the first folder that received bookmarks
+        // is shown. The existing one was merged into.
+        QCOMPARE(b.FolderNames(), Q({"Museos", "Viajes", "Zoo"}));
+        QCOMPARE(b.CurrentFolder, QString("Viajes"));
+        QCOMPARE(ListaLine(), QString("Viajes"));
+        QCOMPARE(Lines(), Q({"Avión", "Tren"}));
+        QCOMPARE(Q(Descriptions(Dir(), "Museos")), Q({"Prado"}));
+        // Imported bookmarks have no picture until one is taken.
+        for (const auto& r : Records(Dir(), "Viajes")) QCOMPARE(r.HasPicture(), false);
+        // Commands act on the folder shown.
+        b.Browse->setCurrentRow(0);
+        b.BEliminarGClick();
+        QCOMPARE(Q(Descriptions(Dir(), "Viajes")), Q({"Tren"}));
+    }
+
+    void importRefusals_data() {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("message"); // "" for none
+        QTest::newRow("cancelled") << "cancel" << "";
+        QTest::newRow("missing file") << "missing" << "No se puede leer el archivo";
+        QTest::newRow("a folder") << "folder" << "No se puede leer el archivo";
+        QTest::newRow("a picture") << "picture" << "El archivo no es un archivo de favoritos";
+        QTest::newRow("a page of another kind") << "page" << "El archivo no es un archivo de favoritos";
+        QTest::newRow("an empty file") << "empty" << "El archivo no es un archivo de favoritos";
+    }
+    void importRefusals() {
+        QFETCH(QString, what);
+        QFETCH(QString, message);
+        MakeFolder(Dir(), "Viajes", {{"Tren", "http://tren.test/"}});
+        QString path = tmp_->file("archivo.html");
+        if (what == "folder") {
+            QDir().mkpath(path);
+        } else if (what == "picture") {
+            testing_helpers::WriteFile(path, Thumbnail(kRed));
+        } else if (what == "page") {
+            testing_helpers::WriteFile(path, "<html><body><a href=\"http://a.test/\">A</a></body></html>");
+        } else if (what == "empty") {
+            testing_helpers::WriteFile(path, "");
+        }
+        const auto before = Records(Dir(), "Viajes");
+        TBook& b = Show();
+        b.AskFile = [&](const TFileQuestion&) { return what == "cancel" ? QString() : path; };
+        b.ImportarClick();
+        if (message.isEmpty()) {
+            QCOMPARE(boxes_->boxes.size(), size_t(0));
+        } else {
+            QCOMPARE(boxes_->boxes.size(), size_t(1));
+            QCOMPARE(boxes_->boxes[0].caption, QString("Belvane Club"));
+            QCOMPARE(boxes_->boxes[0].text, message + ":\n\n" + path);
+        }
+        // Nothing written: the one folder as it was.
+        QCOMPARE(b.FolderNames(), Q({"Viajes"}));
+        QCOMPARE(QDir(Dir()).entryList({"*.dbb"}), Q({"Viajes.dbb"}));
+        QCOMPARE(Records(Dir(), "Viajes").size(), before.size());
+        QCOMPARE(Lines(), Q({"Tren"}));
+    }
+
+    void exportingThroughTheMenu() {
+        MakeFolder(Dir(), "Viajes", {{"Tren", "http://tren.test/", false, true, std::string("nota\r\n"), kGreen}});
+        MakeFolder(Dir(), "Museos", {{"Prado", "http://prado.test/"}});
+        const QString target = tmp_->file("salida/favoritos.html");
+        QDir().mkpath(tmp_->file("salida"));
+        // A file already there is replaced whole.
+        testing_helpers::WriteFile(target, QByteArray(100000, 'x'));
+        TBook& b = Show();
+        std::vector<TFileQuestion> questions;
+        b.AskFile = [&](const TFileQuestion& q) {
+            questions.push_back(q);
+            return target;
+        };
+        b.ActExportar->trigger();
+        QCOMPARE(questions.size(), size_t(1));
+        QVERIFY(questions[0].Save);
+        QCOMPARE(questions[0].Caption, QString("Exportar favoritos"));
+        QCOMPARE(QFileInfo(questions[0].Proposed).fileName(), QString("favoritos.html"));
+        QCOMPARE(boxes_->boxes.size(), size_t(0));
+        // Every folder, as a bookmark file that reads back as it was.
+        const QByteArray written = testing_helpers::ReadFile(target);
+        QVERIFY(written.startsWith("<!DOCTYPE NETSCAPE-Bookmark-file-1>"));
+        const TTravelFile read = ParseNetscapeBookmarks(written);
+        QCOMPARE(read.Folders.size(), size_t(2));
+        QCOMPARE(read.Folders[0].Path, QStringList{"Museos"});
+        QCOMPARE(read.Folders[1].Path, QStringList{"Viajes"});
+        QCOMPARE(read.Folders[1].Links.at(0).Title, QString("Tren"));
+        QCOMPARE(read.Folders[1].Links.at(0).Notes, QString("nota"));
+        QVERIFY(read.Folders[1].Links.at(0).Checked);
+        QVERIFY(!read.Folders[1].Links.at(0).Picture.isEmpty());
+        // Nothing is left beside it.
+        QCOMPARE(QDir(tmp_->file("salida")).entryList(QDir::Files | QDir::Hidden), Q({"favoritos.html"}));
+    }
+
+    void anExportThatCannotBeWrittenSaysSo() {
+        MakeFolder(Dir(), "Viajes", {{"Tren", "http://tren.test/"}});
+        const QString target = tmp_->file("no existe/favoritos.html");
+        TBook& b = Show();
+        b.AskFile = [&](const TFileQuestion&) { return target; };
+        b.ExportarClick();
+        QCOMPARE(boxes_->boxes.size(), size_t(1));
+        QCOMPARE(boxes_->boxes[0].caption, QString("Belvane Club"));
+        QCOMPARE(boxes_->boxes[0].text, "No se pudo escribir el archivo:\n\n" + target);
+        QVERIFY(!QFileInfo::exists(target));
+        // Cancelled, nothing is asked of the disk and nothing is said.
+        b.AskFile = [&](const TFileQuestion&) { return QString(); };
+        b.ExportarClick();
+        QCOMPARE(boxes_->boxes.size(), size_t(1));
+    }
+
+    // --- fresh thumbnails ----------------------------------------------------------------
+
+    QColor StoredColour(const QString& folder, const std::string& description) const {
+        for (const auto& r : Records(Dir(), folder)) {
+            if (r.Description != description || r.IsDeleted()) continue;
+            if (!r.HasPicture()) return QColor();
+            const std::string jpeg = Run(Dir(), folder, r.PictureOffset, r.PictureSize);
+            const QImage picture = platform::DecodeJpeg(QByteArray(jpeg.data(), qsizetype(jpeg.size())));
+            return picture.pixelColor(picture.width() / 2, picture.height() / 2);
+        }
+        return QColor();
+    }
+    static bool Same(QColor a, QColor b) { return a.isValid() && Near(a.rgb(), b); }
+
+    void refreshingTheSelectedBookmark() {
+        MakeFolder(Dir(), "Alfa", {{"A", "http://a.test/", false, false, std::nullopt, kRed},
+                                   {"B", "http://b.test/", false, false, std::string("nota\r\n"), kRed}});
+        FakePictureTaker taker;
+        host_.taker = &taker;
+        TBook& b = Show();
+        b.PageTimeoutMs = 1234;
+        Select(1);
+        b.ActActualizarImagen->trigger();
+        QCOMPARE(taker.asked, Q({"http://b.test/"}));
+        QCOMPARE(taker.timeouts, QList<int>{1234});
+        QVERIFY(b.Progreso->isVisible());
+        QVERIFY(b.BCancelar->isVisible());
+        QCOMPARE(b.Progreso->maximum(), 1);
+        // The window stays usable meanwhile; notes typed and not saved yet stay while the
+        // picture changes.
+        Select(0);
+        Select(1);
+        QCOMPARE(b.Memo->toPlainText(), QString("nota"));
+        b.Memo->setPlainText("a medio escribir");
+        taker.Answer(Thumbnail(kGreen));
+        QVERIFY(Same(StoredColour("Alfa", "B"), kGreen));
+        QVERIFY(Same(StoredColour("Alfa", "A"), kRed));
+        QVERIFY(Near(Shown().pixel(129, 78), kGreen));
+        QCOMPARE(b.Memo->toPlainText(), QString("a medio escribir"));
+        QCOMPARE(Lines(), Q({"A", "B"}));
+        QCOMPARE(Line(), 1);
+        QVERIFY(!b.Progreso->isVisible());
+        QVERIFY(!b.BCancelar->isVisible());
+        QVERIFY(b.lblImagenes->isVisible());
+        QCOMPARE(b.lblImagenes->text(), QString("Imágenes actualizadas: 1; fallidas: 0"));
+        QVERIFY(!b.Refreshing());
+        // A stored picture counts as a change, as adding a page again does.
+        QCOMPARE(Counter(host_.prefs), std::string("4"));
+        QVERIFY(!host_.locked);
+    }
+
+    void refreshingTheFolder_data() {
+        QTest::addColumn<QString>("answers"); // per page: g(reen), b(lue), f(ailed)
+        QTest::addColumn<QString>("colours"); // A, B, C afterwards: r(ed), g, b, -(none)
+        QTest::addColumn<QString>("status");
+        QTest::newRow("all") << "gbg" << "gbg" << "Imágenes actualizadas: 3; fallidas: 0";
+        QTest::newRow("a failed page keeps its picture") << "gfb" << "grb" << "Imágenes actualizadas: 2; fallidas: 1";
+        QTest::newRow("a failed page without a picture") << "bgf" << "bg-" << "Imágenes actualizadas: 2; fallidas: 1";
+        QTest::newRow("all failed") << "fff" << "rr-" << "Imágenes actualizadas: 0; fallidas: 3";
+    }
+    void refreshingTheFolder() {
+        QFETCH(QString, answers);
+        QFETCH(QString, colours);
+        QFETCH(QString, status);
+        // A Deleted record between the lines is no page to take.
+        MakeFolder(Dir(), "Alfa", {{"A", "http://a.test/", false, false, std::nullopt, kRed},
+                                   {"X", "http://x.test/", true},
+                                   {"B", "http://b.test/", false, false, std::nullopt, kRed},
+                                   {"C", "http://c.test/"}});
+        FakePictureTaker taker;
+        host_.taker = &taker;
+        TBook& b = Show();
+        Select(2);
+        b.ActActualizarImagenes->trigger();
+        QCOMPARE(b.Progreso->maximum(), 3);
+        for (int k = 0; k < 3; ++k) {
+            QCOMPARE(b.Progreso->value(), k);
+            const QChar a = answers[k];
+            if (a == 'f')
+                taker.Fail();
+            else
+                taker.Answer(Thumbnail(a == 'g' ? kGreen : kBlue));
+        }
+        QCOMPARE(taker.asked, Q({"http://a.test/", "http://b.test/", "http://c.test/"}));
+        const std::string names[] = {"A", "B", "C"};
+        for (int k = 0; k < 3; ++k) {
+            const QColor c = StoredColour("Alfa", names[k]);
+            const QChar want = colours[k];
+            if (want == '-')
+                QVERIFY2(!c.isValid(), names[k].c_str());
+            else
+                QVERIFY2(Same(c, want == 'g' ? kGreen : want == 'b' ? kBlue : kRed), names[k].c_str());
+        }
+        QCOMPARE(b.lblImagenes->text(), status);
+        QVERIFY(!b.Progreso->isVisible());
+        // The line shown shows its picture as it now is.
+        QCOMPARE(Line(), 2);
+        if (colours[2] == '-')
+            QVERIFY(b.Imagen->pixmap().isNull());
+        else
+            QVERIFY(Near(Shown().pixel(129, 78), colours[2] == 'g' ? kGreen : kBlue));
+        QCOMPARE(taker.cancels, 0);
+    }
+
+    void cancellingMidFolder_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Cancelar") << "button";
+        QTest::newRow("another folder") << "folder";
+        QTest::newRow("closing the window") << "close";
+    }
+    void cancellingMidFolder() {
+        QFETCH(QString, how);
+        MakeFolder(Dir(), "Alfa", {{"A", "http://a.test/", false, false, std::nullopt, kRed},
+                                   {"B", "http://b.test/", false, false, std::nullopt, kRed},
+                                   {"C", "http://c.test/", false, false, std::nullopt, kRed}});
+        MakeFolder(Dir(), "Beta", {{"B", "http://b.test/", false, false, std::nullopt, kRed}});
+        FakePictureTaker taker;
+        host_.taker = &taker;
+        TBook& b = Show();
+        b.ActActualizarImagenes->trigger();
+        taker.Answer(Thumbnail(kGreen));
+        QCOMPARE(taker.current, QString("http://b.test/"));
+        if (how == "button") {
+            QTest::mouseClick(b.BCancelar, Qt::LeftButton);
+        } else if (how == "folder") {
+            Click(b.FolderItem("Beta"));
+            QCOMPARE(b.CurrentFolder, QString("Beta"));
+        } else {
+            b.DBCloseClick();
+        }
+        QCOMPARE(taker.cancels, 1);
+        QVERIFY(!b.Refreshing());
+        QVERIFY(!b.Progreso->isVisible());
+        QVERIFY(!b.BCancelar->isVisible());
+        // The page's picture arriving all the same is nobody's: nothing more is stored,
+        // in the folder refreshed or in the one shown now.
+        taker.current = "http://b.test/";
+        taker.Answer(Thumbnail(kBlue));
+        QVERIFY(Same(StoredColour("Alfa", "A"), kGreen));
+        QVERIFY(Same(StoredColour("Alfa", "B"), kRed));
+        QVERIFY(Same(StoredColour("Alfa", "C"), kRed));
+        QVERIFY(Same(StoredColour("Beta", "B"), kRed));
+        QCOMPARE(taker.asked.size(), 2);
+        // Cancelled by its button, the status tells what was done; otherwise it belongs to
+        // no folder shown.
+        QCOMPARE(b.lblImagenes->isVisibleTo(&b), how == "button");
+        if (how == "button") QCOMPARE(b.lblImagenes->text(), QString("Imágenes actualizadas: 1; fallidas: 0"));
+    }
+
+    void aBookmarkDeletedInTheWindowMeanwhile() {
+        MakeFolder(Dir(), "Alfa", {{"A", "http://a.test/", false, false, std::nullopt, kRed},
+                                   {"B", "http://b.test/", false, false, std::nullopt, kRed},
+                                   {"C", "http://c.test/", false, false, std::nullopt, kRed}});
+        FakePictureTaker taker;
+        host_.taker = &taker;
+        TBook& b = Show();
+        b.ActActualizarImagenes->trigger();
+        taker.Answer(Thumbnail(kGreen));
+        // While B's page loads, the person deletes A: B and C move up a record.
+        Select(0);
+        b.BEliminarGClick();
+        QCOMPARE(Lines(), Q({"B", "C"}));
+        taker.Answer(Thumbnail(kBlue));
+        taker.Answer(Thumbnail(kGreen));
+        QVERIFY(Same(StoredColour("Alfa", "B"), kBlue));
+        QVERIFY(Same(StoredColour("Alfa", "C"), kGreen));
+        QCOMPARE(b.lblImagenes->text(), QString("Imágenes actualizadas: 3; fallidas: 0"));
+    }
+
+    void aFolderChangedWhileItsPicturesAreTaken_data() {
+        QTest::addColumn<bool>("keepB"); // the new files still hold the bookmark B
+        QTest::addColumn<QString>("status");
+        QTest::newRow("the bookmark is still there") << true << "Imágenes actualizadas: 2; fallidas: 0";
+        QTest::newRow("the bookmark is gone") << false << "Imágenes actualizadas: 1; fallidas: 0";
+    }
+    void aFolderChangedWhileItsPicturesAreTaken() {
+        QFETCH(bool, keepB);
+        QFETCH(QString, status);
+        MakeFolder(Dir(), "Alfa", {{"A", "http://a.test/", false, false, std::nullopt, kRed},
+                                   {"B", "http://b.test/", false, false, std::nullopt, kRed}});
+        FakePictureTaker taker;
+        host_.taker = &taker;
+        TBook& b = Show();
+        b.ActActualizarImagenes->trigger();
+        taker.Answer(Thumbnail(kGreen));
+        QCOMPARE(taker.current, QString("http://b.test/"));
+        // While B's page loads, a package puts new files in Alfa's place, as an installer does.
+        // B (the second bookmark shown) comes third in them.
+        std::vector<Mark> package{{"0 primero", "http://0.test/", false, false, std::nullopt, kBlue},
+                                  {"1 segundo", "http://1.test/", false, false, std::nullopt, kBlue}};
+        if (keepB) package.push_back({"B", "http://b.test/", false, false, std::string("del paquete\r\n"), kBlue});
+        package.push_back({"P", "http://p.test/", false, false, std::nullopt, kBlue});
+        MakeFolder(Dir(), "Nuevo", package);
+        for (const char* ext : {".mbb", ".dbb"}) {
+            QVERIFY(std::rename(QFile::encodeName(Dir() + "/Nuevo" + ext).constData(),
+                                QFile::encodeName(Dir() + "/Alfa" + ext).constData()) == 0);
+        }
+        taker.Answer(Thumbnail(kGreen));
+        // Nothing of the package is lost; B, where it is now, has the new picture; the
+        // window shows the folder as it now is.
+        QCOMPARE(Q(Descriptions(Dir(), "Alfa")),
+                 keepB ? Q({"0 primero", "1 segundo", "B", "P"}) : Q({"0 primero", "1 segundo", "P"}));
+        QCOMPARE(Lines(), Q(Descriptions(Dir(), "Alfa")));
+        QVERIFY(Same(StoredColour("Alfa", "0 primero"), kBlue));
+        QVERIFY(Same(StoredColour("Alfa", "1 segundo"), kBlue));
+        QVERIFY(Same(StoredColour("Alfa", "P"), kBlue));
+        if (keepB) {
+            QVERIFY(Same(StoredColour("Alfa", "B"), kGreen));
+            const auto records = Records(Dir(), "Alfa");
+            QCOMPARE(Run(Dir(), "Alfa", records[2].NotesOffset, records[2].NotesSize), std::string("del paquete\r\n"));
+        }
+        QCOMPARE(b.lblImagenes->text(), status);
+        QVERIFY(!b.Refreshing());
     }
 
     void notesConversions_data() {

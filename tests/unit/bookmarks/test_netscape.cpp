@@ -7,7 +7,13 @@
 #include "TempDir.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace bookmarks;
 using testing_helpers::TempDir;
@@ -50,6 +56,25 @@ void MakeViajes(const QString& dir) {
     r.Description = "Tren";
     r.Address = "http://tren.example/";
     f.PutRecord(r, 0);
+}
+
+// True when no writer holds the writers' lock of dir at this moment.
+bool WritersLockFree(const QString& dir) {
+    const int fd = ::open(QFile::encodeName(dir + "/.korrix-lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
+// Adds the bookmark "Barco" to folder Viajes of dir, as another writer does.
+void AddBarco(const QString& dir) {
+    TBookmarkFolder f(dir);
+    f.OpenFolder("Viajes");
+    TBookmarkRecord r = BlankRecord();
+    r.Description = "Barco";
+    r.Address = "http://barco.example/";
+    f.PutRecord(r, f.Count());
 }
 
 } // namespace
@@ -202,6 +227,61 @@ TEST(NetscapeImport, MergesSkipsAndCounts) {
     EXPECT_EQ(ReadFolderRecords(dir.path(), "Nueva").size(), 1u);
     // Nothing of the work is left beside the folders.
     EXPECT_EQ(FolderFiles(dir.path()), (QStringList{"Nueva.dbb", "Nueva.mbb", "Viajes.dbb", "Viajes.mbb"}));
+}
+
+TEST(NetscapeImport, AnotherWriterBetweenTheReadAndTheInstallLosesNothing) {
+    TempDir dir;
+    MakeViajes(dir.path());
+    // Another writer adds "Barco" to Viajes the moment the import has read and merged the
+    // folder, as soon as the writers' lock lets it: at once when nobody holds the lock,
+    // else from its own thread, which waits for it.
+    std::thread other;
+    std::atomic<bool> otherFailed = false;
+    std::vector<std::string> called;
+    const TImportReport report = ImportNetscapeBookmarks(
+        dir.path(),
+        "<DL><DT><H3>Viajes</H3><DL><DT><A HREF=\"http://avion.example/\">Avi\xC3\xB3n</A></DL>"
+        "<DT><H3>Nueva</H3><DL><DT><A HREF=\"http://n.example/\">N</A></DL></DL>",
+        [&](const QString& name) {
+            called.push_back(name.toStdString());
+            if (name != "Viajes") return;
+            if (WritersLockFree(dir.path())) {
+                AddBarco(dir.path());
+                return;
+            }
+            other = std::thread([&] {
+                try {
+                    AddBarco(dir.path());
+                } catch (const std::exception&) {
+                    otherFailed = true;
+                }
+            });
+        });
+    if (other.joinable()) other.join();
+    EXPECT_FALSE(otherFailed);
+    EXPECT_EQ(called, (std::vector<std::string>{"Viajes", "Nueva"}));
+    EXPECT_EQ(report.Names, (QStringList{"Viajes", "Nueva"}));
+    std::vector<std::string> viajes;
+    for (const TBookmarkRecord& r : ReadFolderRecords(dir.path(), "Viajes")) viajes.push_back(r.Description);
+    EXPECT_EQ(viajes, (std::vector<std::string>{Ansi("Avión"), "Barco", "Tren"}));
+}
+
+TEST(NetscapeImport, WhatIsABookmarkFile) {
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool bookmarks;
+    } cases[] = {
+        {"the doctype", "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<TITLE>Bookmarks</TITLE>", true},
+        {"the doctype in other capitals after a byte-order mark", "\xEF\xBB\xBF<!doctype netscape-bookmark-file-1>",
+         true},
+        {"a list of links without the doctype", "<DL><p><DT><A HREF=\"http://a.example/\">A</A></DL>", true},
+        {"an empty file", "", false},
+        {"a page with links but no list", "<html><body><a href=\"http://a.example/\">A</a></body></html>", false},
+        {"a list without links", "<DL><DT><H3>Vac\xC3\xAD" "a</H3><DL></DL></DL>", false},
+        {"a picture", QByteArray::fromHex("FFD8FFE000104A46494600010100000100010000FFD9"), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsNetscapeBookmarkFile(c.bytes), c.bookmarks) << c.what;
 }
 
 TEST(NetscapeImport, AFailingFolderStaysAsItWasAndNothingIsLeftBehind) {
