@@ -8,6 +8,9 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <xcb/xcb.h>
 
 namespace platform {
 
@@ -44,23 +47,84 @@ QString ApplicationGlRenderer() {
     return renderer;
 }
 
-EngineRendering PrepareEngineRendering() {
-    const QString choice = qEnvironmentVariable("KORRIX_RENDERER");
-    const QString c = choice.trimmed().toLower();
-    // A forced choice needs no look at the display's OpenGL.
-    const QString renderer = (c == QLatin1String("gpu") || c == QLatin1String("software")) ? QString() : ApplicationGlRenderer();
-    const EngineRendering rendering = ChooseEngineRendering(choice, renderer);
+bool XServerDrawsGlInSoftware(const QStringList& extensions) {
+    for (const char* direct : {"DRI3", "DRI2", "NV-GLX"})
+        if (extensions.contains(QLatin1String(direct))) return false;
+    return true;
+}
+
+namespace {
+
+void Say(const char* what) {
+    if (DebugOutput()) std::fprintf(stderr, "korrix: %s\n", what);
+}
+
+// The extensions of the X server named by DISPLAY among those that tell how it draws
+// OpenGL; nothing when there is no X server to ask (another platform, no DISPLAY).
+std::optional<QStringList> XServerGlExtensions() {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb")) return std::nullopt;
+    // On a Wayland desktop Qt picks its Wayland platform unless told otherwise.
+    if (platform.isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) return std::nullopt;
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) return std::nullopt;
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (!connection || xcb_connection_has_error(connection)) {
+        if (connection) xcb_disconnect(connection);
+        return std::nullopt;
+    }
+    QStringList present;
+    const char* names[] = {"DRI3", "DRI2", "NV-GLX"};
+    xcb_query_extension_cookie_t cookies[3];
+    for (int i = 0; i < 3; ++i) cookies[i] = xcb_query_extension(connection, uint16_t(std::strlen(names[i])), names[i]);
+    for (int i = 0; i < 3; ++i) {
+        xcb_query_extension_reply_t* reply = xcb_query_extension_reply(connection, cookies[i], nullptr);
+        if (reply && reply->present) present << QString::fromLatin1(names[i]);
+        std::free(reply);
+    }
+    xcb_disconnect(connection);
+    return present;
+}
+
+void SetUpSoftware(bool beforeApplication) {
+    // Without an OpenGL integration the windows never load the rasteriser (and its compiler).
+    if (beforeApplication && qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--disable-gpu")) {
+        if (!flags.isEmpty()) flags += ' ';
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + "--disable-gpu");
+    }
+}
+
+} // namespace
+
+std::optional<EngineRendering> PrepareEngineRenderingBeforeApplication() {
+    const QString choice = qEnvironmentVariable("KORRIX_RENDERER").trimmed().toLower();
+    std::optional<EngineRendering> rendering;
+    if (choice == QLatin1String("gpu")) {
+        rendering = EngineRendering::Gpu;
+    } else if (choice == QLatin1String("software") || qgetenv("LIBGL_ALWAYS_SOFTWARE") == "1") {
+        rendering = EngineRendering::Software;
+    } else if (const auto extensions = XServerGlExtensions(); extensions && XServerDrawsGlInSoftware(*extensions)) {
+        rendering = EngineRendering::Software;
+    }
+    if (rendering == EngineRendering::Software) {
+        SetUpSoftware(true);
+        Say("the engine draws in software");
+    } else if (rendering) {
+        Say("the engine draws with OpenGL");
+    }
+    return rendering;
+}
+
+EngineRendering PrepareEngineRenderingAfterApplication() {
+    const QString renderer = ApplicationGlRenderer();
+    const EngineRendering rendering = ChooseEngineRendering(QString(), renderer);
     if (DebugOutput())
         std::fprintf(stderr, "korrix: OpenGL \"%s\": the engine draws %s\n", renderer.toLocal8Bit().constData(),
-                     rendering == EngineRendering::Software ? "in software" : "with the GPU");
-    if (rendering == EngineRendering::Software) {
-        if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-        if (!flags.contains("--disable-gpu")) {
-            if (!flags.isEmpty()) flags += ' ';
-            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + "--disable-gpu");
-        }
-    }
+                     rendering == EngineRendering::Software ? "in software" : "with OpenGL");
+    if (rendering == EngineRendering::Software) SetUpSoftware(false);
     return rendering;
 }
 

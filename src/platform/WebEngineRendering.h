@@ -1,10 +1,13 @@
 #pragma once
 // How the web engine draws pages. With a graphics processor it composes them through
-// OpenGL; where the only OpenGL the display offers is a software rasteriser (llvmpipe,
-// softpipe, SwiftShader: virtual machines, remote and headless displays) that path draws on
+// OpenGL; where the only OpenGL the display offers is a software rasteriser (Xvfb, VNC and
+// nested servers, virtual machines, an X server without a GPU driver) that path draws on
 // the processor anyway and only costs memory (the rasteriser's compiler, the engine's GPU
-// buffers) and start-up time, so the engine is told to compose in software there.
+// buffers) and start-up time, so the engine composes in software there and OpenGL is not
+// loaded at all when that can be told before the application object exists.
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 namespace platform {
 
@@ -19,14 +22,24 @@ bool IsSoftwareRenderer(const QString& glRenderer);
 // "software" force one; anything else decides by the renderer).
 EngineRendering ChooseEngineRendering(const QString& choice, const QString& glRenderer);
 
+// True when an X server with these extensions can only draw OpenGL in software: it offers
+// no direct rendering (neither DRI3 nor DRI2) and no vendor GLX of its own (NV-GLX).
+bool XServerDrawsGlInSoftware(const QStringList& extensions);
+
+// Before the application object: the drawing when the environment (KORRIX_RENDERER, a
+// LIBGL_ALWAYS_SOFTWARE of 1) or the X server of DISPLAY already tells it, set up at once
+// (Software: no OpenGL integration for the windows unless QT_XCB_GL_INTEGRATION is set,
+// Qt Quick in software, --disable-gpu added to QTWEBENGINE_CHROMIUM_FLAGS); nothing when
+// the OpenGL renderer has to be asked (PrepareEngineRenderingAfterApplication). The
+// caller shares OpenGL contexts (Qt::AA_ShareOpenGLContexts) unless this says Software.
+std::optional<EngineRendering> PrepareEngineRenderingBeforeApplication();
+
+// After the application object, before the first browser control: asks the shared
+// OpenGL context's renderer and sets up Software when it is a software rasteriser.
+EngineRendering PrepareEngineRenderingAfterApplication();
+
 // The GL_RENDERER of the application's shared OpenGL context ("" when there is none or it
 // cannot be made current). Needs the application object.
 QString ApplicationGlRenderer();
-
-// Decides the drawing for this run and sets it up; must run after the application object
-// exists and before the first browser control. Software: Qt Quick draws in software and
-// the engine gets --disable-gpu (added to QTWEBENGINE_CHROMIUM_FLAGS). A QT_QUICK_BACKEND
-// the user set is left as it is. Returns the choice.
-EngineRendering PrepareEngineRendering();
 
 } // namespace platform

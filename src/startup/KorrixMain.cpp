@@ -145,23 +145,26 @@ bool TKorrixStartup::Run() {
 }
 
 int RunKorrix(int argc, char** argv) {
+    platform::DebugStep("main");
     // The engine's sandbox refuses to run as root; it has to be off before the engine starts.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    // Qt WebEngine shares its OpenGL contexts with the widgets; this must precede the app.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Where OpenGL can only be drawn in software the engine is told so and OpenGL is never
+    // loaded; otherwise Qt WebEngine shares its OpenGL contexts with the widgets. Both
+    // must precede the application object.
+    const std::optional<platform::EngineRendering> rendering = platform::PrepareEngineRenderingBeforeApplication();
+    if (rendering != platform::EngineRendering::Software) QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // The arguments come from the desktop and are untrusted: Qt and the engine read
     // options (-platform, --renderer-cmd-prefix ...) from the command line, so they see
     // only the program's name, and the address goes to the main window alone.
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     int qtArgc = argc > 0 ? 1 : 0;
-    platform::DebugStep("main");
     platform::KorrixApplication app(qtArgc, argv);
     platform::InstallSpanishTranslations(app);
     platform::InstallEngineCatalog(app);
     // Before the first page: the engine draws in software where OpenGL itself does.
-    platform::PrepareEngineRendering();
+    if (!rendering) platform::PrepareEngineRenderingAfterApplication();
 
     platform::DebugStep("application made");
     TKorrixStartup start(BrowserArguments(arguments));

@@ -6,6 +6,7 @@
 using platform::ChooseEngineRendering;
 using platform::EngineRendering;
 using platform::IsSoftwareRenderer;
+using platform::XServerDrawsGlInSoftware;
 
 namespace {
 
@@ -51,6 +52,24 @@ TEST(EngineRendering, TheEnvironmentForcesEitherWay) {
     for (const auto& row : rows)
         EXPECT_EQ(ChooseEngineRendering(QString::fromLatin1(row.choice), row.renderer), row.expected)
             << "'" << row.choice << "' " << row.renderer.toStdString();
+}
+
+// What an X server's extensions say of its OpenGL: direct rendering (DRI3, DRI2) or
+// NVIDIA's own GLX mean a driver; an Xvfb, Xvnc or Xephyr offers none of them.
+TEST(EngineRendering, XServersWithoutDirectRenderingDrawInSoftware) {
+    const struct {
+        QStringList extensions;
+        bool software;
+    } rows[] = {
+        {{}, true},
+        {{"GLX", "RANDR", "XINERAMA"}, true},  // Xvfb
+        {{"DRI3", "DRI2", "GLX"}, false},      // Xorg with a Mesa driver
+        {{"DRI2", "GLX"}, false},              // an older driver
+        {{"NV-GLX", "NV-CONTROL", "GLX"}, false},
+        {{"dri3"}, true},                      // names are exact
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(XServerDrawsGlInSoftware(row.extensions), row.software) << row.extensions.join(',').toStdString();
 }
 
 } // namespace
