@@ -85,21 +85,21 @@ std::optional<QStringList> XServerGlExtensions() {
     return present;
 }
 
-void SetUpSoftware(bool beforeApplication) {
+void SetUpSoftware(TStartEnvironment& environment, bool beforeApplication) {
     // Without an OpenGL integration the windows never load the rasteriser (and its compiler).
     if (beforeApplication && qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
-        qputenv("QT_XCB_GL_INTEGRATION", "none");
+        environment.Set("QT_XCB_GL_INTEGRATION", "none");
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     if (!flags.contains("--disable-gpu")) {
         if (!flags.isEmpty()) flags += ' ';
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + "--disable-gpu");
+        environment.Set("QTWEBENGINE_CHROMIUM_FLAGS", flags + "--disable-gpu");
     }
 }
 
 } // namespace
 
-std::optional<EngineRendering> PrepareEngineRenderingBeforeApplication() {
+std::optional<EngineRendering> PrepareEngineRenderingBeforeApplication(TStartEnvironment& environment) {
     const QString choice = qEnvironmentVariable("KORRIX_RENDERER").trimmed().toLower();
     std::optional<EngineRendering> rendering;
     if (choice == QLatin1String("gpu")) {
@@ -110,7 +110,7 @@ std::optional<EngineRendering> PrepareEngineRenderingBeforeApplication() {
         rendering = EngineRendering::Software;
     }
     if (rendering == EngineRendering::Software) {
-        SetUpSoftware(true);
+        SetUpSoftware(environment, true);
         Say("the engine draws in software");
     } else if (rendering) {
         Say("the engine draws with OpenGL");
@@ -118,13 +118,13 @@ std::optional<EngineRendering> PrepareEngineRenderingBeforeApplication() {
     return rendering;
 }
 
-EngineRendering PrepareEngineRenderingAfterApplication() {
+EngineRendering PrepareEngineRenderingAfterApplication(TStartEnvironment& environment) {
     const QString renderer = ApplicationGlRenderer();
     const EngineRendering rendering = ChooseEngineRendering(QString(), renderer);
     if (DebugOutput())
         std::fprintf(stderr, "korrix: OpenGL \"%s\": the engine draws %s\n", renderer.toLocal8Bit().constData(),
                      rendering == EngineRendering::Software ? "in software" : "with OpenGL");
-    if (rendering == EngineRendering::Software) SetUpSoftware(false);
+    if (rendering == EngineRendering::Software) SetUpSoftware(environment, false);
     return rendering;
 }
 

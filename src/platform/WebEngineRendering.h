@@ -5,6 +5,8 @@
 // the processor anyway and only costs memory (the rasteriser's compiler, the engine's GPU
 // buffers) and start-up time, so the engine composes in software there and OpenGL is not
 // loaded at all when that can be told before the application object exists.
+#include "platform/environment.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -29,14 +31,16 @@ bool XServerDrawsGlInSoftware(const QStringList& extensions);
 // Before the application object: the drawing when the environment (KORRIX_RENDERER, a
 // LIBGL_ALWAYS_SOFTWARE of 1) or the X server of DISPLAY already tells it, set up at once
 // (Software: no OpenGL integration for the windows unless QT_XCB_GL_INTEGRATION is set,
-// Qt Quick in software, --disable-gpu added to QTWEBENGINE_CHROMIUM_FLAGS); nothing when
-// the OpenGL renderer has to be asked (PrepareEngineRenderingAfterApplication). The
-// caller shares OpenGL contexts (Qt::AA_ShareOpenGLContexts) unless this says Software.
-std::optional<EngineRendering> PrepareEngineRenderingBeforeApplication();
+// Qt Quick in software, --disable-gpu added to QTWEBENGINE_CHROMIUM_FLAGS, both through
+// environment, which the caller restores once the application object and the first
+// browser control exist); nothing when the OpenGL renderer has to be asked
+// (PrepareEngineRenderingAfterApplication). The caller shares OpenGL contexts
+// (Qt::AA_ShareOpenGLContexts) unless this says Software.
+std::optional<EngineRendering> PrepareEngineRenderingBeforeApplication(TStartEnvironment& environment);
 
 // After the application object, before the first browser control: asks the shared
 // OpenGL context's renderer and sets up Software when it is a software rasteriser.
-EngineRendering PrepareEngineRenderingAfterApplication();
+EngineRendering PrepareEngineRenderingAfterApplication(TStartEnvironment& environment);
 
 // The GL_RENDERER of the application's shared OpenGL context ("" when there is none or it
 // cannot be made current). Needs the application object.

@@ -6,6 +6,7 @@
 #include "bookmarks/TVSMS.h"
 #include "platform/application.h"
 #include "platform/debug.h"
+#include "platform/environment.h"
 #include "platform/messagebox.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -152,7 +153,8 @@ int RunKorrix(int argc, char** argv) {
     // Where OpenGL can only be drawn in software the engine is told so and OpenGL is never
     // loaded; otherwise Qt WebEngine shares its OpenGL contexts with the widgets. Both
     // must precede the application object.
-    const std::optional<platform::EngineRendering> rendering = platform::PrepareEngineRenderingBeforeApplication();
+    platform::TStartEnvironment environment;
+    const std::optional<platform::EngineRendering> rendering = platform::PrepareEngineRenderingBeforeApplication(environment);
     if (rendering != platform::EngineRendering::Software) QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // The arguments come from the desktop and are untrusted: Qt and the engine read
     // options (-platform, --renderer-cmd-prefix ...) from the command line, so they see
@@ -161,13 +163,18 @@ int RunKorrix(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     int qtArgc = argc > 0 ? 1 : 0;
     platform::KorrixApplication app(qtArgc, argv);
+    environment.Restore("QT_XCB_GL_INTEGRATION");
     platform::InstallSpanishTranslations(app);
     platform::InstallEngineCatalog(app);
     // Before the first page: the engine draws in software where OpenGL itself does.
-    if (!rendering) platform::PrepareEngineRenderingAfterApplication();
+    if (!rendering) platform::PrepareEngineRenderingAfterApplication(environment);
 
     platform::DebugStep("application made");
     TKorrixStartup start(BrowserArguments(arguments));
-    if (!start.Run()) return start.VPrincipal ? 1 : 0;
+    const bool started = start.Run();
+    // The engine has read its flags with the first tab: programs started from now on get
+    // the environment korrix was given.
+    environment.RestoreAll();
+    if (!started) return start.VPrincipal ? 1 : 0;
     return app.exec();
 }
