@@ -112,8 +112,8 @@ bool TKorrixStartup::Run() {
         }
     }
 
-    // The installation of this run, read once and handed to the windows that use it.
     platform::DebugStep("checks done");
+    // The installation of this run, read once and handed to the windows that use it.
     const settings::Installation install = settings::Installation::Load(prefs);
     host_ = std::make_unique<TMainBookHost>(install);
     TDesktopHooks desktop;
