@@ -350,9 +350,12 @@ TEST(NetscapeExport, OurOwnExportImportsBackTheSame) {
             EXPECT_EQ(ra.Checked, rb.Checked);
             ASSERT_EQ(ra.HasNotes(), rb.HasNotes());
             ASSERT_EQ(ra.HasPicture(), rb.HasPicture());
-            if (ra.HasNotes()) EXPECT_EQ(a.ReadBlob(ra.NotesOffset, ra.NotesSize), b.ReadBlob(rb.NotesOffset, rb.NotesSize));
-            if (ra.HasPicture())
+            if (ra.HasNotes()) {
+                EXPECT_EQ(a.ReadBlob(ra.NotesOffset, ra.NotesSize), b.ReadBlob(rb.NotesOffset, rb.NotesSize));
+            }
+            if (ra.HasPicture()) {
                 EXPECT_EQ(a.ReadBlob(ra.PictureOffset, ra.PictureSize), b.ReadBlob(rb.PictureOffset, rb.PictureSize));
+            }
         }
     }
     // The chosen folders only, and a missing one refused.

@@ -81,9 +81,13 @@ TEST(BookmarkWriters, WritersInThreeProcessesLoseNothing) {
         for (int k = 0; k < kEach; ++k) expected.insert(std::string(tag) + " " + std::to_string(1000 + k));
     EXPECT_EQ(descriptions, expected);
     for (size_t i = 0; i < seen.size(); ++i) {
-        if (i > 0) EXPECT_LE(CompareDescriptions(seen[i - 1].Description, seen[i].Description), 0) << i;
+        if (i > 0) {
+            EXPECT_LE(CompareDescriptions(seen[i - 1].Description, seen[i].Description), 0) << i;
+        }
         const std::string& d = seen[i].Description;
-        if (d != "M medio" && d != "zz final") EXPECT_EQ(seen[i].Picture, "picture of " + d) << i;
+        if (d != "M medio" && d != "zz final") {
+            EXPECT_EQ(seen[i].Picture, "picture of " + d) << i;
+        }
     }
     EXPECT_EQ(FilesIn(tmp.path()), (std::vector<std::string>{"f.dbb", "f.mbb"}));
 }

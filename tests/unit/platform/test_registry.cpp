@@ -285,7 +285,9 @@ TEST(RegistryFile, RewritingTheSameValueLeavesTheFileAlone) {
         const QByteArray bytes = ReadFile(temp.file());
         row.write();
         EXPECT_EQ(Inode(temp.file()) != before, row.replaced) << row.what;
-        if (!row.replaced) EXPECT_EQ(ReadFile(temp.file()), bytes) << row.what;
+        if (!row.replaced) {
+            EXPECT_EQ(ReadFile(temp.file()), bytes) << row.what;
+        }
     }
     EXPECT_EQ(reg.ReadValue(HKCR, "Quelmar.SkinCab\\shell", "")->type, RegType::ExpandString);
 }
