@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QShortcut>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <limits>

@@ -22,12 +22,13 @@
 #include <QLabel>
 #include <QList>
 #include <QPointer>
-#include <QThread>
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <string>
+
+class QThread;
 
 namespace cab {
 class TCABFile;
@@ -252,8 +253,6 @@ signals:
     // Applying a skin has put its pictures in Recursos: the windows drawn from it (the
     // bookmarks window) take theirs now. Emitted where the skin's order of steps puts it.
     void SkinPicturesChanged();
-    // The package-type registration started by StartDesktopRegistration has ended.
-    void DesktopRegistered();
 
 public:
     QWidget* AnnouncementParent() override { return this; }
@@ -346,10 +345,10 @@ public:
     void RegisterPackageFileTypes();
     void RewritePackageInstallCommand();
     // Starts the window's package-type registration on a worker thread, once: the start
-    // of a page must not wait for registry writes and desktop tools. DesktopRegistered is
-    // emitted (on this thread) when it has ended, whatever its outcome.
+    // of a page must not wait for registry writes and desktop tools.
     void StartDesktopRegistration();
-    bool DesktopRegistrationDone() const { return registrationDone_; }
+    // True once that registration has ended, whatever its outcome.
+    bool DesktopRegistrationDone() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -382,5 +381,4 @@ private:
     QString lastHint_;
     // The registration's worker; waited for before the window goes.
     QThread* registration_ = nullptr;
-    bool registrationDone_ = false;
 };

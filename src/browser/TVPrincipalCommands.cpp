@@ -25,6 +25,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QThread>
 
 using platform::Guarded;
 
@@ -236,9 +237,7 @@ void TVPrincipal::StartDesktopRegistration() {
             platform::DropError("TVPrincipal::RegisterPackageFileTypes", nullptr);
         }
     });
-    connect(registration_, &QThread::finished, this, [this] {
-        registrationDone_ = true;
-        emit DesktopRegistered();
-    });
     registration_->start(QThread::LowPriority);
 }
+
+bool TVPrincipal::DesktopRegistrationDone() const { return registration_ && registration_->isFinished(); }

@@ -22,10 +22,20 @@ bool IsSoftwareRenderer(const QString& glRenderer) {
     return false;
 }
 
-EngineRendering ChooseEngineRendering(const QString& choice, const QString& glRenderer) {
+namespace {
+
+// The drawing a KORRIX_RENDERER value forces; nothing for any other value.
+std::optional<EngineRendering> ForcedEngineRendering(const QString& choice) {
     const QString c = choice.trimmed().toLower();
     if (c == QLatin1String("gpu")) return EngineRendering::Gpu;
     if (c == QLatin1String("software")) return EngineRendering::Software;
+    return std::nullopt;
+}
+
+} // namespace
+
+EngineRendering ChooseEngineRendering(const QString& choice, const QString& glRenderer) {
+    if (const auto forced = ForcedEngineRendering(choice)) return *forced;
     return IsSoftwareRenderer(glRenderer) ? EngineRendering::Software : EngineRendering::Gpu;
 }
 
@@ -100,14 +110,12 @@ void SetUpSoftware(TStartEnvironment& environment, bool beforeApplication) {
 } // namespace
 
 std::optional<EngineRendering> PrepareEngineRenderingBeforeApplication(TStartEnvironment& environment) {
-    const QString choice = qEnvironmentVariable("KORRIX_RENDERER").trimmed().toLower();
-    std::optional<EngineRendering> rendering;
-    if (choice == QLatin1String("gpu")) {
-        rendering = EngineRendering::Gpu;
-    } else if (choice == QLatin1String("software") || qgetenv("LIBGL_ALWAYS_SOFTWARE") == "1") {
+    std::optional<EngineRendering> rendering = ForcedEngineRendering(qEnvironmentVariable("KORRIX_RENDERER"));
+    if (!rendering && qgetenv("LIBGL_ALWAYS_SOFTWARE") == "1") {
         rendering = EngineRendering::Software;
-    } else if (const auto extensions = XServerGlExtensions(); extensions && XServerDrawsGlInSoftware(*extensions)) {
-        rendering = EngineRendering::Software;
+    } else if (!rendering) {
+        if (const auto extensions = XServerGlExtensions(); extensions && XServerDrawsGlInSoftware(*extensions))
+            rendering = EngineRendering::Software;
     }
     if (rendering == EngineRendering::Software) {
         SetUpSoftware(environment, true);
