@@ -1,5 +1,7 @@
 #include "platform/application.h"
 
+#include "platform/windowplace.h"
+
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -8,7 +10,10 @@
 #include <cstdlib>
 
 namespace platform {
-KorrixApplication::KorrixApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+KorrixApplication::KorrixApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // Every window's place as Qt knows it stays the one it has on the screen.
+    new TWindowPlaceKeeper(this);
+}
 
 bool KorrixApplication::notify(QObject* receiver, QEvent* event) {
     // Errors escaping an event handler end that event and nothing else.

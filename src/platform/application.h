@@ -1,6 +1,7 @@
 #pragma once
 // The application object of both programs: an error that escapes an event handler is
-// dropped here (DropError: silently for users; with KORRIX_DEBUG=1 on stderr).
+// dropped here (DropError: silently for users; with KORRIX_DEBUG=1 on stderr), and the
+// places of its windows are kept true to the screen (TWindowPlaceKeeper).
 #include "platform/debug.h"
 
 #include <QApplication>
