@@ -139,6 +139,8 @@ public:
     // out of range).
     int TabCount() const;
     TTabSheet* Tab(int index) const;
+    // Every tab's browser control in header order (null for a control already gone).
+    QList<QPointer<platform::BrowserControl>> Browsers() const;
     // The active tab's browser control, and the control of the tab NewTab opened last
     // (nullptr when that tab has gone or the last NewTab was refused).
     platform::BrowserControl* CurrentBrowser() const { return current_; }
@@ -318,8 +320,6 @@ private:
     TTabSheet* SheetOf(const platform::BrowserControl* browser) const;
     void SetTabIcon(platform::BrowserControl* browser, int imageIndex);
     static QString HintOf(QWidget* widget);
-    // Every tab's browser control in header order, for what works on them all.
-    QList<QPointer<platform::BrowserControl>> Browsers() const;
 
     // --- the form: each control named as its objectName -------------------------------
     QWidget* Parriba = nullptr;
