@@ -462,6 +462,9 @@ void TVPrincipal::NewTab() {
         UnlockDrawing();
     } catch (const std::exception& e) {
         platform::DropError("TVPrincipal::NewTab", &e);
+        // As for a refused 256th tab: what was meant for the new tab must not land in the
+        // tab opened before.
+        newest_ = nullptr;
         UnlockDrawing();
     }
 }

@@ -87,6 +87,9 @@ int NextTextSize(int current, int smallest, int largest);
 // ("" without one).
 QString CustomButtonTarget(const QString& buttonName, const std::string& info);
 
+// The longest the desktop registration waits for the first page.
+inline constexpr int kDesktopRegistrationDelayMs = 5000;
+
 // How the main window ties the package file types into the desktop; the start hands in
 // its shell registration, and a window without hooks registers nothing.
 struct TDesktopHooks {
@@ -101,9 +104,6 @@ struct TDesktopHooks {
 class TVPrincipal : public QWidget, public TDownloadHost {
     Q_OBJECT
 public:
-    // The longest the desktop registration waits for the first page.
-    static constexpr int kDesktopRegistrationDelayMs = 5000;
-
     // Creates the window and runs its creation and show handlers; the window is visible
     // unless the creation refused (CreationRefused). arguments are the program's
     // (arguments[1], when present, is the first tab's address or file); factory makes the

@@ -97,6 +97,8 @@ private slots:
     void closeTab_data();
     void closeTab();
     void tab256IsRefused();
+    void tabWhoseControlCannotBeMadeIsNotOpened_data();
+    void tabWhoseControlCannotBeMadeIsNotOpened();
     void tabChangeErrorClosesTheBrokenTab();
 
     void headerLayout_data();
@@ -603,6 +605,50 @@ void TestTVPrincipal::closeTab() {
     QCOMPARE(Child<TUrlCombo>(w, "UrlCombo")->currentText(), QString("http://tab%1/").arg(newActive));
     QCOMPARE(w.windowTitle(), QString("Belvane Club - Tab %1").arg(newActive));
     QVERIFY(env.boxes.boxes.empty());
+}
+
+// A control that cannot be made opens no tab: the tabs and their state stay as they were,
+// and what was meant for the new tab (Shift+help) goes nowhere instead of replacing the
+// page of the tab opened before.
+void TestTVPrincipal::tabWhoseControlCannotBeMadeIsNotOpened_data() {
+    QTest::addColumn<bool>("throws");
+    QTest::newRow("no control") << false;
+    QTest::newRow("the factory throws") << true;
+}
+void TestTVPrincipal::tabWhoseControlCannotBeMadeIsNotOpened() {
+    QFETCH(bool, throws);
+    BrowserTestEnv env;
+    bool refuse = false;
+    env.window = std::make_unique<TVPrincipal>(QStringList{"korrix"}, [&](QWidget* parent) -> platform::BrowserControl* {
+        if (refuse && throws) throw platform::KorrixError("no control today");
+        if (refuse) return nullptr;
+        auto* fake = new FakeBrowserControl(parent);
+        env.fakes << fake;
+        return fake;
+    });
+    TVPrincipal& w = *env.window;
+    w.NewTab();
+    QCOMPARE(w.TabCount(), 2);
+    platform::BrowserControl* second = w.NewestBrowser();
+    QCOMPARE(second, w.Tab(1)->Browser());
+    w.Tab(1)->Buttons().BackEnabled = true;
+    const int navigated = env.Tab(1)->navigated.size();
+
+    refuse = true;
+    w.NewTab();
+    QCOMPARE(w.TabCount(), 2);
+    QCOMPARE(Child<TTabControl>(w, "Control")->PageCount(), 2);
+    QCOMPARE(w.Tab(1)->Browser(), second);
+    QVERIFY(w.Tab(1)->Buttons().BackEnabled);
+    QVERIFY(!w.NewestBrowser());
+    QVERIFY_THROWS_EXCEPTION(platform::KorrixError, w.NavigateNewest("http://x/"));
+    QCOMPARE(env.Tab(1)->navigated.size(), navigated);
+    QVERIFY(w.updatesEnabled());
+
+    refuse = false;
+    w.NewTab();
+    QCOMPARE(w.TabCount(), 3);
+    QCOMPARE(w.NewestBrowser(), w.Tab(2)->Browser());
 }
 
 void TestTVPrincipal::tab256IsRefused() {

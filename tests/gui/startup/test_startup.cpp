@@ -528,6 +528,22 @@ void TestStartup::bookmarksHostReachesTheMainWindow() {
     };
     for (const auto& a : addresses) QCOMPARE(book.PageAddress(a.location), QString(a.stored));
 
+    // The page the bookmarks window adds is the active tab's: its address and caption.
+    auto* first = qobject_cast<FakeBrowserControl*>(w.Tab(0)->Browser());
+    QVERIFY(first);
+    first->location = "http://primera.example/";
+    first->FireTitleChange("Primera");
+    w.NewTab();
+    auto* second = qobject_cast<FakeBrowserControl*>(w.NewestBrowser());
+    QVERIFY(second);
+    second->location = "http://segunda.example/";
+    second->FireTitleChange("Segunda");
+    QCOMPARE(book.CurrentLocation(), QString("http://primera.example/"));
+    QCOMPARE(book.CurrentCaption(), QString("Primera"));
+    w.NextTab(1);
+    QCOMPARE(book.CurrentLocation(), QString("http://segunda.example/"));
+    QCOMPARE(book.CurrentCaption(), QString("Segunda"));
+
     // A skin whose status text is (12, 200, 34): the colour COLORREF 0x22C80C.
     Env::CopyDefaultSkin(env.program);
     WriteFile(env.program + "/skins/belvane.ini", "[Direcciones]\r\nLeft=1\r\nTop=2\r\nWidth=3\r\nheight=4\r\n"
