@@ -237,8 +237,8 @@ struct SkinBench {
             for (const char* s : {"_N", "_I", "_P"}) out.push_back(std::string(b) + s);
         // The walk of ApplySkin gave the pictures "PERSO0<n>_N" to the buttons it reached.
         for (int n = 1;; ++n) {
-            auto* b = Child<QWidget>(*env.window, "Parriba")->findChild<skin::TRecImagen*>(QStringLiteral("Boton%1").arg(n),
-                                                                         Qt::FindDirectChildrenOnly);
+            auto* b = Child<QWidget>(*env.window, "Parriba")
+                          ->findChild<skin::TRecImagen*>(QStringLiteral("Boton%1").arg(n), Qt::FindDirectChildrenOnly);
             if (!b || b->INormalGraphic() != "PERSO0" + std::to_string(n) + "_N") break;
             for (const char* s : {"_N", "_I", "_P"}) out.push_back("PERSO0" + std::to_string(n) + s);
         }

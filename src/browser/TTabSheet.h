@@ -30,8 +30,6 @@ public:
 
     // The tab's browser control (nullptr once it has gone).
     platform::BrowserControl* Browser() const { return browser_; }
-    // The same as the widget shown on the page.
-    QWidget* Content() const { return browser_; }
     // The tab's toolbar state, kept while another tab is active.
     TEstadoBotones& Buttons() { return buttons_; }
     const TEstadoBotones& Buttons() const { return buttons_; }

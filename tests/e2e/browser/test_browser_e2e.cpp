@@ -222,7 +222,7 @@ void TestBrowserE2E::init() {
     install_ = std::make_unique<PrivateInstallation>();
     window_ = std::make_unique<TVPrincipal>(QStringList{"korrix"});
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    startTabs_ = Child<TTabControl>(W(), "Control")->PageCount();
+    startTabs_ = W().TabCount();
     // The start page, shipped with the installation, loads offline.
     QTRY_COMPARE_WITH_TIMEOUT(W().windowTitle(), QString("Belvane Club - Bienvenido a Belvane Club"), kWait);
 }
@@ -247,8 +247,8 @@ void TestBrowserE2E::typedAddressIsLoadedAndRecorded() {
     QTRY_COMPARE_WITH_TIMEOUT(W().windowTitle(), QString("Belvane Club - Pagina B"), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(ReadPref(install_->file("Prefs.ini"), "url1"), address.toStdString(), kWait);
     QCOMPARE(Child<TUrlCombo>(W(), "UrlCombo")->itemText(0), address);
-    QCOMPARE(Child<TTabControl>(W(), "Control")->Page(0)->Caption(), QString("Pagina B"));
-    QTRY_COMPARE_WITH_TIMEOUT(Child<TTabControl>(W(), "Control")->Page(0)->ImageIndex(), 2, kWait);
+    QCOMPARE(W().Tab(0)->Caption(), QString("Pagina B"));
+    QTRY_COMPARE_WITH_TIMEOUT(W().Tab(0)->ImageIndex(), 2, kWait);
     // A page reached without Enter is not recorded.
     Visit("/c.html", "Pagina C");
     QCOMPARE(ReadPref(install_->file("Prefs.ini"), "url2"), std::string("REG_ERROR"));
@@ -270,14 +270,14 @@ void TestBrowserE2E::ClickPage() {
 void TestBrowserE2E::scriptWindowOpensInNewLastTab() {
     const int active = Child<TTabControl>(W(), "Control")->ActivePageIndex();
     Visit("/abre.html", "Abre");
-    QCOMPARE(Child<TTabControl>(W(), "Control")->PageCount(), startTabs_);
+    QCOMPARE(W().TabCount(), startTabs_);
     ClickPage();
-    QTRY_COMPARE_WITH_TIMEOUT(Child<TTabControl>(W(), "Control")->PageCount(), startTabs_ + 1, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(W().TabCount(), startTabs_ + 1, kWait);
     QCOMPARE(Child<TTabControl>(W(), "Control")->ActivePageIndex(), active);
     platform::BrowserControl* opened = W().Browsers().last();
     QCOMPARE(W().NewestBrowser(), opened);
     QTRY_COMPARE_WITH_TIMEOUT(opened->LocationURL(), server_.Url("/b.html"), kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(Child<TTabControl>(W(), "Control")->Page(Child<TTabControl>(W(), "Control")->PageCount() - 1)->Caption(), QString("Pagina B"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(W().Tab(W().TabCount() - 1)->Caption(), QString("Pagina B"), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(W().windowTitle(), QString("Belvane Club - Pulsada"), kWait);
 }
 
@@ -289,12 +289,12 @@ void TestBrowserE2E::windowsAPageOpensByItselfAreBlocked() {
     // The page's second try, from a timer, renames the page once it has been made.
     QTRY_COMPARE_WITH_TIMEOUT(W().windowTitle(), QString("Belvane Club - Intentado"), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(Child<QLabel>(W(), "LEstado")->text(), QString("Ventana emergente bloqueada"), kWait);
-    QCOMPARE(Child<TTabControl>(W(), "Control")->PageCount(), startTabs_);
+    QCOMPARE(W().TabCount(), startTabs_);
     // Its pages are asked for by nobody, even once the page's own requests are done.
     Visit("/c.html", "Pagina C");
     QCOMPARE(server_.requested.count("/c.html"), asked + 1);
     QVERIFY(!server_.requested.contains("/c.html?t"));
-    QCOMPARE(Child<TTabControl>(W(), "Control")->PageCount(), startTabs_);
+    QCOMPARE(W().TabCount(), startTabs_);
 }
 
 void TestBrowserE2E::padlockOnlyForAnAcceptedConnection_data() {
@@ -327,11 +327,11 @@ void TestBrowserE2E::padlockOnlyForAnAcceptedConnection() {
 
 void TestBrowserE2E::pageClosingItselfClosesItsTab() {
     W().BanadirClick();
-    const int pages = Child<TTabControl>(W(), "Control")->PageCount();
+    const int pages = W().TabCount();
     QCOMPARE(Child<TTabControl>(W(), "Control")->ActivePageIndex(), pages - 1);
     QPointer<platform::BrowserControl> closing = Current();
     W().NavigateCurrent(server_.Url("/cierra.html"));
-    QTRY_COMPARE_WITH_TIMEOUT(Child<TTabControl>(W(), "Control")->PageCount(), pages - 1, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(W().TabCount(), pages - 1, kWait);
     QTRY_VERIFY_WITH_TIMEOUT(closing.isNull(), kWait);
     QCOMPARE(Child<TTabControl>(W(), "Control")->ActivePageIndex(), pages - 2);
     QCOMPARE(W().TabCount(), pages - 1);
@@ -361,14 +361,14 @@ void TestBrowserE2E::backAndForwardFollowTheHistory() {
 
 void TestBrowserE2E::crashedPageReloadsOnRequest() {
     Visit("/a.html", "Pagina A");
-    TTabSheet* sheet = Child<TTabControl>(W(), "Control")->Page(Child<TTabControl>(W(), "Control")->ActivePageIndex());
+    TTabSheet* sheet = W().Tab(Child<TTabControl>(W(), "Control")->ActivePageIndex());
     // The engine's debug address ends the page's process.
     Current()->Navigate("chrome://kill");
     QTRY_VERIFY_WITH_TIMEOUT(sheet->CrashNoticeShown(), kWait);
     sheet->ReloadButton()->click();
     QVERIFY(!sheet->CrashNoticeShown());
     QTRY_VERIFY_WITH_TIMEOUT(!Current()->Busy() && Current()->LocationURL() == server_.Url("/a.html"), kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(Child<TTabControl>(W(), "Control")->Page(Child<TTabControl>(W(), "Control")->ActivePageIndex())->ImageIndex(), 2, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(W().Tab(Child<TTabControl>(W(), "Control")->ActivePageIndex())->ImageIndex(), 2, kWait);
     QVERIFY(!sheet->CrashNoticeShown());
 }
 
@@ -403,7 +403,7 @@ void TestBrowserE2E::skinChosenReachesTheOpenTabsAgent() {
     QTRY_COMPARE_WITH_TIMEOUT(server_.agents.value("/ua.html").size(), asked + 2, kWait);
     const QByteArray agent = server_.agents["/ua.html"].last();
     QVERIFY2(agent.contains("; BelvaneClub; azul") && !agent.contains("belvane"), agent.constData());
-    QCOMPARE(Child<TTabControl>(W(), "Control")->PageCount(), startTabs_);
+    QCOMPARE(W().TabCount(), startTabs_);
 }
 
 // Opening a tab behind the active one leaves the active page's find dialog open; a switch
@@ -415,7 +415,7 @@ void TestBrowserE2E::findDialogStaysWhileATabOpensBehind() {
     W().BFindClick();
     QTRY_VERIFY_WITH_TIMEOUT(control->FindDialog() && control->FindDialog()->isVisible(), kWait);
     W().NewTab();
-    QCOMPARE(Child<TTabControl>(W(), "Control")->PageCount(), startTabs_ + 1);
+    QCOMPARE(W().TabCount(), startTabs_ + 1);
     QCOMPARE(Current(), control);
     QCoreApplication::processEvents();
     QVERIFY(control->FindDialog()->isVisible());
@@ -426,7 +426,7 @@ void TestBrowserE2E::findDialogStaysWhileATabOpensBehind() {
 void TestBrowserE2E::closingEndsTheProgram() {
     Visit("/abre.html", "Abre");
     ClickPage();
-    QTRY_COMPARE_WITH_TIMEOUT(Child<TTabControl>(W(), "Control")->PageCount(), startTabs_ + 1, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(W().TabCount(), startTabs_ + 1, kWait);
     QList<QPointer<platform::BrowserControl>> controls = W().Browsers();
     QTimer::singleShot(0, window_.get(), [this] { W().BSysCerrarClick(); });
     QTimer::singleShot(kWait, qApp, [] { QCoreApplication::exit(99); });

@@ -143,8 +143,8 @@ bool TestSkinE2E::Start() {
     if (!QTest::qWaitForWindowExposed(&W(), kWait)) return false;
     QDeadlineTimer deadline(kWait);
     while (!deadline.hasExpired()) {
-        if (W().windowTitle() == "Belvane Club - Prueba de piel" && W().CurrentBrowser() && !W().CurrentBrowser()->Busy() &&
-            PageShown())
+        if (W().windowTitle() == "Belvane Club - Prueba de piel" && W().CurrentBrowser() &&
+            !W().CurrentBrowser()->Busy() && PageShown())
             return true;
         QTest::qWait(50);
     }
@@ -175,8 +175,9 @@ void TestSkinE2E::shippedSkinOnTheScreen() {
 
     // The frame: the top and bottom panels span the screen, the sides stand between them
     // at the edges, the tabs fill the rest; each panel is covered by its picture.
-    const QRect top = InWindow(Child<QWidget>(w, "Parriba")), left = InWindow(Child<QWidget>(w, "PIzquierda")), right = InWindow(Child<QWidget>(w, "PDerecha")),
-                bottom = InWindow(Child<QWidget>(w, "PAbajo")), tabs = InWindow(Child<TTabControl>(w, "Control"));
+    const QRect top = InWindow(Child<QWidget>(w, "Parriba")), left = InWindow(Child<QWidget>(w, "PIzquierda")),
+                right = InWindow(Child<QWidget>(w, "PDerecha")), bottom = InWindow(Child<QWidget>(w, "PAbajo")),
+                tabs = InWindow(Child<TTabControl>(w, "Control"));
     QCOMPARE(top, QRect(0, 0, width, top.height()));
     QCOMPARE(bottom.left(), 0);
     QCOMPARE(bottom.width(), width);
@@ -187,8 +188,10 @@ void TestSkinE2E::shippedSkinOnTheScreen() {
     QCOMPARE(right.top(), top.height());
     QVERIFY2(left.bottom() >= bottom.top() && right.bottom() >= bottom.top(), "the sides stop short of the bottom");
     QCOMPARE(tabs, QRect(left.width(), top.height(), width - left.width() - right.width(), bottom.top() + 1 - top.height()));
-    for (auto [piece, panel] : {std::pair{Child<skin::TRecImagen>(w, "FArriba"), Child<QWidget>(w, "Parriba")}, std::pair{Child<skin::TRecImagen>(w, "FAbajo"), Child<QWidget>(w, "PAbajo")},
-                                std::pair{Child<skin::TRecImagen>(w, "FIzquierda"), Child<QWidget>(w, "PIzquierda")}, std::pair{Child<skin::TRecImagen>(w, "Fderecha"), Child<QWidget>(w, "PDerecha")}})
+    for (auto [piece, panel] : {std::pair{Child<skin::TRecImagen>(w, "FArriba"), Child<QWidget>(w, "Parriba")},
+                                std::pair{Child<skin::TRecImagen>(w, "FAbajo"), Child<QWidget>(w, "PAbajo")},
+                                std::pair{Child<skin::TRecImagen>(w, "FIzquierda"), Child<QWidget>(w, "PIzquierda")},
+                                std::pair{Child<skin::TRecImagen>(w, "Fderecha"), Child<QWidget>(w, "PDerecha")}})
         QVERIFY2(piece->isVisible() && piece->geometry().contains(panel->rect()),
                  qPrintable(piece->objectName() + " " + Describe(piece->geometry())));
 
@@ -212,7 +215,8 @@ void TestSkinE2E::shippedSkinOnTheScreen() {
     QList<QWidget*> shown;
     for (QObject* o : Child<QWidget>(w, "Parriba")->children()) {
         auto* c = qobject_cast<QWidget*>(o);
-        if (!c || c == Child<skin::TRecImagen>(w, "FArriba") || !c->isVisible() || c->width() == 0 || c->height() == 0) continue;
+        if (!c || c == Child<skin::TRecImagen>(w, "FArriba") || !c->isVisible() || c->width() == 0 || c->height() == 0)
+            continue;
         QVERIFY2(top.contains(InWindow(c)), qPrintable(c->objectName() + " " + Describe(InWindow(c))));
         shown << c;
     }
@@ -224,11 +228,12 @@ void TestSkinE2E::shippedSkinOnTheScreen() {
                                 shown[j]->objectName() + " " + Describe(InWindow(shown[j]))));
 
     // The status line and the load gauge inside the window.
-    for (QWidget* c : {static_cast<QWidget*>(Child<QWidget>(w, "PEstado")), static_cast<QWidget*>(Child<TGauge>(w, "Progreso"))}) {
+    for (QWidget* c : {Child(w, "PEstado"), Child(w, "Progreso")}) {
         QVERIFY2(QRect(QPoint(0, 0), screen_).contains(InWindow(c)), qPrintable(c->objectName() + " " + Describe(InWindow(c))));
     }
     QVERIFY2(!InWindow(Child<QWidget>(w, "PEstado")).intersects(InWindow(Child<TGauge>(w, "Progreso"))),
-             qPrintable(Describe(InWindow(Child<QWidget>(w, "PEstado"))) + " / " + Describe(InWindow(Child<TGauge>(w, "Progreso")))));
+             qPrintable(Describe(InWindow(Child<QWidget>(w, "PEstado"))) + " / " +
+                        Describe(InWindow(Child<TGauge>(w, "Progreso")))));
 
     // The address box where the skin's settings say, scaled to the screen; the tabs below it.
     const QString settings = install_->file("skins/" + skinName + ".ini");

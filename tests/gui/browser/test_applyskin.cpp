@@ -170,14 +170,18 @@ void TestApplySkin::scalesToScreenWidth() {
     QCOMPARE(w.size(), QSize(width, height));
     const double f = width / 800.0;
     // The frame: top and bottom scaled with the screen, the sides never.
-    QCOMPARE(Child<QWidget>(w, "Parriba")->geometry(), QRect(0, 0, skin::RoundHalfEven(800 * f), skin::RoundHalfEven(60 * f)));
+    QCOMPARE(Child<QWidget>(w, "Parriba")->geometry(),
+             QRect(0, 0, skin::RoundHalfEven(800 * f), skin::RoundHalfEven(60 * f)));
     QCOMPARE(Child<QWidget>(w, "PIzquierda")->geometry(), QRect(0, Child<QWidget>(w, "Parriba")->height(), 6, 500));
-    QCOMPARE(Child<QWidget>(w, "PDerecha")->geometry(), QRect(width - 8, Child<QWidget>(w, "Parriba")->height(), 8, 500));
+    QCOMPARE(Child<QWidget>(w, "PDerecha")->geometry(),
+             QRect(width - 8, Child<QWidget>(w, "Parriba")->height(), 8, 500));
     QCOMPARE(Child<QWidget>(w, "PAbajo")->y(), height - Child<QWidget>(w, "PAbajo")->height() - 1);
     QCOMPARE(Child<QWidget>(w, "PAbajo")->height(), skin::RoundHalfEven(20 * f));
     QCOMPARE(Child<TTabControl>(w, "Control")->geometry(),
-             QRect(6, Child<QWidget>(w, "Parriba")->height(), width - 14, height - Child<QWidget>(w, "Parriba")->height() - Child<QWidget>(w, "PAbajo")->height()));
-    QCOMPARE(Child<QLabel>(w, "LEstado")->width(), std::max(0, Child<TGauge>(w, "Progreso")->x() - Child<QLabel>(w, "LEstado")->x() - 15));
+             QRect(6, Child<QWidget>(w, "Parriba")->height(), width - 14,
+                   height - Child<QWidget>(w, "Parriba")->height() - Child<QWidget>(w, "PAbajo")->height()));
+    QCOMPARE(Child<QLabel>(w, "LEstado")->width(),
+             std::max(0, Child<TGauge>(w, "Progreso")->x() - Child<QLabel>(w, "LEstado")->x() - 15));
     QCOMPARE(env.window->TabBackground().size(), QSize(800, 20));
     QCOMPARE(env.window->UserAgentToken(), std::string("BelvaneClub; prueba"));
     QCOMPARE(ReadRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, "BelvaneClub; prueba"), std::string("IEAK"));
@@ -278,7 +282,8 @@ void TestApplySkin::closedSkinLeavesNoPictures() {
     TVPrincipal& w = *env.window;
     QVERIFY(!Child<skin::TRecFile>(w, "Recursos")->Active());
     QVERIFY(!Child<skin::TRecImagen>(w, "BAtras")->Picture(skin::sNormal).has_value());
-    QCOMPARE(Child<TTabControl>(w, "Control")->geometry().size(), QSize(1024, 768 - Child<QWidget>(w, "Parriba")->height() - Child<QWidget>(w, "PAbajo")->height()));
+    QCOMPARE(Child<TTabControl>(w, "Control")->geometry().size(),
+             QSize(1024, 768 - Child<QWidget>(w, "Parriba")->height() - Child<QWidget>(w, "PAbajo")->height()));
     QVERIFY(env.window->TabBackground().isNull());
     QCOMPARE(env.window->UserAgentToken(), std::string("BelvaneClub; noexiste"));
 }
@@ -297,8 +302,10 @@ void TestApplySkin::skinOverTheMemoryBudgetIsRefused() {
                                                 "[Estado]\r\nColorFondo=0\r\nColorFuente=0\r\n");
     OpenAt(env, 1024, 768);
     TVPrincipal& w = *env.window;
-    const QRect back = Child<skin::TRecImagen>(w, "BAtras")->geometry(), address = Child<TUrlCombo>(w, "UrlCombo")->geometry();
-    const qint64 backPicture = Child<skin::TRecImagen>(w, "BAtras")->Shown().cacheKey(), tab = w.TabBackground().cacheKey();
+    const QRect back = Child<skin::TRecImagen>(w, "BAtras")->geometry(),
+                address = Child<TUrlCombo>(w, "UrlCombo")->geometry();
+    const qint64 backPicture = Child<skin::TRecImagen>(w, "BAtras")->Shown().cacheKey(),
+                 tab = w.TabBackground().cacheKey();
 
     // Refused before anything changes: the skin worn so far stays, and so does its token.
     QVERIFY_THROWS_EXCEPTION(skin::SkinBudgetError, w.ApplySkin(env.dir.file("skins/enorme.dbr")));
@@ -344,7 +351,8 @@ void TestApplySkin::customButtons() {
     // Boton1 has no pictures in this skin: out of sight, and its release finds no entry.
     QCOMPARE(Child<skin::TRecImagen>(w, "Boton1")->size(), QSize(0, 0));
     QCOMPARE(Child<skin::TRecImagen>(w, "Boton2")->geometry(), QRect(300, 5, 20, 20));
-    for (auto* hidden : {Child<skin::TRecImagen>(w, "Boton5"), Child<skin::TRecImagen>(w, "Boton6"), Child<skin::TRecImagen>(w, "Boton7"), Child<skin::TRecImagen>(w, "Boton8")}) {
+    for (auto* hidden : {Child<skin::TRecImagen>(w, "Boton5"), Child<skin::TRecImagen>(w, "Boton6"),
+                         Child<skin::TRecImagen>(w, "Boton7"), Child<skin::TRecImagen>(w, "Boton8")}) {
         QCOMPARE(hidden->size(), QSize(0, 0));
         QVERIFY(hidden->INormalGraphic().empty());
     }
@@ -399,13 +407,15 @@ void TestApplySkin::helpShiftReleaseOpensNewLastTab() {
     FakeBrowserControl* current = env.Current();
     const int before = w.TabCount();
     const QString page = env.window->Installation().HelpDir + "/ayuda.html";
-    emit Child<skin::TRecImagen>(w, "Bayuda")->OnMouseUp(Child<skin::TRecImagen>(w, "Bayuda"), Qt::LeftButton, Qt::ShiftModifier, QPoint(2, 2));
+    emit Child<skin::TRecImagen>(w, "Bayuda")
+        ->OnMouseUp(Child<skin::TRecImagen>(w, "Bayuda"), Qt::LeftButton, Qt::ShiftModifier, QPoint(2, 2));
     QCOMPARE(int(w.TabCount()), before + 1);
     QCOMPARE(env.Current(), current);
     QCOMPARE(Child<TTabControl>(w, "Control")->currentIndex(), 0);
     QVERIFY(env.Tab(w.TabCount() - 1)->navigated.value(0).endsWith(page));
     const int navigated = current->navigated.size();
-    emit Child<skin::TRecImagen>(w, "Bayuda")->OnMouseUp(Child<skin::TRecImagen>(w, "Bayuda"), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    emit Child<skin::TRecImagen>(w, "Bayuda")
+        ->OnMouseUp(Child<skin::TRecImagen>(w, "Bayuda"), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
     QCOMPARE(int(w.TabCount()), before + 1);
     QCOMPARE(current->navigated.size(), navigated + 1);
     QVERIFY(current->navigated.last().endsWith(page));
@@ -625,7 +635,8 @@ void TestApplySkin::shippedSkinsJoinTheFrame() {
     for (QObject* o : Child<QWidget>(w, "Parriba")->children()) {
         auto* c = qobject_cast<QWidget*>(o);
         if (!c || c == Child<skin::TRecImagen>(w, "FArriba") || c->width() == 0) continue;
-        QVERIFY2(QRect(QPoint(0, 0), Child<QWidget>(w, "Parriba")->size()).contains(c->geometry()), qPrintable(c->objectName()));
+        QVERIFY2(QRect(QPoint(0, 0), Child<QWidget>(w, "Parriba")->size()).contains(c->geometry()),
+                 qPrintable(c->objectName()));
         shown << c;
     }
     for (int i = 0; i < shown.size(); ++i)

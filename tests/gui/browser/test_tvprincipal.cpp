@@ -178,7 +178,7 @@ void TestTVPrincipal::startArguments() {
     QCOMPARE(env.Tab(0)->navigated, navigated);
     QCOMPARE(Child<TUrlCombo>(w, "UrlCombo")->count(), history);
     // The start-up bookmark opens only when the first tab's address could be read.
-    QCOMPARE(Child<TTabControl>(w, "Control")->PageCount(), navigated.isEmpty() ? 1 : 2);
+    QCOMPARE(w.TabCount(), navigated.isEmpty() ? 1 : 2);
     QCOMPARE(w.CurrentBrowser(), w.Browsers().value(0).data());
 }
 
@@ -191,7 +191,8 @@ void TestTVPrincipal::historySurvivesAFailedFirstPage() {
     Child<TUrlCombo>(w, "UrlCombo")->setEditText("http://tres.example/");
     QTest::keyClick(Child<TUrlCombo>(w, "UrlCombo"), Qt::Key_Return);
     env.Tab(0)->FireNavigateComplete2("http://tres.example/");
-    QCOMPARE(Child<TUrlCombo>(w, "UrlCombo")->Items(), (QStringList{"http://tres.example/", "http://uno.example/", "http://dos.example/"}));
+    QCOMPARE(Child<TUrlCombo>(w, "UrlCombo")->Items(),
+             (QStringList{"http://tres.example/", "http://uno.example/", "http://dos.example/"}));
     const QByteArray prefs = ReadFile(env.dir.file("Prefs.ini"));
     QVERIFY(prefs.contains("url1=http://tres.example/"));
     QVERIFY(prefs.contains("url2=http://uno.example/"));
@@ -223,11 +224,11 @@ void TestTVPrincipal::startupBookmarks() {
     WriteFile(env.dir.file("bookmarks/b.DBB"), folderB);
     TVPrincipal& w = env.Open();
 
-    QCOMPARE(Child<TTabControl>(w, "Control")->PageCount(), 1 + opened.size());
+    QCOMPARE(w.TabCount(), 1 + opened.size());
     QCOMPARE(w.TabCount(), 1 + opened.size());
     QCOMPARE(Child<TTabControl>(w, "Control")->ActivePageIndex(), 0);
     QStringList got;
-    for (int i = 1; i < Child<TTabControl>(w, "Control")->PageCount(); ++i) got << env.Tab(i)->navigated;
+    for (int i = 1; i < w.TabCount(); ++i) got << env.Tab(i)->navigated;
     QCOMPARE(got, opened);
     QCOMPARE(w.NewestBrowser(), w.Browsers().last().data());
 }
@@ -254,7 +255,7 @@ void TestTVPrincipal::creationWritesTitleAndRefusesSmallScreens() {
         TVPrincipal& w = env.Open();
         QVERIFY(w.CreationRefused());
         QVERIFY(!w.isVisible());
-        QCOMPARE(Child<TTabControl>(w, "Control")->PageCount(), 0);
+        QCOMPARE(w.TabCount(), 0);
         QCOMPARE(env.boxes.boxes.size(), size_t(1));
         QCOMPARE(env.boxes.boxes[0].text, QString("Esta aplicación necesita una resolución de 800x600"));
         QCOMPARE(env.boxes.boxes[0].caption, QString("Belvane Club"));
@@ -350,8 +351,8 @@ void TestTVPrincipal::eventOrders() {
     const QString address = Child<TUrlCombo>(w, "UrlCombo")->currentText();
     for (const QString& e : events) Fire(env, &stray, e);
 
-    QCOMPARE(Child<TTabControl>(w, "Control")->Page(0)->ImageIndex(), curIcon);
-    QCOMPARE(Child<TTabControl>(w, "Control")->Page(1)->ImageIndex(), bgIcon);
+    QCOMPARE(w.Tab(0)->ImageIndex(), curIcon);
+    QCOMPARE(w.Tab(1)->ImageIndex(), bgIcon);
     QCOMPARE(Child<skin::TRecImagen>(w, "Bparar")->Enabled(), stopEnabled);
     QCOMPARE(Child<skin::TRecImagen>(w, "Bparar")->Status(), stopEnabled ? skin::sNormal : skin::sDisabled);
     QCOMPARE(Child<skin::TRecSimpleAnima>(w, "animacion")->Active(), animating);
@@ -359,7 +360,7 @@ void TestTVPrincipal::eventOrders() {
     QCOMPARE(w.Tab(0)->Buttons().Progress, curProgress);
     QCOMPARE(w.Tab(1)->Buttons().Progress, bgProgress);
     QCOMPARE(Child<QLabel>(w, "LEstado")->text(), status);
-    QCOMPARE(Child<TTabControl>(w, "Control")->PageCount(), 2);
+    QCOMPARE(w.TabCount(), 2);
     if (!events.join(' ').contains("cur:BN")) QCOMPARE(Child<TUrlCombo>(w, "UrlCombo")->currentText(), address);
     if (!events.join(' ').contains("cur:TC")) QCOMPARE(w.windowTitle(), caption);
 }
@@ -411,7 +412,7 @@ void TestTVPrincipal::titles() {
     w.NewTab();
     const int tab = fromCurrent ? 0 : 1;
     env.Tab(tab)->FireTitleChange(t);
-    QCOMPARE(Child<TTabControl>(w, "Control")->Page(tab)->Caption(), expected);
+    QCOMPARE(w.Tab(tab)->Caption(), expected);
     QCOMPARE(Child<TTabControl>(w, "Control")->tabText(tab), expected);
     QCOMPARE(w.windowTitle(), fromCurrent ? "Belvane Club - " + expected : QString("Korrix"));
     QCOMPARE(CutTitle(t), expected);
@@ -473,7 +474,7 @@ void TestTVPrincipal::newTabKeepsActiveTab() {
     QSignalSpy changes(Child<TTabControl>(w, "Control"), &TTabControl::Change);
     w.NewTab();
     w.NewTab();
-    QCOMPARE(Child<TTabControl>(w, "Control")->PageCount(), 3);
+    QCOMPARE(w.TabCount(), 3);
     QCOMPARE(Child<TTabControl>(w, "Control")->ActivePageIndex(), 0);
     QCOMPARE(changes.count(), 0);
     QCOMPARE(w.NewestBrowser(), w.Tab(2)->Browser());
@@ -487,7 +488,7 @@ void TestTVPrincipal::newTabKeepsActiveTab() {
     // The new-tab command makes the new tab active and focuses the address box.
     env.Tab(2)->location = "http://tres/";
     w.BanadirClick();
-    QCOMPARE(Child<TTabControl>(w, "Control")->PageCount(), 4);
+    QCOMPARE(w.TabCount(), 4);
     QCOMPARE(Child<TTabControl>(w, "Control")->ActivePageIndex(), 3);
     QCOMPARE(w.CurrentBrowser(), w.Tab(3)->Browser());
     QCOMPARE(w.windowTitle(), QString("Belvane Club - "));
@@ -498,13 +499,13 @@ void TestTVPrincipal::newWindowOpensLastTab() {
     TVPrincipal& w = env.Open();
     w.NewTab();
     platform::BrowserControl* target = env.Tab(0)->FireNewWindow2();
-    QCOMPARE(Child<TTabControl>(w, "Control")->PageCount(), 3);
+    QCOMPARE(w.TabCount(), 3);
     QCOMPARE(target, w.Browsers().last().data());
     QCOMPARE(Child<TTabControl>(w, "Control")->ActivePageIndex(), 0);
     // From a background tab as well.
     target = env.Tab(1)->FireNewWindow2();
     QCOMPARE(target, w.Browsers().last().data());
-    QCOMPARE(Child<TTabControl>(w, "Control")->PageCount(), 4);
+    QCOMPARE(w.TabCount(), 4);
 }
 
 namespace {
@@ -537,14 +538,14 @@ void TestTVPrincipal::backgroundTabLeavesTheActivePageShown() {
     HideCounter control(active);
     w.NewTab();
     active->FireNewWindow2();
-    QCOMPARE(Child<TTabControl>(w, "Control")->PageCount(), 3);
+    QCOMPARE(w.TabCount(), 3);
     QCOMPARE(Child<TTabControl>(w, "Control")->ActivePageIndex(), 0);
     QCOMPARE(page.hides, 0);
     QCOMPARE(control.hides, 0);
     QVERIFY(active->isVisible());
     for (int i = 1; i < 3; ++i) {
-        QCOMPARE(Child<TTabControl>(w, "Control")->Page(i)->size(), Child<TTabControl>(w, "Control")->Page(0)->size());
-        QCOMPARE(env.Tab(i)->size(), Child<TTabControl>(w, "Control")->Page(0)->size());
+        QCOMPARE(w.Tab(i)->size(), w.Tab(0)->size());
+        QCOMPARE(env.Tab(i)->size(), w.Tab(0)->size());
         QVERIFY(!env.Tab(i)->isVisible());
     }
 }
@@ -592,12 +593,12 @@ void TestTVPrincipal::closeTab() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     const int left = closed < 0 ? tabs : tabs - 1;
-    QCOMPARE(Child<TTabControl>(w, "Control")->PageCount(), left);
+    QCOMPARE(w.TabCount(), left);
     QCOMPARE(w.TabCount(), left);
     for (int i = 0; i < tabs; ++i) QCOMPARE(before[i].isNull(), i == closed);
     // Every tab left keeps its own control and state.
     for (int i = 0; i < left; ++i) {
-        QCOMPARE(Child<TTabControl>(w, "Control")->Page(i)->Content(), static_cast<QWidget*>(w.Tab(i)->Browser()));
+        QCOMPARE(w.Tab(i)->Browser()->parentWidget(), static_cast<QWidget*>(w.Tab(i)));
         const int old = qobject_cast<FakeBrowserControl*>(w.Tab(i)->Browser())->location.mid(10, 1).toInt();
         QCOMPARE(w.Tab(i)->Buttons().BackEnabled, bool(old % 2));
     }
@@ -619,13 +620,14 @@ void TestTVPrincipal::tabWhoseControlCannotBeMadeIsNotOpened() {
     QFETCH(bool, throws);
     BrowserTestEnv env;
     bool refuse = false;
-    env.window = std::make_unique<TVPrincipal>(QStringList{"korrix"}, [&](QWidget* parent) -> platform::BrowserControl* {
-        if (refuse && throws) throw platform::KorrixError("no control today");
-        if (refuse) return nullptr;
-        auto* fake = new FakeBrowserControl(parent);
-        env.fakes << fake;
-        return fake;
-    });
+    env.window =
+        std::make_unique<TVPrincipal>(QStringList{"korrix"}, [&](QWidget* parent) -> platform::BrowserControl* {
+            if (refuse && throws) throw platform::KorrixError("no control today");
+            if (refuse) return nullptr;
+            auto* fake = new FakeBrowserControl(parent);
+            env.fakes << fake;
+            return fake;
+        });
     TVPrincipal& w = *env.window;
     w.NewTab();
     QCOMPARE(w.TabCount(), 2);
@@ -637,7 +639,7 @@ void TestTVPrincipal::tabWhoseControlCannotBeMadeIsNotOpened() {
     refuse = true;
     w.NewTab();
     QCOMPARE(w.TabCount(), 2);
-    QCOMPARE(Child<TTabControl>(w, "Control")->PageCount(), 2);
+    QCOMPARE(w.TabCount(), 2);
     QCOMPARE(w.Tab(1)->Browser(), second);
     QVERIFY(w.Tab(1)->Buttons().BackEnabled);
     QVERIFY(!w.NewestBrowser());
@@ -654,11 +656,11 @@ void TestTVPrincipal::tabWhoseControlCannotBeMadeIsNotOpened() {
 void TestTVPrincipal::tab256IsRefused() {
     BrowserTestEnv env;
     TVPrincipal& w = env.Open();
-    while (Child<TTabControl>(w, "Control")->PageCount() < kMaxTabs) w.NewTab();
+    while (w.TabCount() < kMaxTabs) w.NewTab();
     QCOMPARE(int(w.TabCount()), 255);
     platform::BrowserControl* last = w.Browsers().last();
     w.NewTab();
-    QCOMPARE(Child<TTabControl>(w, "Control")->PageCount(), 255);
+    QCOMPARE(w.TabCount(), 255);
     QCOMPARE(int(w.TabCount()), 255);
     QVERIFY(!w.NewestBrowser());
     QCOMPARE(w.Browsers().last().data(), last);
@@ -668,7 +670,7 @@ void TestTVPrincipal::tab256IsRefused() {
     // Closing one makes room again.
     w.BEliminarClick();
     w.NewTab();
-    QCOMPARE(Child<TTabControl>(w, "Control")->PageCount(), 255);
+    QCOMPARE(w.TabCount(), 255);
     QCOMPARE(w.NewestBrowser(), w.Browsers().last().data());
 }
 
@@ -681,7 +683,7 @@ void TestTVPrincipal::tabChangeErrorClosesTheBrokenTab() {
     delete env.Tab(1);
     Child<TTabControl>(w, "Control")->SetActivePageIndex(1);
     w.ControlChange();
-    QCOMPARE(Child<TTabControl>(w, "Control")->PageCount(), 2);
+    QCOMPARE(w.TabCount(), 2);
     QCOMPARE(w.TabCount(), 2);
     QCOMPARE(w.CurrentBrowser(), w.Tab(0)->Browser());
 }
@@ -977,8 +979,9 @@ void TestTVPrincipal::wheelAndPagingKeysLeaveTheText() {
     Child<TUrlCombo>(w, "UrlCombo")->setEditText("http://actual/");
     if (input.startsWith("wheel")) {
         const QPoint at = Child<TUrlCombo>(w, "UrlCombo")->rect().center();
-        QWheelEvent wheel(at, Child<TUrlCombo>(w, "UrlCombo")->mapToGlobal(at), QPoint(), QPoint(0, input == "wheel-down" ? -120 : 120),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(at, Child<TUrlCombo>(w, "UrlCombo")->mapToGlobal(at), QPoint(),
+                          QPoint(0, input == "wheel-down" ? -120 : 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
         QApplication::sendEvent(Child<TUrlCombo>(w, "UrlCombo"), &wheel);
     } else {
         const Qt::Key key = input == "PageDown" ? Qt::Key_PageDown
@@ -1088,12 +1091,13 @@ void TestTVPrincipal::keys() {
 
     QTest::keySequence(&w, key);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(Child<TTabControl>(w, "Control")->PageCount(), pages);
+    QCOMPARE(w.TabCount(), pages);
     QCOMPARE(Child<TTabControl>(w, "Control")->ActivePageIndex(), active);
     QCOMPARE(w.CurrentBrowser(), w.Tab(active)->Browser());
     if (before) QCOMPARE(before->calls, calls);
     QCOMPARE(Child<TUrlCombo>(w, "UrlCombo")->hasFocus(), boxFocused);
-    if (boxFocused && pages == 2) QCOMPARE(Child<TUrlCombo>(w, "UrlCombo")->lineEdit()->selectedText(), QString("http://activa/"));
+    if (boxFocused && pages == 2)
+        QCOMPARE(Child<TUrlCombo>(w, "UrlCombo")->lineEdit()->selectedText(), QString("http://activa/"));
 }
 
 void TestTVPrincipal::escapeStopsOnlyALoadingPage() {
@@ -1161,7 +1165,7 @@ void TestTVPrincipal::blockedWindowIsToldInTheStatusLine() {
     QCOMPARE(Child<QLabel>(w, "LEstado")->text(), QString("http://enlace.example/"));
     env.Current()->FirePopupBlocked("http://emergente.example/");
     QCOMPARE(Child<QLabel>(w, "LEstado")->text(), QString("Ventana emergente bloqueada"));
-    QCOMPARE(Child<TTabControl>(w, "Control")->PageCount(), 2);
+    QCOMPARE(w.TabCount(), 2);
     QCOMPARE(Child<TTabControl>(w, "Control")->ActivePageIndex(), 0);
     // The next status text of the page takes the line again.
     env.Current()->FireStatusTextChange("");
@@ -1175,7 +1179,7 @@ void TestTVPrincipal::ampersandInATitleIsNoMnemonic() {
     TVPrincipal& w = env.Open();
     w.NewTab();
     env.Tab(1)->FireTitleChange("AT&T Noticias");
-    QCOMPARE(Child<TTabControl>(w, "Control")->Page(1)->Caption(), QString("AT&T Noticias"));
+    QCOMPARE(w.Tab(1)->Caption(), QString("AT&T Noticias"));
     env.Current()->FireTitleChange("A&B");
     QCOMPARE(w.windowTitle(), QString("Belvane Club - A&B"));
     w.activateWindow();
@@ -1195,9 +1199,9 @@ void TestTVPrincipal::crashedPageReloadsOnRequest() {
     FakeBrowserControl* bg = env.Tab(1);
     bg->FirePageProcessGone();
     bg->FirePageProcessGone();
-    TTabSheet* sheet = Child<TTabControl>(w, "Control")->Page(1);
+    TTabSheet* sheet = w.Tab(1);
     QVERIFY(sheet->CrashNoticeShown());
-    QVERIFY(!Child<TTabControl>(w, "Control")->Page(0)->CrashNoticeShown());
+    QVERIFY(!w.Tab(0)->CrashNoticeShown());
     QVERIFY(!bg->calls.contains("Refresh"));
     sheet->ReloadButton()->click();
     QCOMPARE(bg->calls.count("Refresh"), 1);

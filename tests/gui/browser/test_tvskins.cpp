@@ -178,7 +178,8 @@ void TestTVSkins::sameSkinAgainKeepsTheSetting() {
     QCOMPARE(Child<TUrlCombo>(W(), "UrlCombo")->geometry(), place);
     QCOMPARE(WindowColor(), QColor(Qt::red));
     QCOMPARE(env_->window->UserAgentToken(), std::string("BelvaneClub; rojo"));
-    QCOMPARE(ReadRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, env_->window->UserAgentToken()), std::string("IEAK"));
+    QCOMPARE(ReadRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, env_->window->UserAgentToken()),
+             std::string("IEAK"));
 }
 
 void TestTVSkins::failingSkinKeepsTheSetting() {

@@ -84,7 +84,8 @@ struct Env {
                                                  [](QWidget* parent) { return new FakeBrowserControl(parent); });
         const bool ok = start->Run();
         if (ok)
-            QObject::connect(Child<TBookmarkUpdater>(*start->VPrincipal, "Updater"), &TBookmarkUpdater::CheckFinished, [this] { ++finished; });
+            QObject::connect(Child<TBookmarkUpdater>(*start->VPrincipal, "Updater"), &TBookmarkUpdater::CheckFinished,
+                             [this] { ++finished; });
         return ok;
     }
     TVPrincipal& Window() { return *start->VPrincipal; }
