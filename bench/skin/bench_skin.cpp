@@ -11,7 +11,9 @@
 // belvane of the build's demo installation). The main window runs on the offscreen
 // platform with fake browser controls in a private installation.
 #include "BrowserTestEnv.h"
+#include "FindChild.h"
 #include "ShellRecorder.h"
+#include "browser/TPageThumbnailer.h"
 #include "browser/TVPrincipal.h"
 #include "platform/jpeg.h"
 #include "platform/resample.h"
@@ -31,6 +33,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+using testing_helpers::Child;
 
 namespace {
 
@@ -215,7 +219,7 @@ struct SkinBench {
         d.logicalDpi = 96;
         platform::SetDisplayForTests(d);
         env.Open();
-        if (!env.window->SkinLaidOut) throw std::runtime_error("the window did not lay out the skin");
+        if (!env.window->SkinLaidOut()) throw std::runtime_error("the window did not lay out the skin");
         QCoreApplication::processEvents();
         pictures = MainWindowPictures();
     }
@@ -233,8 +237,8 @@ struct SkinBench {
             for (const char* s : {"_N", "_I", "_P"}) out.push_back(std::string(b) + s);
         // The walk of ApplySkin gave the pictures "PERSO0<n>_N" to the buttons it reached.
         for (int n = 1;; ++n) {
-            auto* b = env.window->Parriba->findChild<skin::TRecImagen*>(QStringLiteral("Boton%1").arg(n),
-                                                                         Qt::FindDirectChildrenOnly);
+            auto* b = Child<QWidget>(*env.window, "Parriba")
+                          ->findChild<skin::TRecImagen*>(QStringLiteral("Boton%1").arg(n), Qt::FindDirectChildrenOnly);
             if (!b || b->INormalGraphic() != "PERSO0" + std::to_string(n) + "_N") break;
             for (const char* s : {"_N", "_I", "_P"}) out.push_back("PERSO0" + std::to_string(n) + s);
         }

@@ -1,5 +1,9 @@
 #include "browser/TPageThumbnailer.h"
 
+#include "bookmarks/store/TBookmarkRecord.h"
+#include "platform/jpeg.h"
+#include "platform/resample.h"
+
 #include <QVBoxLayout>
 
 namespace {
@@ -10,6 +14,12 @@ constexpr int kViewHeight = 619;
 // After the document completes, the time its first paint takes to reach the picture.
 constexpr int kSettleMs = 400;
 } // namespace
+
+QByteArray MakePageThumbnail(const QImage& capture) {
+    const QImage thumb = platform::Resampled(capture, QSize(bookmarks::kThumbnailWidth, bookmarks::kThumbnailHeight),
+                                             platform::ResampleFilter::Lanczos3);
+    return platform::EncodeJpeg(thumb, 75);
+}
 
 TPageThumbnailer::TPageThumbnailer(BrowserFactory factory, QObject* parent)
     : QObject(parent), factory_(std::move(factory)) {

@@ -3,13 +3,19 @@
 // in a browser control of its own, in a window that is never on screen, and once the page
 // is complete takes its picture as the bookmarks command does (MakePageThumbnail: 258 x
 // 156, a baseline JPEG of quality 75). One page at a time.
-#include "browser/TVPrincipal.h"
+#include "browser/BrowserFactory.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+
+// The bookmarks window's page picture: capture resampled (Lanczos3) to the thumbnail size
+// 258 x 156 and encoded as a baseline JPEG of quality 75. Throws platform::ResampleError
+// for an empty capture.
+QByteArray MakePageThumbnail(const QImage& capture);
 
 class TPageThumbnailer : public QObject {
     Q_OBJECT

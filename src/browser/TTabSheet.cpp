@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-TTabSheet::TTabSheet(QWidget* parent) : QWidget(parent) {
+TTabSheet::TTabSheet(platform::BrowserControl* browser, QWidget* parent) : QWidget(parent), browser_(browser) {
     notice_ = new QFrame(this);
     notice_->setObjectName("AvisoPagina");
     notice_->setFrameShape(QFrame::StyledPanel);
@@ -22,21 +22,17 @@ TTabSheet::TTabSheet(QWidget* parent) : QWidget(parent) {
         HideCrashNotice();
         emit ReloadRequested(this);
     });
-}
-
-void TTabSheet::SetContent(QWidget* content) {
-    content_ = content;
-    if (content) {
-        content->setParent(this);
+    if (browser_) {
+        browser_->setParent(this);
         FitContent();
-        content->show();
+        browser_->show();
     }
 }
 
 void TTabSheet::FitContent() {
     const int top = notice_->isVisibleTo(this) ? notice_->sizeHint().height() : 0;
     notice_->setGeometry(0, 0, width(), top);
-    if (content_) content_->setGeometry(0, top, width(), height() - top);
+    if (browser_) browser_->setGeometry(0, top, width(), height() - top);
 }
 
 void TTabSheet::ShowCrashNotice() {

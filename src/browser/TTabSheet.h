@@ -1,18 +1,41 @@
 #pragma once
-// TTabSheet: one page of the tab control: its caption and header icon, the browser control
-// filling it, and the notice shown when the page's process has died.
+// TTabSheet: one tab of the main window. It owns the tab's browser control, which fills
+// the page, and keeps what belongs to that tab alone: what the toolbar shows when the tab
+// becomes active again (TEstadoBotones), the header's caption and icon, and the notice
+// shown when the page's process has died. A tab either exists whole or not at all.
+#include "platform/BrowserControl.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 
 class QLabel;
 class QPushButton;
 class QFrame;
 
+// What the toolbar must show when a tab becomes active again.
+struct TEstadoBotones {
+    bool BackEnabled = false;
+    bool ForwardEnabled = false;
+    int32_t Progress = 0;
+};
+
 class TTabSheet : public QWidget {
     Q_OBJECT
 public:
-    explicit TTabSheet(QWidget* parent = nullptr);
+    // A tab showing browser, which it owns from now on (reparented to the page and
+    // fitted); browser may be nullptr for a page without a control.
+    explicit TTabSheet(platform::BrowserControl* browser, QWidget* parent = nullptr);
+
+    // The tab's browser control (nullptr once it has gone).
+    platform::BrowserControl* Browser() const { return browser_; }
+    // The tab's toolbar state, kept while another tab is active.
+    TEstadoBotones& Buttons() { return buttons_; }
+    const TEstadoBotones& Buttons() const { return buttons_; }
+    // True when the tab's page came over a connection the engine accepted (the browser
+    // control's Secure); false without a control.
+    bool Secure() const { return browser_ && browser_->Secure(); }
 
     // The header text (drawn by the window) and the header icon's number (-1: none).
     const QString& Caption() const { return caption_; }
@@ -20,11 +43,7 @@ public:
     int ImageIndex() const { return imageIndex_; }
     void SetImageIndex(int index) { imageIndex_ = index; }
 
-    // The control shown on the page (nullptr once it has gone). Setting it reparents it
-    // to the page and fits it.
-    QWidget* Content() const { return content_; }
-    void SetContent(QWidget* content);
-    // Puts the content back to fill the page (below the notice when it is shown).
+    // Puts the browser control back to fill the page (below the notice when it is shown).
     void FitContent();
 
     // The notice "the page stopped working" with its reload button; shown until the user
@@ -44,7 +63,8 @@ protected:
 private:
     QString caption_;
     int imageIndex_ = -1;
-    QPointer<QWidget> content_;
+    TEstadoBotones buttons_;
+    QPointer<platform::BrowserControl> browser_;
     QFrame* notice_ = nullptr;
     QLabel* noticeText_ = nullptr;
     QPushButton* reloadButton_ = nullptr;

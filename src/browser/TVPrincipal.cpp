@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 using platform::Guarded;
 
@@ -325,11 +326,11 @@ void TVPrincipal::PlaceFormLayout() {
 
 void TVPrincipal::FormCreate() {
     // The program-wide error policy lives in KorrixApplication::notify: nothing to install.
-    FirstSkinApply = true;
+    firstSkinApply_ = true;
     // The package types are registered later, on a worker, once the first page has come
     // (StartDesktopRegistration): a page must not wait for registry writes and desktop tools.
     Guarded("TVPrincipal::FormCreate", [&] {
-        TypedAddress = false;
+        typedAddress_ = false;
         if (platform::CurrentDisplay().width < 800) {
             platform::ShowMessage(this, QString::fromLatin1(kMessageCaption),
                                   QStringLiteral("Esta aplicación necesita una resolución de 800x600"));
@@ -339,9 +340,6 @@ void TVPrincipal::FormCreate() {
         LockDrawing(this);
         const std::string caption = platform::ToAnsi(windowTitle());
         if (ReadPref(PrefsPath, "Titulo") != caption) WritePref(PrefsPath, "Titulo", caption);
-        Browsers.clear();
-        TabStates.clear();
-        TabCount = 0;
         qApp->installEventFilter(this);
         // Until the user picks another, the engine's home page is the start page.
         platform::BrowserSettings::SetDefaultHomePage(Install.StartPageAddress());
@@ -371,8 +369,8 @@ void TVPrincipal::FormShow() {
         NewTab();
         platform::DebugStep("first tab made");
         Control->SetActivePageIndex(0);
-        if (Browsers.isEmpty() || !Browsers.first()) throw platform::KorrixError("List index out of bounds (0)");
-        CurrentBrowser = Browsers.first();
+        if (!Tab(0) || !Tab(0)->Browser()) throw platform::KorrixError("List index out of bounds (0)");
+        current_ = Tab(0)->Browser();
         const QString argument = arguments_.value(1);
         ProcessPendingMessages();
         Guarded("TVPrincipal::FormShow", [&] {
@@ -428,74 +426,77 @@ void TVPrincipal::BindBrowser(platform::BrowserControl* b) {
 }
 
 void TVPrincipal::NewTab() {
-    if (TabCount >= kMaxTabs) {
+    if (TabCount() >= kMaxTabs) {
         // The count is 8 bits wide: a 256th tab is refused, and callers that navigate
         // NewestBrowser afterwards find none instead of replacing an open page.
-        NewestBrowser = nullptr;
+        newest_ = nullptr;
         LEstado->setText(QStringLiteral("  No se pueden abrir más de 255 carpetas."));
         return;
     }
-    ++TabCount;
-    platform::BrowserControl* browser = nullptr;
-    TTabSheet* sheet = nullptr;
     try {
-        browser = factory_(this);
+        // The control is owned here until its tab owns it: whatever fails takes both away
+        // together, and no tab is left half made.
+        std::unique_ptr<platform::BrowserControl> browser(factory_(this));
         if (!browser) throw platform::KorrixError("No browser control");
         browser->setFocusPolicy(Qt::ClickFocus);
         browser->SetTheaterMode(true);
-        BindBrowser(browser);
+        BindBrowser(browser.get());
         browser->SetRegisterAsBrowser(true);
-        const int position = std::clamp<int>(TabCount - 1, 0, Browsers.size());
-        Browsers.insert(position, browser);
-        TabStates.insert(position, TEstadoBotones{});
-        sheet = new TTabSheet(Control);
-        sheet->SetContent(browser);
-        platform::BrowserControl* reloadTarget = browser;
-        connect(sheet, &TTabSheet::ReloadRequested, this, [this, target = QPointer(reloadTarget)] {
+        auto sheet = std::make_unique<TTabSheet>(browser.release(), Control);
+        connect(sheet.get(), &TTabSheet::ReloadRequested, this, [](TTabSheet* tab) {
             Guarded("TVPrincipal::ReloadAfterCrash", [&] {
-                if (target) target->Refresh();
+                if (tab->Browser()) tab->Browser()->Refresh();
             });
         });
-        Control->AddPage(sheet);
+        TTabSheet* added = sheet.get();
+        Control->AddPage(sheet.release());
         LockDrawing(this);
         // The new page takes the page area's size at once, so its control lays its page out
         // as it will be shown. The active page is not switched away and back for that: it
         // would leave the screen for a moment, and what lives with it (its find dialog) with it.
-        if (QWidget* shown = Control->currentWidget(); shown && shown != sheet) {
-            sheet->setGeometry(shown->geometry());
-            sheet->FitContent();
+        if (QWidget* shown = Control->currentWidget(); shown && shown != added) {
+            added->setGeometry(shown->geometry());
+            added->FitContent();
         }
-        NewestBrowser = Browsers.value(Control->PageCount() - 1);
+        newest_ = added->Browser();
         UnlockDrawing();
     } catch (const std::exception& e) {
-        // Undo what was done so the lists keep matching the pages.
         platform::DropError("TVPrincipal::NewTab", &e);
-        const int at = Browsers.indexOf(browser);
-        if (browser && at >= 0) {
-            Browsers.removeAt(at);
-            TabStates.removeAt(at);
-        }
-        if (sheet) {
-            const int page = Control->indexOf(sheet);
-            if (page >= 0) Control->RemovePage(page);
-            delete sheet;
-        } else {
-            delete browser;
-        }
-        TabCount = static_cast<uint8_t>(Control->PageCount());
+        // As for a refused 256th tab: what was meant for the new tab must not land in the
+        // tab opened before.
+        newest_ = nullptr;
         UnlockDrawing();
     }
 }
 
+int TVPrincipal::TabCount() const { return Control->PageCount(); }
+
+QList<QPointer<platform::BrowserControl>> TVPrincipal::Browsers() const {
+    QList<QPointer<platform::BrowserControl>> out;
+    for (int i = 0; i < Control->PageCount(); ++i) out << (Control->Page(i) ? Control->Page(i)->Browser() : nullptr);
+    return out;
+}
+
+TTabSheet* TVPrincipal::Tab(int index) const {
+    return index >= 0 && index < Control->PageCount() ? Control->Page(index) : nullptr;
+}
+
 int TVPrincipal::IndexOfBrowser(const platform::BrowserControl* browser) const {
     if (!browser) return -1;
-    for (int i = 0; i < Browsers.size(); ++i)
-        if (Browsers[i].data() == browser) return i;
+    for (int i = 0; i < Control->PageCount(); ++i)
+        if (Control->Page(i) && Control->Page(i)->Browser() == browser) return i;
     return -1;
 }
 
+QString TVPrincipal::CurrentLocation() const { return current_ ? current_->LocationURL() : QString(); }
+
+QString TVPrincipal::CurrentCaption() const {
+    const TTabSheet* sheet = Tab(Control->ActivePageIndex());
+    return sheet ? sheet->Caption() : QString();
+}
+
 bool TVPrincipal::IsCurrent(const platform::BrowserControl* browser) const {
-    return browser && CurrentBrowser.data() == browser;
+    return browser && current_.data() == browser;
 }
 
 TTabSheet* TVPrincipal::SheetOf(const platform::BrowserControl* browser) const {
@@ -512,8 +513,8 @@ void TVPrincipal::SetTabIcon(platform::BrowserControl* browser, int imageIndex) 
 void TVPrincipal::DestroyBrowser(platform::BrowserControl* browser) {
     if (!browser) return;
     browser->disconnect(this);
-    if (NewestBrowser == browser) NewestBrowser = nullptr;
-    if (CurrentBrowser == browser) CurrentBrowser = nullptr;
+    if (newest_ == browser) newest_ = nullptr;
+    if (current_ == browser) current_ = nullptr;
     browser->hide();
     // Deferred: the control may be in the middle of raising the event that closes it.
     browser->deleteLater();
@@ -536,12 +537,7 @@ void TVPrincipal::CloseTab(int i) {
     if (Control->PageCount() <= 1) return;
     if (i < 0 || i >= Control->PageCount()) return;
     const int active = Control->ActivePageIndex();
-    --TabCount;
-    if (i < Browsers.size()) {
-        DestroyBrowser(Browsers[i]);
-        Browsers.removeAt(i);
-        TabStates.removeAt(i);
-    }
+    DestroyBrowser(Control->Page(i) ? Control->Page(i)->Browser() : nullptr);
     if (i == active) Control->SetActivePageIndex(i == 0 ? 1 : i - 1);
     try {
         LockDrawing(this);
@@ -563,25 +559,26 @@ void TVPrincipal::ControlChange() {
     try {
         UnlockDrawing();
         const int i = Control->ActivePageIndex();
-        if (i < 0 || i >= Browsers.size() || i >= TabStates.size() || !Browsers[i])
+        TTabSheet* tab = Tab(i);
+        if (!tab || !tab->Browser())
             throw platform::KorrixError("List index out of bounds (" + std::to_string(i) + ")");
-        CurrentBrowser = Browsers[i];
-        UrlCombo->setEditText(CurrentBrowser->LocationURL());
-        setWindowTitle(QString::fromLatin1(kWindowCaptionPrefix) + Control->Page(i)->Caption());
-        const bool busy = CurrentBrowser->Busy();
+        current_ = tab->Browser();
+        UrlCombo->setEditText(current_->LocationURL());
+        setWindowTitle(QString::fromLatin1(kWindowCaptionPrefix) + tab->Caption());
+        const bool busy = current_->Busy();
         SetButtonState(Bparar, busy);
         if (busy)
             StartAnimation();
         else
             StopAnimation();
-        const TEstadoBotones& state = TabStates[i];
+        TEstadoBotones& state = tab->Buttons();
         SetButtonState(BAdelante, state.ForwardEnabled);
         SetButtonState(BAtras, state.BackEnabled);
         if (busy) {
             Progreso->SetPosition(state.Progress);
         } else {
             Progreso->SetPosition(0);
-            TabStates[i].Progress = 0;
+            state.Progress = 0;
         }
     } catch (const std::exception& e) {
         platform::DropError("TVPrincipal::ControlChange", &e);
@@ -591,36 +588,35 @@ void TVPrincipal::ControlChange() {
 
 void TVPrincipal::ControlMouseDown() {
     Guarded("TVPrincipal::ControlMouseDown", [&] {
-        if (CurrentBrowser) UrlCombo->setEditText(CurrentBrowser->LocationURL());
+        if (current_) UrlCombo->setEditText(current_->LocationURL());
     });
 }
 
 void TVPrincipal::ControlDrawTab(QPainter& painter, int index, const QRect& r) {
     Guarded("TVPrincipal::ControlDrawTab", [&] {
-        if (!TabBackground.isNull())
-            painter.drawImage(r.topLeft(), TabBackground, QRect(0, 0, r.width(), r.height()));
+        if (!tabBackground_.isNull())
+            painter.drawImage(r.topLeft(), tabBackground_, QRect(0, 0, r.width(), r.height()));
         else
             painter.fillRect(r, palette().button());
         TTabSheet* page = Control->Page(index);
         if (!page) return;
-        const platform::BrowserControl* browser = Browsers.value(index);
-        const TabHeaderLayout l = LayoutTabHeader(r, browser && browser->Secure());
+        const TabHeaderLayout l = LayoutTabHeader(r, page->Secure());
         tabimg.Draw(painter, l.icon.x(), l.icon.y(), page->ImageIndex());
         if (l.padlock) tabimg.Draw(painter, l.padlockAt.x(), l.padlockAt.y(), 4);
         // The caption stops short of the header's right edge, clear of the next header. A
         // tab without a title yet is named as the button that opens one names it.
         const int right = r.right() - 6;
         const QString caption = page->Caption().isEmpty() ? TTabControl::UntitledCaption() : page->Caption();
-        painter.setPen(StatusBackColor);
+        painter.setPen(statusBackColor_);
         TextOut(painter, l.shadowAt, caption, right);
-        painter.setPen(StatusTextColor);
+        painter.setPen(statusTextColor_);
         TextOut(painter, l.textAt, caption, right);
         // The tab a person is looking at stands out in every skin: the other headers are
         // dimmed, the active one is framed in the skin's text colour, a bar along its top.
         if (index == Control->ActivePageIndex()) {
-            painter.setPen(QPen(StatusTextColor, 1));
+            painter.setPen(QPen(statusTextColor_, 1));
             painter.drawRect(r.adjusted(0, 0, -1, -1));
-            painter.fillRect(QRect(r.left(), r.top(), r.width(), 3), StatusTextColor);
+            painter.fillRect(QRect(r.left(), r.top(), r.width(), 3), statusTextColor_);
         } else {
             painter.fillRect(r, QColor(0, 0, 0, 70));
             painter.setPen(QPen(QColor(0, 0, 0, 120), 1));
@@ -674,7 +670,7 @@ bool TVPrincipal::eventFilter(QObject* watched, QEvent* event) {
                 auto* key = static_cast<QKeyEvent*>(event);
                 QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : this;
                 if (widget == first && key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && !key->isAutoRepeat() &&
-                    CurrentBrowser && CurrentBrowser->Busy() && Bparar->Enabled())
+                    current_ && current_->Busy() && Bparar->Enabled())
                     BpararClick();
             }
         }
@@ -685,7 +681,8 @@ bool TVPrincipal::eventFilter(QObject* watched, QEvent* event) {
 void TVPrincipal::FormActivate() { RewritePackageInstallCommand(); }
 
 bool TVPrincipal::FormCloseQuery() {
-    for (const auto& browser : Browsers) DestroyBrowser(browser);
+    for (int i = 0; i < Control->PageCount(); ++i)
+        if (TTabSheet* tab = Control->Page(i)) DestroyBrowser(tab->Browser());
     return true;
 }
 
@@ -712,7 +709,7 @@ void TVPrincipal::changeEvent(QEvent* event) {
 
 void TVPrincipal::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (!SkinLaidOut) PlaceFormLayout();
+    if (!skinLaidOut_) PlaceFormLayout();
 }
 
 // --- browser events -----------------------------------------------------------------------
@@ -731,13 +728,13 @@ void TVPrincipal::StopAnimation() {
 }
 
 void TVPrincipal::NavigateCurrent(const QString& address) {
-    if (!CurrentBrowser) throw platform::KorrixError("There is no current browser");
-    CurrentBrowser->Navigate(address);
+    if (!current_) throw platform::KorrixError("There is no current browser");
+    current_->Navigate(address);
 }
 
 void TVPrincipal::NavigateNewest(const QString& address) {
-    if (!NewestBrowser) throw platform::KorrixError("There is no newest browser");
-    NewestBrowser->Navigate(address);
+    if (!newest_) throw platform::KorrixError("There is no newest browser");
+    newest_->Navigate(address);
 }
 
 void TVPrincipal::WebBrowserBeforeNavigate2(platform::BrowserControl* sender, const QString& address) {
@@ -765,13 +762,13 @@ void TVPrincipal::WebBrowserBeforeNavigate2(platform::BrowserControl* sender, co
 void TVPrincipal::WebBrowserNavigateComplete2(platform::BrowserControl* sender, const QString& address) {
     Guarded("TVPrincipal::NavigateComplete2", [&] {
         if (address.contains(QStringLiteral("about:")) || address.contains(QStringLiteral("res:")))
-            TypedAddress = false;
-        if (TypedAddress) {
+            typedAddress_ = false;
+        if (typedAddress_) {
             // Lowered before recording: a failed save must not record the next page too.
-            TypedAddress = false;
+            typedAddress_ = false;
             RecordTypedAddress(address);
         }
-        TypedAddress = false;
+        typedAddress_ = false;
         SetTabIcon(sender, 1);
         UrlCombo->setFocus(Qt::OtherFocusReason);
     });
@@ -827,7 +824,7 @@ void TVPrincipal::WebBrowserProgressChange(platform::BrowserControl* sender, int
                 Progreso->SetPosition(0);
             }
         }
-        if (i < TabStates.size()) TabStates[i].Progress = percent;
+        Control->Page(i)->Buttons().Progress = percent;
     });
 }
 
@@ -851,15 +848,15 @@ void TVPrincipal::WebBrowserTitleChange(platform::BrowserControl* sender, const 
 
 void TVPrincipal::WebBrowserCommandStateChange(platform::BrowserControl* sender, int command, bool enable) {
     Guarded("TVPrincipal::CommandStateChange", [&] {
-        const int i = IndexOfBrowser(sender);
-        if (i < 0 || i >= TabStates.size()) return;
+        TTabSheet* tab = SheetOf(sender);
+        if (!tab) return;
         const bool current = IsCurrent(sender);
         if (command == platform::kCommandForward) {
             if (current) BAdelante->SetEnabled(enable);
-            TabStates[i].ForwardEnabled = enable;
+            tab->Buttons().ForwardEnabled = enable;
         } else if (command == platform::kCommandBack) {
             if (current) BAtras->SetEnabled(enable);
-            TabStates[i].BackEnabled = enable;
+            tab->Buttons().BackEnabled = enable;
         }
         if (current) {
             BAdelante->SetStatus(BAdelante->Enabled() ? skin::sNormal : skin::sDisabled);
@@ -872,7 +869,7 @@ void TVPrincipal::WebBrowserNewWindow2(platform::BrowserControl* sender, platfor
     Guarded("TVPrincipal::NewWindow2", [&] {
         if (newWindow) *newWindow = nullptr;
         NewTab();
-        if (newWindow) *newWindow = NewestBrowser.data();
+        if (newWindow) *newWindow = newest_.data();
     });
 }
 
@@ -904,29 +901,29 @@ void TVPrincipal::WebBrowserPopupBlocked(platform::BrowserControl* sender, const
 }
 
 void TVPrincipal::RefreshUserAgents() {
-    for (const auto& browser : Browsers)
-        if (browser) browser->RefreshUserAgent();
+    for (int i = 0; i < Control->PageCount(); ++i)
+        if (TTabSheet* tab = Control->Page(i); tab && tab->Browser()) tab->Browser()->RefreshUserAgent();
 }
 
 // --- address box --------------------------------------------------------------------------
 
-void TVPrincipal::UrlComboDropDown(QObject*) { AddressDropped = true; }
+void TVPrincipal::UrlComboDropDown(QObject*) { addressDropped_ = true; }
 
 void TVPrincipal::UrlComboChange(QObject*) {
     Guarded("TVPrincipal::UrlComboChange", [&] {
-        if (!AddressDropped) return;
-        AddressDropped = false;
+        if (!addressDropped_) return;
+        addressDropped_ = false;
         NavigateCurrent(UrlCombo->currentText());
     });
 }
 
-void TVPrincipal::UrlComboCloseUp(QObject*) { AddressDropped = false; }
+void TVPrincipal::UrlComboCloseUp(QObject*) { addressDropped_ = false; }
 
 void TVPrincipal::UrlComboKeyPress(QObject*, char16_t& key) {
     if (key != 13) return;
     key = 0;
     Guarded("TVPrincipal::UrlComboKeyPress", [&] {
-        TypedAddress = true;
+        typedAddress_ = true;
         NavigateCurrent(UrlCombo->currentText());
     });
 }

@@ -1,12 +1,13 @@
 #pragma once
 // TVPrincipal: the browser's main window. A frameless window whose panels carry the
 // skinned frame, the toolbar buttons and the address box; in its middle the tab control
-// `Control`, each tab ("Carpeta") holding one browser control. The window owns the tab
-// model (Browsers, TabStates, TabCount, CurrentBrowser, NewestBrowser) and reacts to
-// what the browser controls report.
+// `Control`, each tab ("Carpeta") one TTabSheet holding its browser control and its own
+// state. The window keeps its widgets to itself: other windows reach it through the few
+// operations below, tests find its controls by objectName (the control names).
 //
 // Every handler below runs guarded: an error inside it ends that handler and is dropped
 // (platform::DropError), as is every error escaping an event (KorrixApplication::notify).
+#include "browser/BrowserFactory.h"
 #include "browser/TGauge.h"
 #include "browser/TImageList.h"
 #include "browser/TTabControl.h"
@@ -34,16 +35,6 @@ namespace cab {
 class TCABFile;
 }
 class TBookmarkUpdater;
-
-// What the toolbar must show when a tab becomes active again.
-struct TEstadoBotones {
-    bool BackEnabled = false;
-    bool ForwardEnabled = false;
-    int32_t Progress = 0;
-};
-
-// Makes the browser control of a new tab (parent: the window).
-using BrowserFactory = std::function<platform::BrowserControl*(QWidget* parent)>;
 
 // The title prefix of the window caption and the caption of its messages.
 inline constexpr char kWindowCaptionPrefix[] = "Belvane Club - ";
@@ -87,11 +78,6 @@ bool IsInternetShortcut(const QString& argument);
 // The filters of the open-file dialog "Abrir", in their order ("Todos los Archivos" last).
 QStringList OpenFileFilters();
 
-// The bookmarks window's page picture: capture resampled (Lanczos3) to the thumbnail size
-// 258 x 156 and encoded as a baseline JPEG of quality 75. Throws platform::ResampleError
-// for an empty capture.
-QByteArray MakePageThumbnail(const QImage& capture);
-
 // The text size after current in the range smallest..largest: current + 1, or smallest
 // when that passes largest (compared as unsigned 16-bit values).
 int NextTextSize(int current, int smallest, int largest);
@@ -100,6 +86,9 @@ int NextTextSize(int current, int smallest, int largest);
 // participation page for Boton1, its links page for Boton4, else the link after "*"
 // ("" without one).
 QString CustomButtonTarget(const QString& buttonName, const std::string& info);
+
+// The longest the desktop registration waits for the first page.
+inline constexpr int kDesktopRegistrationDelayMs = 5000;
 
 // How the main window ties the package file types into the desktop; the start hands in
 // its shell registration, and a window without hooks registers nothing.
@@ -115,9 +104,6 @@ struct TDesktopHooks {
 class TVPrincipal : public QWidget, public TDownloadHost {
     Q_OBJECT
 public:
-    // The longest the desktop registration waits for the first page.
-    static constexpr int kDesktopRegistrationDelayMs = 5000;
-
     // Creates the window and runs its creation and show handlers; the window is visible
     // unless the creation refused (CreationRefused). arguments are the program's
     // (arguments[1], when present, is the first tab's address or file); factory makes the
@@ -136,102 +122,65 @@ public:
     // What makes the window's browser controls; others that load pages out of sight (the
     // page thumbnailer) make theirs with it too.
     const BrowserFactory& Factory() const { return factory_; }
-
-    // --- the form ---------------------------------------------------------------------
-    QWidget* Parriba = nullptr;
-    skin::TRecImagen* FArriba = nullptr;
-    skin::TRecImagen* BSysCerrar = nullptr;
-    skin::TRecImagen* Bminimizar = nullptr;
-    skin::TRecImagen* BZoom = nullptr;
-    skin::TRecImagen* BEliminar = nullptr;
-    skin::TRecImagen* Banadir = nullptr;
-    skin::TRecImagen* BAtras = nullptr;
-    skin::TRecImagen* BAdelante = nullptr;
-    skin::TRecImagen* Bparar = nullptr;
-    skin::TRecImagen* BInicio = nullptr;
-    skin::TRecImagen* Bactualizar = nullptr;
-    skin::TRecImagen* BBookmarks = nullptr;
-    skin::TRecImagen* BImprimir = nullptr;
-    skin::TRecImagen* Bmail = nullptr;
-    skin::TRecImagen* BPropiedades = nullptr;
-    skin::TRecImagen* Boton5 = nullptr;
-    skin::TRecImagen* Boton6 = nullptr;
-    skin::TRecImagen* Bayuda = nullptr;
-    skin::TRecImagen* Babrir = nullptr;
-    skin::TRecImagen* Bsave = nullptr;
-    skin::TRecImagen* Boton7 = nullptr;
-    skin::TRecImagen* Boton8 = nullptr;
-    skin::TRecImagen* BSMS = nullptr;
-    skin::TRecImagen* BBuscador = nullptr;
-    skin::TRecImagen* BFind = nullptr;
-    skin::TRecImagen* BSkins = nullptr;
-    skin::TRecImagen* Boton1 = nullptr;
-    skin::TRecImagen* Boton2 = nullptr;
-    skin::TRecImagen* Boton3 = nullptr;
-    skin::TRecSimpleAnima* animacion = nullptr;
-    skin::TRecImagen* Boton4 = nullptr;
-    TUrlCombo* UrlCombo = nullptr;
-
-    QWidget* PIzquierda = nullptr;
-    skin::TRecImagen* FIzquierda = nullptr;
-    QWidget* PDerecha = nullptr;
-    skin::TRecImagen* Fderecha = nullptr;
-
-    QWidget* PAbajo = nullptr;
-    skin::TRecImagen* FAbajo = nullptr;
-    TGauge* Progreso = nullptr;
-    QWidget* PEstado = nullptr;
-    QLabel* LEstado = nullptr;
-
-    TTabControl* Control = nullptr;
-    TImageList tabimg;
-    skin::TRecFile* Recursos = nullptr;
-    cab::TCABFile* CABFile = nullptr;
-    // Runs the bookmark update checks; extracts with CABFile. Stopped first thing in the
-    // destructor, so a running check never outlives CABFile or the bookmarks window.
-    TBookmarkUpdater* Updater = nullptr;
-
-    // --- fields -----------------------------------------------------------------------
     // The installation this run works on (Prefs.ini, its Path and the folders), as the
     // start built it.
-    const settings::Installation Install;
-    // Install.PrefsPath: the settings file.
-    const QString PrefsPath;
-    // Raised by Enter in the address box; the next completed navigation (of any tab) is
-    // then recorded in the typed-address history and the flag is lowered.
-    bool TypedAddress = false;
-    // Set while the window is being created, before its first ApplySkin; cleared by it.
-    bool FirstSkinApply = false;
-    // What applying a skin leaves for every window: the status background and text colours
-    // (black until a skin with a settings file has been applied), the picture behind every
-    // tab header (null until then) and the user-agent token ("" until the first ApplySkin).
-    QColor StatusBackColor{Qt::black};
-    QColor StatusTextColor{Qt::black};
-    QImage TabBackground;
-    std::string UserAgentToken;
-    QList<QPointer<platform::BrowserControl>> Browsers;
-    QList<TEstadoBotones> TabStates;
-    uint8_t TabCount = 0;
-    QPointer<platform::BrowserControl> CurrentBrowser;
-    QPointer<platform::BrowserControl> NewestBrowser;
-    bool AddressDropped = false;
+    const settings::Installation& Installation() const { return Install; }
+    // The worn skin's picture file (the control "Recursos"), which the windows drawn from
+    // the skin (the bookmarks window) read their pictures from.
+    skin::TRecFile* SkinResources() const { return Recursos; }
+
     // The windows around this one (bookmarks window, quick lists); not owned, nullptr
     // until the start hands them over, and the buttons that need them do nothing.
-    TBrowserHost* Host = nullptr;
-    void SetHost(TBrowserHost* host) { Host = host; }
+    void SetHost(TBrowserHost* host) { host_ = host; }
+    TBrowserHost* Host() const { return host_; }
 
-    // --- operations other windows use -------------------------------------------------
+    // --- the tabs ---------------------------------------------------------------------
+    // The number of open tabs (at most kMaxTabs), and tab index in header order (nullptr
+    // out of range).
+    int TabCount() const;
+    TTabSheet* Tab(int index) const;
+    // Every tab's browser control in header order (null for a control already gone).
+    QList<QPointer<platform::BrowserControl>> Browsers() const;
+    // The active tab's browser control, and the control of the tab NewTab opened last
+    // (nullptr when that tab has gone or the last NewTab was refused).
+    platform::BrowserControl* CurrentBrowser() const { return current_; }
+    platform::BrowserControl* NewestBrowser() const { return newest_; }
+    // The position of browser's tab, or -1.
+    int IndexOfBrowser(const platform::BrowserControl* browser) const;
+    // The active tab's address ("" without one) and header caption ("" before its page
+    // has a title, or without a tab).
+    QString CurrentLocation() const;
+    QString CurrentCaption() const;
+
     // Opens a new tab after the last one; the active tab stays. NewestBrowser becomes the
     // new tab's control. With kMaxTabs open nothing opens, NewestBrowser becomes nullptr
-    // and the status line says so.
+    // and the status line says so; a control that cannot be made opens no tab either.
     void NewTab();
-    // The position of browser in Browsers, or -1.
-    int IndexOfBrowser(const platform::BrowserControl* browser) const;
     // Navigate the active tab's / the newest tab's control to address. Throw
     // platform::KorrixError when there is no such control.
     void NavigateCurrent(const QString& address);
     void NavigateNewest(const QString& address);
 
+    // --- what the skin leaves ---------------------------------------------------------
+    // The status background and text colours (black until a skin with a settings file has
+    // been applied), the picture behind every tab header (null until then) and the
+    // user-agent token ("" until the first ApplySkin).
+    QColor StatusBackColor() const { return statusBackColor_; }
+    QColor StatusTextColor() const { return statusTextColor_; }
+    const QImage& TabBackground() const { return tabBackground_; }
+    const std::string& UserAgentToken() const { return userAgentToken_; }
+    // True once a skin has laid the window out; until then the form's layout follows the
+    // window's size (PlaceFormLayout).
+    bool SkinLaidOut() const { return skinLaidOut_; }
+
+    // --- the address box --------------------------------------------------------------
+    // True from Enter in the address box until the next completed navigation (of any tab),
+    // which is then recorded in the typed-address history.
+    bool TypedAddress() const { return typedAddress_; }
+    // True while the address box's list is open: a pick from it loads the page.
+    bool AddressDropped() const { return addressDropped_; }
+
+    // --- bookmark updates -------------------------------------------------------------
     // Starts one bookmark update check with the installation's settings (servidor,
     // directorio) and returns at once. False when none started: a setting is missing or a
     // check is already running (a second request is ignored).
@@ -270,7 +219,6 @@ public:
     // The form's own layout of panels, address box and tabs for the window's size; the
     // window uses it until a skin lays it out (SkinLaidOut).
     void PlaceFormLayout();
-    bool SkinLaidOut = false;
 
     // --- commands (buttons and keys) --------------------------------------------------
     void BanadirClick();       // new tab
@@ -372,6 +320,79 @@ private:
     TTabSheet* SheetOf(const platform::BrowserControl* browser) const;
     void SetTabIcon(platform::BrowserControl* browser, int imageIndex);
     static QString HintOf(QWidget* widget);
+
+    // --- the form: each control named as its objectName -------------------------------
+    QWidget* Parriba = nullptr;
+    skin::TRecImagen* FArriba = nullptr;
+    skin::TRecImagen* BSysCerrar = nullptr;
+    skin::TRecImagen* Bminimizar = nullptr;
+    skin::TRecImagen* BZoom = nullptr;
+    skin::TRecImagen* BEliminar = nullptr;
+    skin::TRecImagen* Banadir = nullptr;
+    skin::TRecImagen* BAtras = nullptr;
+    skin::TRecImagen* BAdelante = nullptr;
+    skin::TRecImagen* Bparar = nullptr;
+    skin::TRecImagen* BInicio = nullptr;
+    skin::TRecImagen* Bactualizar = nullptr;
+    skin::TRecImagen* BBookmarks = nullptr;
+    skin::TRecImagen* BImprimir = nullptr;
+    skin::TRecImagen* Bmail = nullptr;
+    skin::TRecImagen* BPropiedades = nullptr;
+    skin::TRecImagen* Boton5 = nullptr;
+    skin::TRecImagen* Boton6 = nullptr;
+    skin::TRecImagen* Bayuda = nullptr;
+    skin::TRecImagen* Babrir = nullptr;
+    skin::TRecImagen* Bsave = nullptr;
+    skin::TRecImagen* Boton7 = nullptr;
+    skin::TRecImagen* Boton8 = nullptr;
+    skin::TRecImagen* BSMS = nullptr;
+    skin::TRecImagen* BBuscador = nullptr;
+    skin::TRecImagen* BFind = nullptr;
+    skin::TRecImagen* BSkins = nullptr;
+    skin::TRecImagen* Boton1 = nullptr;
+    skin::TRecImagen* Boton2 = nullptr;
+    skin::TRecImagen* Boton3 = nullptr;
+    skin::TRecSimpleAnima* animacion = nullptr;
+    skin::TRecImagen* Boton4 = nullptr;
+    TUrlCombo* UrlCombo = nullptr;
+
+    QWidget* PIzquierda = nullptr;
+    skin::TRecImagen* FIzquierda = nullptr;
+    QWidget* PDerecha = nullptr;
+    skin::TRecImagen* Fderecha = nullptr;
+
+    QWidget* PAbajo = nullptr;
+    skin::TRecImagen* FAbajo = nullptr;
+    TGauge* Progreso = nullptr;
+    QWidget* PEstado = nullptr;
+    QLabel* LEstado = nullptr;
+
+    TTabControl* Control = nullptr;
+    TImageList tabimg;
+    skin::TRecFile* Recursos = nullptr;
+    cab::TCABFile* CABFile = nullptr;
+    // Runs the bookmark update checks; extracts with CABFile. Stopped first thing in the
+    // destructor, so a running check never outlives CABFile or the bookmarks window.
+    TBookmarkUpdater* Updater = nullptr;
+
+    // --- state ------------------------------------------------------------------------
+    const settings::Installation Install;
+    // Install.PrefsPath: the settings file.
+    const QString PrefsPath;
+    bool typedAddress_ = false;
+    bool addressDropped_ = false;
+    // Set while the window is being created, before its first ApplySkin; cleared by it.
+    bool firstSkinApply_ = false;
+    bool skinLaidOut_ = false;
+    QColor statusBackColor_{Qt::black};
+    QColor statusTextColor_{Qt::black};
+    QImage tabBackground_;
+    std::string userAgentToken_;
+    // Which tab's control the toolbar drives, and the one NewTab made last; they go null
+    // with their controls.
+    QPointer<platform::BrowserControl> current_;
+    QPointer<platform::BrowserControl> newest_;
+    TBrowserHost* host_ = nullptr;
 
     BrowserFactory factory_;
     TDesktopHooks desktop_;

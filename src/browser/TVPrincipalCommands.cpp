@@ -4,6 +4,7 @@
 #include "browser/TVPrincipal.h"
 
 #include "browser/TOpcionesInternet.h"
+#include "browser/TPageThumbnailer.h"
 #include "browser/TVSkins.h"
 #include "platform/debug.h"
 #include "platform/guarded.h"
@@ -31,34 +32,34 @@ using platform::Guarded;
 
 void TVPrincipal::BAtrasClick() {
     Guarded("TVPrincipal::BAtrasClick", [&] {
-        if (CurrentBrowser) CurrentBrowser->GoBack();
+        if (current_) current_->GoBack();
     });
 }
 
 void TVPrincipal::BAdelanteClick() {
     Guarded("TVPrincipal::BAdelanteClick", [&] {
-        if (CurrentBrowser) CurrentBrowser->GoForward();
+        if (current_) current_->GoForward();
     });
 }
 
 void TVPrincipal::BpararClick() {
     Guarded("TVPrincipal::BpararClick", [&] {
-        if (!CurrentBrowser) return;
-        CurrentBrowser->Stop();
+        if (!current_) return;
+        current_->Stop();
         if (animacion->Active()) animacion->SetActive(false);
-        UrlCombo->setEditText(CurrentBrowser->LocationURL());
+        UrlCombo->setEditText(current_->LocationURL());
     });
 }
 
 void TVPrincipal::BInicioClick() {
     Guarded("TVPrincipal::BInicioClick", [&] {
-        if (CurrentBrowser) CurrentBrowser->GoHome();
+        if (current_) current_->GoHome();
     });
 }
 
 void TVPrincipal::BactualizarClick() {
     Guarded("TVPrincipal::BactualizarClick", [&] {
-        if (CurrentBrowser) CurrentBrowser->Refresh();
+        if (current_) current_->Refresh();
     });
 }
 
@@ -81,12 +82,6 @@ QStringList OpenFileFilters() {
             QStringLiteral("Archivos XBM (*.xbm)"),         QStringLiteral("Todos los Archivos (*)")};
 }
 
-QByteArray MakePageThumbnail(const QImage& capture) {
-    const QImage thumb = platform::Resampled(capture, QSize(bookmarks::kThumbnailWidth, bookmarks::kThumbnailHeight),
-                                             platform::ResampleFilter::Lanczos3);
-    return platform::EncodeJpeg(thumb, 75);
-}
-
 int NextTextSize(int current, int smallest, int largest) {
     const int next = current + 1;
     // Compared as unsigned 16-bit values, as the engine's zoom range is given.
@@ -104,28 +99,28 @@ QString CustomButtonTarget(const QString& buttonName, const std::string& info) {
 
 void TVPrincipal::BImprimirClick() {
     Guarded("TVPrincipal::BImprimirClick", [&] {
-        if (CurrentBrowser) CurrentBrowser->PrintWithDialog();
+        if (current_) current_->PrintWithDialog();
     });
 }
 
 void TVPrincipal::BsaveClick() {
     Guarded("TVPrincipal::BsaveClick", [&] {
-        if (CurrentBrowser) CurrentBrowser->SaveAsWithDialog();
+        if (current_) current_->SaveAsWithDialog();
     });
 }
 
 void TVPrincipal::BZoomClick() {
     Guarded("TVPrincipal::BZoomClick", [&] {
-        if (!CurrentBrowser || !CurrentBrowser->HasDocument()) return;
+        if (!current_ || !current_->HasDocument()) return;
         int smallest = 0, largest = 0;
-        CurrentBrowser->TextSizeRange(smallest, largest);
-        CurrentBrowser->SetTextSize(NextTextSize(CurrentBrowser->TextSize(), smallest, largest));
+        current_->TextSizeRange(smallest, largest);
+        current_->SetTextSize(NextTextSize(current_->TextSize(), smallest, largest));
     });
 }
 
 void TVPrincipal::BFindClick() {
     Guarded("TVPrincipal::BFindClick", [&] {
-        if (CurrentBrowser && CurrentBrowser->HasDocument()) CurrentBrowser->ShowFindDialog();
+        if (current_ && current_->HasDocument()) current_->ShowFindDialog();
     });
 }
 
@@ -141,7 +136,7 @@ void TVPrincipal::BPropiedadesClick() {
             Guarded("TVPrincipal::BuscarAhora", [&] { ComprobarNuevosBookmarks(); });
         });
         if (dialog.exec() != QDialog::Accepted) return;
-        dialog.Apply(Browsers);
+        dialog.Apply(Browsers());
         // The history a user clears includes the addresses typed into the address box.
         if (dialog.BorrarHistorial->isChecked()) {
             UrlCombo->SetItemsKeepingText({});
@@ -172,29 +167,29 @@ void TVPrincipal::BabrirClick() {
 
 void TVPrincipal::BBookmarksClick() {
     Guarded("TVPrincipal::BBookmarksClick", [&] {
-        if (!Host || !Host->HasBookmarks()) return;
+        if (!host_ || !host_->HasBookmarks()) return;
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         // The pointer comes back whatever the capture or the window does.
         struct CursorBack {
             ~CursorBack() { QGuiApplication::restoreOverrideCursor(); }
         } cursorBack;
-        if (!CurrentBrowser) return;
-        const QByteArray thumbnail = MakePageThumbnail(CurrentBrowser->Capture());
-        Host->ShowBookmarks(thumbnail);
+        if (!current_) return;
+        const QByteArray thumbnail = MakePageThumbnail(current_->Capture());
+        host_->ShowBookmarks(thumbnail);
     });
 }
 
 // The quick lists are the host's; without one the buttons do nothing.
 void TVPrincipal::BSMSClick() {
-    if (Host) Host->ShowQuickList(false, BSMS);
+    if (host_) host_->ShowQuickList(false, BSMS);
 }
 void TVPrincipal::BBuscadorClick() {
-    if (Host) Host->ShowQuickList(true, BBuscador);
+    if (host_) host_->ShowQuickList(true, BBuscador);
 }
 
 void TVPrincipal::BSkinsClick() {
     Guarded("TVPrincipal::BSkinsClick", [&] {
-        DeleteRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, UserAgentToken);
+        DeleteRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, userAgentToken_);
         TVSkins chooser(this);
         chooser.exec();
     });

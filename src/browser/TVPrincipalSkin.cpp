@@ -52,8 +52,9 @@ void SetFontSize(QLabel* label, double factor) {
     label->setFont(font);
 }
 
-void FitStatusLabel(TVPrincipal& w) {
-    w.LEstado->resize(std::max(0, w.Progreso->x() - w.LEstado->x() - 15), w.LEstado->height());
+// The status line ends 15 pixels left of the progress gauge.
+void FitStatusLabel(QLabel* status, const QWidget* gauge) {
+    status->resize(std::max(0, gauge->x() - status->x() - 15), status->height());
 }
 
 void SetBackground(QWidget* w, const QColor& c) {
@@ -69,23 +70,25 @@ void SetTextColor(QWidget* w, const QColor& c) {
     w->setPalette(p);
 }
 
-void UndoPass(QWidget* panel, double f, bool sizedOnly, bool scaleBack, const TVPrincipal& w) {
+// addressBox and animation keep their places when the panel is scaled back.
+void UndoPass(QWidget* panel, double f, bool sizedOnly, bool scaleBack, const QWidget* addressBox,
+              const QWidget* animation) {
     for (QWidget* child : ChildWidgets(panel)) {
         if (IsSkinned(child) && (!sizedOnly || child->width() > 0)) {
             auto* c = static_cast<TRecControl*>(child);
             c->SetStretch(false);
             c->SetAutosize(true);
         }
-        if (scaleBack && child != w.UrlCombo && child != w.animacion) ScaleGeometry(child, 1.0 / f);
+        if (scaleBack && child != addressBox && child != animation) ScaleGeometry(child, 1.0 / f);
     }
     ProcessPending();
 }
 
-void ScalePass(QWidget* panel, double f, bool sizedOnly, const TVPrincipal& w) {
+void ScalePass(QWidget* panel, double f, bool sizedOnly, const QWidget* addressBox) {
     for (QWidget* child : ChildWidgets(panel)) {
         if (IsSkinned(child) && (!sizedOnly || child->width() > 0))
             static_cast<TRecControl*>(child)->SetStretch(true);
-        if (child != w.UrlCombo) ScaleGeometry(child, f);
+        if (child != addressBox) ScaleGeometry(child, f);
         ProcessPending();
     }
 }
@@ -108,10 +111,10 @@ void TVPrincipal::ApplySkin(const QString& path) {
     }
 
     double f = skin::ScaleFactor(platform::CurrentDisplay().width);
-    UndoPass(w.Parriba, f, true, true, w);
-    UndoPass(w.PAbajo, f, false, !w.FirstSkinApply, w);
+    UndoPass(w.Parriba, f, true, true, w.UrlCombo, w.animacion);
+    UndoPass(w.PAbajo, f, false, !w.firstSkinApply_, w.UrlCombo, w.animacion);
 
-    FitStatusLabel(w);
+    FitStatusLabel(w.LEstado, w.Progreso);
     SetFontSize(w.LEstado, 1.0 / f);
 
     // The bookmarks window's pictures, at this step of the skin (the start connects it).
@@ -155,7 +158,7 @@ void TVPrincipal::ApplySkin(const QString& path) {
     w.PIzquierda->resize(w.FIzquierda->size());
     w.PDerecha->resize(w.Fderecha->size());
     w.PAbajo->resize(w.FAbajo->size());
-    FitStatusLabel(w);
+    FitStatusLabel(w.LEstado, w.Progreso);
     w.Parriba->move(0, 0);
     w.PIzquierda->move(0, w.Parriba->height());
     w.PDerecha->move(W - w.PDerecha->width(), w.Parriba->height());
@@ -176,18 +179,18 @@ void TVPrincipal::ApplySkin(const QString& path) {
         SetBackground(w.LEstado, back);
         const QColor text = skin::FromColorRef(skin::RequiredSkinInt(settings, "Estado", "ColorFuente"));
         SetTextColor(w.LEstado, text);
-        w.StatusBackColor = back;
-        w.StatusTextColor = text;
+        w.statusBackColor_ = back;
+        w.statusTextColor_ = text;
         SetBackground(&w, skin::FromColorRef(skin::OptionalSkinInt(settings, "Ventana", "Color")));
-        SetBackground(w.PEstado, w.StatusBackColor);
-        w.Progreso->SetColor(w.StatusBackColor);
-        SetTextColor(w.LEstado, w.StatusTextColor);
+        SetBackground(w.PEstado, w.statusBackColor_);
+        w.Progreso->SetColor(w.statusBackColor_);
+        SetTextColor(w.LEstado, w.statusTextColor_);
     }
 
     f = skin::ScaleFactor(platform::CurrentDisplay().width);
     if (f != 1.0) {
-        ScalePass(w.Parriba, f, true, w);
-        ScalePass(w.PAbajo, f, false, w);
+        ScalePass(w.Parriba, f, true, w.UrlCombo);
+        ScalePass(w.PAbajo, f, false, w.UrlCombo);
     }
 
     w.Parriba->resize(w.FArriba->size());
@@ -196,33 +199,33 @@ void TVPrincipal::ApplySkin(const QString& path) {
     w.PIzquierda->move(0, w.Parriba->height());
     w.PDerecha->move(W - w.PDerecha->width(), w.Parriba->height());
     w.PAbajo->move(0, H - w.PAbajo->height() - 1);
-    FitStatusLabel(w);
+    FitStatusLabel(w.LEstado, w.Progreso);
     SetFontSize(w.LEstado, f);
     w.Control->setGeometry(w.PIzquierda->width(), w.Parriba->height(),
                            W - w.PIzquierda->width() - w.PDerecha->width(),
                            H - w.Parriba->height() - w.PAbajo->height());
-    w.SkinLaidOut = true;
+    w.skinLaidOut_ = true;
 
     QByteArray data;
     std::string info;
     w.Recursos->LoadEntry(std::string(skin::kBottomFrame), skin::kPictureKind, data, info);
     // A skin without "ABAJO" leaves no tab background: the tabs draw plain.
-    w.TabBackground = data.isEmpty() ? QImage() : platform::DecodeJpeg(data);
+    w.tabBackground_ = data.isEmpty() ? QImage() : platform::DecodeJpeg(data);
 
-    w.FirstSkinApply = false;
+    w.firstSkinApply_ = false;
     lock.Release();
     QThread::msleep(4);
 
-    w.UserAgentToken = skin::UserAgentToken(skin::SkinBaseName(path));
+    w.userAgentToken_ = skin::UserAgentToken(skin::SkinBaseName(path));
     // The token is written only when it is not there yet: rewriting the same value costs a
     // synced replacement of the registry file at every skin change. A value of another type
     // reads as an error and is replaced.
     bool present = false;
     try {
-        present = ReadRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, w.UserAgentToken) == "IEAK";
+        present = ReadRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, w.userAgentToken_) == "IEAK";
     } catch (const std::exception&) {
     }
-    if (!present) WriteRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, w.UserAgentToken, "IEAK");
+    if (!present) WriteRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, w.userAgentToken_, "IEAK");
     // The open tabs announce the new skin from their next request on, not only new tabs.
     w.RefreshUserAgents();
 }

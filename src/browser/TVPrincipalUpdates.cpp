@@ -21,11 +21,11 @@ void TVPrincipal::StopBookmarkUpdate() {
 }
 
 void TVPrincipal::CloseBookmarksFolder() {
-    if (Host) Host->CloseBookmarksFolder();
+    if (host_) host_->CloseBookmarksFolder();
 }
 
 void TVPrincipal::RefreshBookmarksFoldersIfVisible() {
     // A shown window must find its current folder open again after the refresh, or its
     // commands would work on no folder: FoldersReplaced lists and reopens.
-    if (Host) Host->RefreshBookmarksFoldersIfVisible();
+    if (host_) host_->RefreshBookmarksFoldersIfVisible();
 }

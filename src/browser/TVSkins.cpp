@@ -27,7 +27,7 @@ TVSkins::TVSkins(TVPrincipal* principal) : QDialog(principal), principal_(princi
     Button1 = new QPushButton(QStringLiteral("Descargar más Tessaro"), this);
     Button1->setObjectName("Button1");
     Button1->setGeometry(2, 188, 173, 25);
-    lstFicheros->addItems(skin::InstalledSkins(principal_->Install.SkinsDir));
+    lstFicheros->addItems(skin::InstalledSkins(principal_->Installation().SkinsDir));
     // A click on the item already chosen applies it again.
     connect(lstFicheros, &QListWidget::itemClicked, this, [this] {
         movedWhilePressing_ = false;
@@ -73,7 +73,7 @@ bool TVSkins::eventFilter(QObject* watched, QEvent* event) {
 
 void TVSkins::lstFicherosClick() {
     Guarded("TVSkins::lstFicherosClick", [&] {
-        DeleteRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, principal_->UserAgentToken);
+        DeleteRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, principal_->UserAgentToken());
         // The old token is gone from the registry: the tabs' agent follows whatever the
         // application below leaves there, also when it fails before writing the new one.
         struct AgentFollows {
@@ -86,14 +86,14 @@ void TVSkins::lstFicherosClick() {
         if (selected.isEmpty() || !principal_) return;
         QListWidgetItem* item = selected.first();
         const QString name = item->text();
-        principal_->ApplySkin(principal_->Install.SkinsDir + '/' + name + QStringLiteral(".dbr"));
-        WriteIniValue(principal_->PrefsPath, ProgramSection, "skin", platform::ToAnsi(name));
+        principal_->ApplySkin(principal_->Installation().SkinsDir + '/' + name + QStringLiteral(".dbr"));
+        WriteIniValue(principal_->Installation().PrefsPath, ProgramSection, "skin", platform::ToAnsi(name));
     });
 }
 
 void TVSkins::Button1Click() {
     Guarded("TVSkins::Button1Click", [&] {
-        if (principal_ && principal_->CurrentBrowser)
+        if (principal_ && principal_->CurrentBrowser())
             principal_->NavigateCurrent(QStringLiteral("http://") + QString::fromLatin1(kMakerHost) +
                                         QString::fromLatin1(kSkinDownloadPath));
     });

@@ -128,7 +128,7 @@ bool TKorrixStartup::Run() {
     VSMS = new bookmarks::TVSMS(host_.get(), VPrincipal.get());
     QCoreApplication::processEvents();
     platform::DebugStep("quick lists made");
-    Book = new bookmarks::TBook(host_.get(), VPrincipal->Recursos);
+    Book = new bookmarks::TBook(host_.get(), VPrincipal->SkinResources());
     platform::DebugStep("bookmarks window made");
     // Every later skin reaches the bookmarks window's pictures at its step.
     QObject::connect(VPrincipal.get(), &TVPrincipal::SkinPicturesChanged, Book, &bookmarks::TBook::ApplySkinPictures);

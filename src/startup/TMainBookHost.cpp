@@ -32,21 +32,15 @@ TMainBookHost::TMainBookHost(settings::Installation install) : install_(std::mov
 QString TMainBookHost::PrefsPath() const { return install_.PrefsPath; }
 QString TMainBookHost::BookmarksDir() const { return install_.BookmarksDir; }
 
-QString TMainBookHost::CurrentLocation() const {
-    return window_ && window_->CurrentBrowser ? window_->CurrentBrowser->LocationURL() : QString();
-}
+QString TMainBookHost::CurrentLocation() const { return window_ ? window_->CurrentLocation() : QString(); }
 
-QString TMainBookHost::CurrentCaption() const {
-    if (!window_) return {};
-    const TTabSheet* sheet = window_->Control->Page(window_->Control->ActivePageIndex());
-    return sheet ? sheet->Caption() : QString();
-}
+QString TMainBookHost::CurrentCaption() const { return window_ ? window_->CurrentCaption() : QString(); }
 
 QString TMainBookHost::PageAddress(const QString& location) const { return FileUrlToPath(location); }
 
 void TMainBookHost::LockScreen(bool on) { ::LockScreen(on); }
 
-QColor TMainBookHost::StatusTextColor() const { return window_ ? window_->StatusTextColor : QColor(Qt::black); }
+QColor TMainBookHost::StatusTextColor() const { return window_ ? window_->StatusTextColor() : QColor(Qt::black); }
 
 // Without the window there is no tab: the same error the window gives for a missing one.
 void TMainBookHost::NavigateCurrent(const QString& address) {

@@ -2,6 +2,7 @@
 // installation, a page served on loopback by the test, the toolbar's bookmarks button
 // pressed with the mouse, the page added with the window's own button.
 #include "EngineTest.h"
+#include "FindChild.h"
 #include "LoopbackHttpServer.h"
 #include "PrivateInstallation.h"
 #include "bookmarks/store/BookmarkFolders.h"
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <memory>
 
+using testing_helpers::Child;
 using testing_helpers::PrivateInstallation;
 using testing_helpers::LoopbackHttpServer;
 
@@ -63,7 +65,7 @@ void TestBookmarksE2E::initTestCase() {
     TVPrincipal& w = *start_->VPrincipal;
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTRY_COMPARE_WITH_TIMEOUT(w.windowTitle(), QString("Belvane Club - Pagina roja"), kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(!w.CurrentBrowser->Busy(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.CurrentBrowser()->Busy(), kWait);
 }
 
 void TestBookmarksE2E::cleanupTestCase() {
@@ -77,7 +79,7 @@ void TestBookmarksE2E::bookmarksButtonAddsThePageWithItsPicture() {
     const QString folder = start_->Book->CurrentFolder;
     QVERIFY2(!folder.isEmpty(), "the demo installation ships bookmark folders");
     // The page is painted before it is captured: wait for its red to reach the screen.
-    QTRY_VERIFY_WITH_TIMEOUT(IsRed(w.CurrentBrowser->Capture().pixel(20, 40)), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(IsRed(w.CurrentBrowser()->Capture().pixel(20, 40)), kWait);
 
     // The window is modal: what happens in it runs from its own event loop.
     bool visited = false, shown = false;
@@ -110,7 +112,7 @@ void TestBookmarksE2E::bookmarksButtonAddsThePageWithItsPicture() {
     QTimer::singleShot(kWait, start_->Book, [&] {
         if (!visited) start_->Book->reject(); // never left open: the test ends either way
     });
-    Press(w.BBookmarks);
+    Press(Child<skin::TRecImagen>(w, "BBookmarks"));
     QVERIFY2(visited, "the bookmarks window appeared");
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QVERIFY(shown);

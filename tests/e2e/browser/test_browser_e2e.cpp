@@ -3,6 +3,7 @@
 // buttons, the window caption, a page whose process dies, the user agent after a change
 // of skin, and the find dialog while tabs open behind it.
 #include "EngineTest.h"
+#include "FindChild.h"
 #include "PrivateInstallation.h"
 #include "browser/TVPrincipal.h"
 #include "browser/TVSkins.h"
@@ -33,6 +34,7 @@
 #include <algorithm>
 #include <memory>
 
+using testing_helpers::Child;
 using testing_helpers::PrivateInstallation;
 using testing_helpers::ReadFile;
 
@@ -125,7 +127,7 @@ QByteArray PublicKeyHash(const QString& certificate) {
 // Whether the header of tab index shows the padlock, as the strip draws it: the padlock's
 // gold body right of the load icon.
 bool PadlockShown(TVPrincipal& w, int index) {
-    QTabBar* strip = w.Control->Strip();
+    QTabBar* strip = Child<TTabControl>(w, "Control")->Strip();
     const QRect r = strip->tabRect(index);
     const QImage header = strip->grab(r).toImage();
     int gold = 0;
@@ -165,7 +167,7 @@ private slots:
 
 private:
     TVPrincipal& W() { return *window_; }
-    platform::BrowserControl* Current() { return W().CurrentBrowser.data(); }
+    platform::BrowserControl* Current() { return W().CurrentBrowser(); }
     // Navigates the active tab and waits until its page title is shown in the caption.
     void Visit(const char* path, const char* title);
 
@@ -220,7 +222,7 @@ void TestBrowserE2E::init() {
     install_ = std::make_unique<PrivateInstallation>();
     window_ = std::make_unique<TVPrincipal>(QStringList{"korrix"});
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    startTabs_ = W().Control->PageCount();
+    startTabs_ = W().TabCount();
     // The start page, shipped with the installation, loads offline.
     QTRY_COMPARE_WITH_TIMEOUT(W().windowTitle(), QString("Belvane Club - Bienvenido a Belvane Club"), kWait);
 }
@@ -238,15 +240,15 @@ void TestBrowserE2E::Visit(const char* path, const char* title) {
 
 void TestBrowserE2E::typedAddressIsLoadedAndRecorded() {
     const QString address = server_.Url("/b.html");
-    W().UrlCombo->setFocus();
-    W().UrlCombo->setEditText(QString());
-    QTest::keyClicks(W().UrlCombo->lineEdit(), address);
-    QTest::keyClick(W().UrlCombo->lineEdit(), Qt::Key_Return);
+    Child<TUrlCombo>(W(), "UrlCombo")->setFocus();
+    Child<TUrlCombo>(W(), "UrlCombo")->setEditText(QString());
+    QTest::keyClicks(Child<TUrlCombo>(W(), "UrlCombo")->lineEdit(), address);
+    QTest::keyClick(Child<TUrlCombo>(W(), "UrlCombo")->lineEdit(), Qt::Key_Return);
     QTRY_COMPARE_WITH_TIMEOUT(W().windowTitle(), QString("Belvane Club - Pagina B"), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(ReadPref(install_->file("Prefs.ini"), "url1"), address.toStdString(), kWait);
-    QCOMPARE(W().UrlCombo->itemText(0), address);
-    QCOMPARE(W().Control->Page(0)->Caption(), QString("Pagina B"));
-    QTRY_COMPARE_WITH_TIMEOUT(W().Control->Page(0)->ImageIndex(), 2, kWait);
+    QCOMPARE(Child<TUrlCombo>(W(), "UrlCombo")->itemText(0), address);
+    QCOMPARE(W().Tab(0)->Caption(), QString("Pagina B"));
+    QTRY_COMPARE_WITH_TIMEOUT(W().Tab(0)->ImageIndex(), 2, kWait);
     // A page reached without Enter is not recorded.
     Visit("/c.html", "Pagina C");
     QCOMPARE(ReadPref(install_->file("Prefs.ini"), "url2"), std::string("REG_ERROR"));
@@ -266,16 +268,16 @@ void TestBrowserE2E::ClickPage() {
 // A window the person asks for with a click on the page becomes a new last tab behind the
 // active one.
 void TestBrowserE2E::scriptWindowOpensInNewLastTab() {
-    const int active = W().Control->ActivePageIndex();
+    const int active = Child<TTabControl>(W(), "Control")->ActivePageIndex();
     Visit("/abre.html", "Abre");
-    QCOMPARE(W().Control->PageCount(), startTabs_);
+    QCOMPARE(W().TabCount(), startTabs_);
     ClickPage();
-    QTRY_COMPARE_WITH_TIMEOUT(W().Control->PageCount(), startTabs_ + 1, kWait);
-    QCOMPARE(W().Control->ActivePageIndex(), active);
-    platform::BrowserControl* opened = W().Browsers.last();
-    QCOMPARE(W().NewestBrowser.data(), opened);
+    QTRY_COMPARE_WITH_TIMEOUT(W().TabCount(), startTabs_ + 1, kWait);
+    QCOMPARE(Child<TTabControl>(W(), "Control")->ActivePageIndex(), active);
+    platform::BrowserControl* opened = W().Browsers().last();
+    QCOMPARE(W().NewestBrowser(), opened);
     QTRY_COMPARE_WITH_TIMEOUT(opened->LocationURL(), server_.Url("/b.html"), kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(W().Control->Page(W().Control->PageCount() - 1)->Caption(), QString("Pagina B"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(W().Tab(W().TabCount() - 1)->Caption(), QString("Pagina B"), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(W().windowTitle(), QString("Belvane Club - Pulsada"), kWait);
 }
 
@@ -286,13 +288,13 @@ void TestBrowserE2E::windowsAPageOpensByItselfAreBlocked() {
     Visit("/emergente.html", "Emergente");
     // The page's second try, from a timer, renames the page once it has been made.
     QTRY_COMPARE_WITH_TIMEOUT(W().windowTitle(), QString("Belvane Club - Intentado"), kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(W().LEstado->text(), QString("Ventana emergente bloqueada"), kWait);
-    QCOMPARE(W().Control->PageCount(), startTabs_);
+    QTRY_COMPARE_WITH_TIMEOUT(Child<QLabel>(W(), "LEstado")->text(), QString("Ventana emergente bloqueada"), kWait);
+    QCOMPARE(W().TabCount(), startTabs_);
     // Its pages are asked for by nobody, even once the page's own requests are done.
     Visit("/c.html", "Pagina C");
     QCOMPARE(server_.requested.count("/c.html"), asked + 1);
     QVERIFY(!server_.requested.contains("/c.html?t"));
-    QCOMPARE(W().Control->PageCount(), startTabs_);
+    QCOMPARE(W().TabCount(), startTabs_);
 }
 
 void TestBrowserE2E::padlockOnlyForAnAcceptedConnection_data() {
@@ -318,55 +320,55 @@ void TestBrowserE2E::padlockOnlyForAnAcceptedConnection() {
     QVERIFY(Current()->LocationURL().startsWith(address.left(address.indexOf('/', 8))));
     if (server == "accepted") QTRY_COMPARE_WITH_TIMEOUT(W().windowTitle(), QString("Belvane Club - Segura"), kWait);
     QCOMPARE(Current()->Secure(), secure);
-    QCOMPARE(PadlockShown(W(), W().Control->ActivePageIndex()), secure);
+    QCOMPARE(PadlockShown(W(), Child<TTabControl>(W(), "Control")->ActivePageIndex()), secure);
     // The refused server handed nothing over.
     if (server == "refused") QVERIFY(refused_->requested.isEmpty());
 }
 
 void TestBrowserE2E::pageClosingItselfClosesItsTab() {
     W().BanadirClick();
-    const int pages = W().Control->PageCount();
-    QCOMPARE(W().Control->ActivePageIndex(), pages - 1);
+    const int pages = W().TabCount();
+    QCOMPARE(Child<TTabControl>(W(), "Control")->ActivePageIndex(), pages - 1);
     QPointer<platform::BrowserControl> closing = Current();
     W().NavigateCurrent(server_.Url("/cierra.html"));
-    QTRY_COMPARE_WITH_TIMEOUT(W().Control->PageCount(), pages - 1, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(W().TabCount(), pages - 1, kWait);
     QTRY_VERIFY_WITH_TIMEOUT(closing.isNull(), kWait);
-    QCOMPARE(W().Control->ActivePageIndex(), pages - 2);
-    QCOMPARE(W().Browsers.size(), pages - 1);
+    QCOMPARE(Child<TTabControl>(W(), "Control")->ActivePageIndex(), pages - 2);
+    QCOMPARE(W().TabCount(), pages - 1);
 }
 
 void TestBrowserE2E::backAndForwardFollowTheHistory() {
     Visit("/a.html", "Pagina A");
-    QTRY_VERIFY_WITH_TIMEOUT(W().BAtras->Enabled(), kWait); // the start page is behind
-    QVERIFY(!W().BAdelante->Enabled());
+    QTRY_VERIFY_WITH_TIMEOUT(Child<skin::TRecImagen>(W(), "BAtras")->Enabled(), kWait); // the start page is behind
+    QVERIFY(!Child<skin::TRecImagen>(W(), "BAdelante")->Enabled());
     Visit("/b.html", "Pagina B");
     W().BAtrasClick();
     QTRY_COMPARE_WITH_TIMEOUT(W().windowTitle(), QString("Belvane Club - Pagina A"), kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(W().BAdelante->Enabled(), kWait);
-    QCOMPARE(W().BAdelante->Status(), skin::sNormal);
-    QVERIFY(W().BAtras->Enabled());
+    QTRY_VERIFY_WITH_TIMEOUT(Child<skin::TRecImagen>(W(), "BAdelante")->Enabled(), kWait);
+    QCOMPARE(Child<skin::TRecImagen>(W(), "BAdelante")->Status(), skin::sNormal);
+    QVERIFY(Child<skin::TRecImagen>(W(), "BAtras")->Enabled());
     // Another tab has its own history; coming back restores this one's buttons.
     W().BanadirClick();
-    QVERIFY(!W().BAtras->Enabled());
-    QVERIFY(!W().BAdelante->Enabled());
+    QVERIFY(!Child<skin::TRecImagen>(W(), "BAtras")->Enabled());
+    QVERIFY(!Child<skin::TRecImagen>(W(), "BAdelante")->Enabled());
     W().NextTab(-1);
-    QVERIFY(W().BAdelante->Enabled());
+    QVERIFY(Child<skin::TRecImagen>(W(), "BAdelante")->Enabled());
     W().BAdelanteClick();
     QTRY_COMPARE_WITH_TIMEOUT(W().windowTitle(), QString("Belvane Club - Pagina B"), kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(!W().BAdelante->Enabled(), kWait);
-    QCOMPARE(W().UrlCombo->currentText(), server_.Url("/b.html"));
+    QTRY_VERIFY_WITH_TIMEOUT(!Child<skin::TRecImagen>(W(), "BAdelante")->Enabled(), kWait);
+    QCOMPARE(Child<TUrlCombo>(W(), "UrlCombo")->currentText(), server_.Url("/b.html"));
 }
 
 void TestBrowserE2E::crashedPageReloadsOnRequest() {
     Visit("/a.html", "Pagina A");
-    TTabSheet* sheet = W().Control->Page(W().Control->ActivePageIndex());
+    TTabSheet* sheet = W().Tab(Child<TTabControl>(W(), "Control")->ActivePageIndex());
     // The engine's debug address ends the page's process.
     Current()->Navigate("chrome://kill");
     QTRY_VERIFY_WITH_TIMEOUT(sheet->CrashNoticeShown(), kWait);
     sheet->ReloadButton()->click();
     QVERIFY(!sheet->CrashNoticeShown());
     QTRY_VERIFY_WITH_TIMEOUT(!Current()->Busy() && Current()->LocationURL() == server_.Url("/a.html"), kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(W().Control->Page(W().Control->ActivePageIndex())->ImageIndex(), 2, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(W().Tab(Child<TTabControl>(W(), "Control")->ActivePageIndex())->ImageIndex(), 2, kWait);
     QVERIFY(!sheet->CrashNoticeShown());
 }
 
@@ -393,7 +395,7 @@ void TestBrowserE2E::skinChosenReachesTheOpenTabsAgent() {
     const auto azul = chooser.lstFicheros->findItems("azul", Qt::MatchExactly);
     QCOMPARE(azul.size(), 1);
     chooser.lstFicheros->setCurrentItem(azul.first());
-    QCOMPARE(W().UserAgentToken, std::string("BelvaneClub; azul"));
+    QCOMPARE(W().UserAgentToken(), std::string("BelvaneClub; azul"));
     QCOMPARE(Current(), tab);
     tab->Refresh();
     QTRY_VERIFY_WITH_TIMEOUT(W().windowTitle().contains("; BelvaneClub; azul"), kWait);
@@ -401,7 +403,7 @@ void TestBrowserE2E::skinChosenReachesTheOpenTabsAgent() {
     QTRY_COMPARE_WITH_TIMEOUT(server_.agents.value("/ua.html").size(), asked + 2, kWait);
     const QByteArray agent = server_.agents["/ua.html"].last();
     QVERIFY2(agent.contains("; BelvaneClub; azul") && !agent.contains("belvane"), agent.constData());
-    QCOMPARE(W().Control->PageCount(), startTabs_);
+    QCOMPARE(W().TabCount(), startTabs_);
 }
 
 // Opening a tab behind the active one leaves the active page's find dialog open; a switch
@@ -413,7 +415,7 @@ void TestBrowserE2E::findDialogStaysWhileATabOpensBehind() {
     W().BFindClick();
     QTRY_VERIFY_WITH_TIMEOUT(control->FindDialog() && control->FindDialog()->isVisible(), kWait);
     W().NewTab();
-    QCOMPARE(W().Control->PageCount(), startTabs_ + 1);
+    QCOMPARE(W().TabCount(), startTabs_ + 1);
     QCOMPARE(Current(), control);
     QCoreApplication::processEvents();
     QVERIFY(control->FindDialog()->isVisible());
@@ -424,8 +426,8 @@ void TestBrowserE2E::findDialogStaysWhileATabOpensBehind() {
 void TestBrowserE2E::closingEndsTheProgram() {
     Visit("/abre.html", "Abre");
     ClickPage();
-    QTRY_COMPARE_WITH_TIMEOUT(W().Control->PageCount(), startTabs_ + 1, kWait);
-    QList<QPointer<platform::BrowserControl>> controls = W().Browsers;
+    QTRY_COMPARE_WITH_TIMEOUT(W().TabCount(), startTabs_ + 1, kWait);
+    QList<QPointer<platform::BrowserControl>> controls = W().Browsers();
     QTimer::singleShot(0, window_.get(), [this] { W().BSysCerrarClick(); });
     QTimer::singleShot(kWait, qApp, [] { QCoreApplication::exit(99); });
     QCOMPARE(QCoreApplication::exec(), 0);

@@ -7,6 +7,7 @@
 // Then the skin chooser, opened by its button, switches the skin at once and the next
 // start keeps the choice.
 #include "EngineTest.h"
+#include "FindChild.h"
 #include "PrivateInstallation.h"
 #include "TempDir.h"
 #include "browser/TVPrincipal.h"
@@ -24,6 +25,7 @@
 #include <QTimer>
 #include <memory>
 
+using testing_helpers::Child;
 using testing_helpers::PrivateInstallation;
 using testing_helpers::DemoDir;
 using testing_helpers::WriteFile;
@@ -118,7 +120,7 @@ bool TestSkinE2E::PageShown() const {
     const QImage shot = GrabScreen();
     const TVPrincipal& w = *start_->VPrincipal;
     // A point well inside the page, below the tab headers.
-    const QRect tabs = InWindow(w.Control);
+    const QRect tabs = InWindow(Child<TTabControl>(w, "Control"));
     const QPoint p(tabs.center().x(), tabs.bottom() - 20);
     return shot.pixelColor(p) == kPageColor;
 }
@@ -141,8 +143,8 @@ bool TestSkinE2E::Start() {
     if (!QTest::qWaitForWindowExposed(&W(), kWait)) return false;
     QDeadlineTimer deadline(kWait);
     while (!deadline.hasExpired()) {
-        if (W().windowTitle() == "Belvane Club - Prueba de piel" && W().CurrentBrowser && !W().CurrentBrowser->Busy() &&
-            PageShown())
+        if (W().windowTitle() == "Belvane Club - Prueba de piel" && W().CurrentBrowser() &&
+            !W().CurrentBrowser()->Busy() && PageShown())
             return true;
         QTest::qWait(50);
     }
@@ -167,14 +169,15 @@ void TestSkinE2E::shippedSkinOnTheScreen() {
     if (!shots_.isEmpty()) QVERIFY(shot.save(QString("%1/%2-%3.png").arg(shots_, skinName).arg(width)));
 
     // The skin applied is the one chosen, and the window covers the whole screen.
-    QVERIFY(w.Recursos->Filename().endsWith(skinName + ".dbr"));
+    QVERIFY(Child<skin::TRecFile>(w, "Recursos")->Filename().endsWith(skinName + ".dbr"));
     QCOMPARE(w.geometry(), QRect(QPoint(0, 0), screen_));
     QCOMPARE(w.frameGeometry(), QRect(QPoint(0, 0), screen_));
 
     // The frame: the top and bottom panels span the screen, the sides stand between them
     // at the edges, the tabs fill the rest; each panel is covered by its picture.
-    const QRect top = InWindow(w.Parriba), left = InWindow(w.PIzquierda), right = InWindow(w.PDerecha),
-                bottom = InWindow(w.PAbajo), tabs = InWindow(w.Control);
+    const QRect top = InWindow(Child<QWidget>(w, "Parriba")), left = InWindow(Child<QWidget>(w, "PIzquierda")),
+                right = InWindow(Child<QWidget>(w, "PDerecha")), bottom = InWindow(Child<QWidget>(w, "PAbajo")),
+                tabs = InWindow(Child<TTabControl>(w, "Control"));
     QCOMPARE(top, QRect(0, 0, width, top.height()));
     QCOMPARE(bottom.left(), 0);
     QCOMPARE(bottom.width(), width);
@@ -185,8 +188,10 @@ void TestSkinE2E::shippedSkinOnTheScreen() {
     QCOMPARE(right.top(), top.height());
     QVERIFY2(left.bottom() >= bottom.top() && right.bottom() >= bottom.top(), "the sides stop short of the bottom");
     QCOMPARE(tabs, QRect(left.width(), top.height(), width - left.width() - right.width(), bottom.top() + 1 - top.height()));
-    for (auto [piece, panel] : {std::pair{w.FArriba, w.Parriba}, std::pair{w.FAbajo, w.PAbajo},
-                                std::pair{w.FIzquierda, w.PIzquierda}, std::pair{w.Fderecha, w.PDerecha}})
+    for (auto [piece, panel] : {std::pair{Child<skin::TRecImagen>(w, "FArriba"), Child<QWidget>(w, "Parriba")},
+                                std::pair{Child<skin::TRecImagen>(w, "FAbajo"), Child<QWidget>(w, "PAbajo")},
+                                std::pair{Child<skin::TRecImagen>(w, "FIzquierda"), Child<QWidget>(w, "PIzquierda")},
+                                std::pair{Child<skin::TRecImagen>(w, "Fderecha"), Child<QWidget>(w, "PDerecha")}})
         QVERIFY2(piece->isVisible() && piece->geometry().contains(panel->rect()),
                  qPrintable(piece->objectName() + " " + Describe(piece->geometry())));
 
@@ -208,9 +213,10 @@ void TestSkinE2E::shippedSkinOnTheScreen() {
 
     // The toolbar: every shown control of the top panel inside the panel, none over another.
     QList<QWidget*> shown;
-    for (QObject* o : w.Parriba->children()) {
+    for (QObject* o : Child<QWidget>(w, "Parriba")->children()) {
         auto* c = qobject_cast<QWidget*>(o);
-        if (!c || c == w.FArriba || !c->isVisible() || c->width() == 0 || c->height() == 0) continue;
+        if (!c || c == Child<skin::TRecImagen>(w, "FArriba") || !c->isVisible() || c->width() == 0 || c->height() == 0)
+            continue;
         QVERIFY2(top.contains(InWindow(c)), qPrintable(c->objectName() + " " + Describe(InWindow(c))));
         shown << c;
     }
@@ -222,11 +228,12 @@ void TestSkinE2E::shippedSkinOnTheScreen() {
                                 shown[j]->objectName() + " " + Describe(InWindow(shown[j]))));
 
     // The status line and the load gauge inside the window.
-    for (QWidget* c : {static_cast<QWidget*>(w.PEstado), static_cast<QWidget*>(w.Progreso)}) {
+    for (QWidget* c : {Child(w, "PEstado"), Child(w, "Progreso")}) {
         QVERIFY2(QRect(QPoint(0, 0), screen_).contains(InWindow(c)), qPrintable(c->objectName() + " " + Describe(InWindow(c))));
     }
-    QVERIFY2(!InWindow(w.PEstado).intersects(InWindow(w.Progreso)),
-             qPrintable(Describe(InWindow(w.PEstado)) + " / " + Describe(InWindow(w.Progreso))));
+    QVERIFY2(!InWindow(Child<QWidget>(w, "PEstado")).intersects(InWindow(Child<TGauge>(w, "Progreso"))),
+             qPrintable(Describe(InWindow(Child<QWidget>(w, "PEstado"))) + " / " +
+                        Describe(InWindow(Child<TGauge>(w, "Progreso")))));
 
     // The address box where the skin's settings say, scaled to the screen; the tabs below it.
     const QString settings = install_->file("skins/" + skinName + ".ini");
@@ -234,13 +241,13 @@ void TestSkinE2E::shippedSkinOnTheScreen() {
     const auto place = [&](const char* key) {
         return skin::RoundHalfEven(std::stoi(ReadIniValue(settings, "Direcciones", key)) * f);
     };
-    const QRect address = InWindow(w.UrlCombo);
+    const QRect address = InWindow(Child<TUrlCombo>(w, "UrlCombo"));
     QCOMPARE(address, QRect(place("Left"), place("Top"), place("Width"), place("height")));
-    QVERIFY(w.UrlCombo->isVisible());
+    QVERIFY(Child<TUrlCombo>(w, "UrlCombo")->isVisible());
     QVERIFY(top.contains(address));
     QVERIFY(tabs.top() > address.bottom());
     // And the screen shows it there, drawn as the box draws itself.
-    const QImage box = w.UrlCombo->grab().toImage();
+    const QImage box = Child<TUrlCombo>(w, "UrlCombo")->grab().toImage();
     const QColor onScreen = Mean(shot, address), own = Mean(box, box.rect());
     QVERIFY2(Distance(onScreen, own) <= 9, qPrintable(onScreen.name() + " / " + own.name()));
 }
@@ -253,7 +260,7 @@ void TestSkinE2E::chooserSwitchesAtOnceAndTheNextStartKeepsIt() {
     const QColor azulWindow = FromColorRef(std::stoi(ReadIniValue(azulSettings, "Ventana", "Color").substr(1), nullptr, 16));
     QVERIFY(w.palette().color(QPalette::Window) != azulWindow);
     // The top panel's look, measured as its mean colour on the screen.
-    const QRect band = InWindow(w.Parriba);
+    const QRect band = InWindow(Child<QWidget>(w, "Parriba"));
     const QColor before = SettledMean(band);
     QVERIFY(before.isValid());
 
@@ -271,7 +278,7 @@ void TestSkinE2E::chooserSwitchesAtOnceAndTheNextStartKeepsIt() {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
         // At once: the chooser is still open and the window already wears the new skin.
         QVERIFY(chooser->isVisible());
-        QVERIFY(w.Recursos->Filename().endsWith("azul.dbr"));
+        QVERIFY(Child<skin::TRecFile>(w, "Recursos")->Filename().endsWith("azul.dbr"));
         QCOMPARE(w.palette().color(QPalette::Window), azulWindow);
         QCOMPARE(SkinSetting(), QString("azul"));
         QTRY_VERIFY_WITH_TIMEOUT(Distance(Mean(GrabScreen(), band), before) > 60, kWait);
@@ -286,12 +293,12 @@ void TestSkinE2E::chooserSwitchesAtOnceAndTheNextStartKeepsIt() {
     w.BSkinsClick();
     QVERIFY(seen);
     QVERIFY(after.isValid());
-    QCOMPARE(W().UserAgentToken, std::string("BelvaneClub; azul"));
+    QCOMPARE(W().UserAgentToken(), std::string("BelvaneClub; azul"));
 
     // The next start opens the skin chosen, with the look the switch gave.
     start_.reset();
     QVERIFY(Start());
-    QVERIFY(W().Recursos->Filename().endsWith("azul.dbr"));
+    QVERIFY(Child<skin::TRecFile>(W(), "Recursos")->Filename().endsWith("azul.dbr"));
     QCOMPARE(W().palette().color(QPalette::Window), azulWindow);
     const QColor again = SettledMean(band);
     if (!shots_.isEmpty()) GrabScreen().save(QString("%1/restart-azul-%2.png").arg(shots_).arg(screen_.width()));

@@ -6,6 +6,7 @@
 // the new folders are in the installation's bookmarks folder, dated 00:00 of today.
 #include "CabBuilder.h"
 #include "EngineTest.h"
+#include "FindChild.h"
 #include "LoopbackHttpServer.h"
 #include "TempDir.h"
 #include "bookmarks/store/BookmarkFolders.h"
@@ -30,6 +31,7 @@
 #include <QTimer>
 #include <memory>
 
+using testing_helpers::Child;
 using testing_helpers::CopyTree;
 using testing_helpers::DemoDir;
 using testing_helpers::LoopbackHttpServer;
@@ -145,7 +147,7 @@ void TestUpdatesE2E::startAnnouncesNewFolders() {
     auto start = std::make_unique<TKorrixStartup>(QStringList{"korrix"});
     QVERIFY(start->Run());
     QTRY_COMPARE_WITH_TIMEOUT(texts.size(), 1, kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(!start->VPrincipal->Updater->Running(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!Child<TBookmarkUpdater>(*start->VPrincipal, "Updater")->Running(), kWait);
     QCOMPARE(texts[0], kAnnouncement);
     QCOMPARE(captions[0], QStringLiteral("Belvane Club"));
     QCOMPARE(i.Targets(), std::vector<std::string>({"/dir/uploads.cfg", "/dir/viajes.twb", "/dir/cocina.twb"}));

@@ -51,10 +51,10 @@ public:
 
     // The fake control of tab i.
     FakeBrowserControl* Tab(int i) const {
-        return qobject_cast<FakeBrowserControl*>(window->Browsers.value(i).data());
+        return window->Tab(i) ? qobject_cast<FakeBrowserControl*>(window->Tab(i)->Browser()) : nullptr;
     }
     FakeBrowserControl* Current() const {
-        return qobject_cast<FakeBrowserControl*>(window->CurrentBrowser.data());
+        return qobject_cast<FakeBrowserControl*>(window->CurrentBrowser());
     }
 
     TempDir dir;

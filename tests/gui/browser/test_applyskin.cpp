@@ -3,10 +3,12 @@
 // and the toolbar commands and the skin chooser that build on it.
 #include "BrowserTestEnv.h"
 #include "CabBuilder.h"
+#include "FindChild.h"
 #include "LoopbackHttpServer.h"
 #include "SkinFixtures.h"
 
 #include "browser/TOpcionesInternet.h"
+#include "browser/TPageThumbnailer.h"
 #include "browser/addresses.h"
 
 #include "bookmarks/TBook.h"
@@ -33,6 +35,7 @@
 #include <QTest>
 #include <QTimer>
 
+using testing_helpers::Child;
 using testing_helpers::BrowserTestEnv;
 using testing_helpers::FakeBrowserControl;
 using testing_helpers::ReadFile;
@@ -159,26 +162,29 @@ void TestApplySkin::scalesToScreenWidth() {
     WriteRegInteger(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, "BelvaneClub; prueba", 7);
     OpenAt(env, width, height);
     TVPrincipal& w = *env.window;
-    QCOMPARE(w.BAtras->geometry(), back);
-    QCOMPARE(w.BAtras->Stretch(), stretched);
-    QCOMPARE(w.BAtras->Autosize(), !stretched);
-    QCOMPARE(w.UrlCombo->x(), urlLeft);
-    QVERIFY(w.SkinLaidOut);
+    QCOMPARE(Child<skin::TRecImagen>(w, "BAtras")->geometry(), back);
+    QCOMPARE(Child<skin::TRecImagen>(w, "BAtras")->Stretch(), stretched);
+    QCOMPARE(Child<skin::TRecImagen>(w, "BAtras")->Autosize(), !stretched);
+    QCOMPARE(Child<TUrlCombo>(w, "UrlCombo")->x(), urlLeft);
+    QVERIFY(w.SkinLaidOut());
     QCOMPARE(w.size(), QSize(width, height));
     const double f = width / 800.0;
     // The frame: top and bottom scaled with the screen, the sides never.
-    QCOMPARE(w.Parriba->geometry(), QRect(0, 0, skin::RoundHalfEven(800 * f), skin::RoundHalfEven(60 * f)));
-    QCOMPARE(w.PIzquierda->geometry(), QRect(0, w.Parriba->height(), 6, 500));
-    QCOMPARE(w.PDerecha->geometry(), QRect(width - 8, w.Parriba->height(), 8, 500));
-    QCOMPARE(w.PAbajo->y(), height - w.PAbajo->height() - 1);
-    QCOMPARE(w.PAbajo->height(), skin::RoundHalfEven(20 * f));
-    QCOMPARE(w.Control->geometry(),
-             QRect(6, w.Parriba->height(), width - 14, height - w.Parriba->height() - w.PAbajo->height()));
-    QCOMPARE(w.LEstado->width(), std::max(0, w.Progreso->x() - w.LEstado->x() - 15));
-    QCOMPARE(env.window->TabBackground.size(), QSize(800, 20));
-    QCOMPARE(env.window->UserAgentToken, std::string("BelvaneClub; prueba"));
+    QCOMPARE(Child<QWidget>(w, "Parriba")->geometry(),
+             QRect(0, 0, skin::RoundHalfEven(800 * f), skin::RoundHalfEven(60 * f)));
+    QCOMPARE(Child<QWidget>(w, "PIzquierda")->geometry(), QRect(0, Child<QWidget>(w, "Parriba")->height(), 6, 500));
+    QCOMPARE(Child<QWidget>(w, "PDerecha")->geometry(),
+             QRect(width - 8, Child<QWidget>(w, "Parriba")->height(), 8, 500));
+    QCOMPARE(Child<QWidget>(w, "PAbajo")->y(), height - Child<QWidget>(w, "PAbajo")->height() - 1);
+    QCOMPARE(Child<QWidget>(w, "PAbajo")->height(), skin::RoundHalfEven(20 * f));
+    QCOMPARE(Child<TTabControl>(w, "Control")->geometry(),
+             QRect(6, Child<QWidget>(w, "Parriba")->height(), width - 14,
+                   height - Child<QWidget>(w, "Parriba")->height() - Child<QWidget>(w, "PAbajo")->height()));
+    QCOMPARE(Child<QLabel>(w, "LEstado")->width(),
+             std::max(0, Child<TGauge>(w, "Progreso")->x() - Child<QLabel>(w, "LEstado")->x() - 15));
+    QCOMPARE(env.window->TabBackground().size(), QSize(800, 20));
+    QCOMPARE(env.window->UserAgentToken(), std::string("BelvaneClub; prueba"));
     QCOMPARE(ReadRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, "BelvaneClub; prueba"), std::string("IEAK"));
-    QVERIFY(!env.window->FirstSkinApply);
     QVERIFY(w.updatesEnabled());
 }
 
@@ -188,8 +194,8 @@ void TestApplySkin::secondApplicationKeepsPlaces() {
     WriteSkin(env, kFullSettings);
     OpenAt(env, 1024, 768);
     TVPrincipal& w = *env.window;
-    const QFont firstFont = w.LEstado->font();
-    for (QWidget* panel : {w.Parriba, w.PAbajo}) {
+    const QFont firstFont = Child<QLabel>(w, "LEstado")->font();
+    for (QWidget* panel : {Child<QWidget>(w, "Parriba"), Child<QWidget>(w, "PAbajo")}) {
         const QMap<QString, QRect> before = Places(panel);
         w.ApplySkin(env.dir.file("skins/prueba.dbr"));
         const QMap<QString, QRect> after = Places(panel);
@@ -201,8 +207,8 @@ void TestApplySkin::secondApplicationKeepsPlaces() {
             QVERIFY2(near, qPrintable(name));
         }
     }
-    QCOMPARE(w.BAtras->geometry(), QRect(128, 26, 51, 38));
-    QVERIFY(std::abs(w.LEstado->font().pointSize() - firstFont.pointSize()) <= 1);
+    QCOMPARE(Child<skin::TRecImagen>(w, "BAtras")->geometry(), QRect(128, 26, 51, 38));
+    QVERIFY(std::abs(Child<QLabel>(w, "LEstado")->font().pointSize() - firstFont.pointSize()) <= 1);
 }
 
 void TestApplySkin::settingsFile_data() {
@@ -233,12 +239,12 @@ void TestApplySkin::settingsFile() {
     OpenAt(env, 800, 600);
     TVPrincipal& w = *env.window;
     QCOMPARE(w.palette().color(QPalette::Window), window);
-    QCOMPARE(env.window->StatusBackColor, statusBack);
-    QCOMPARE(env.window->StatusTextColor, statusText);
-    QCOMPARE(w.PEstado->palette().color(QPalette::Window), statusBack);
-    QCOMPARE(w.LEstado->palette().color(QPalette::WindowText), statusText);
-    QCOMPARE(w.Progreso->Color(), statusBack);
-    QCOMPARE(w.UrlCombo->geometry(), QRect(299, 30, 200, 20));
+    QCOMPARE(env.window->StatusBackColor(), statusBack);
+    QCOMPARE(env.window->StatusTextColor(), statusText);
+    QCOMPARE(Child<QWidget>(w, "PEstado")->palette().color(QPalette::Window), statusBack);
+    QCOMPARE(Child<QLabel>(w, "LEstado")->palette().color(QPalette::WindowText), statusText);
+    QCOMPARE(Child<TGauge>(w, "Progreso")->Color(), statusBack);
+    QCOMPARE(Child<TUrlCombo>(w, "UrlCombo")->geometry(), QRect(299, 30, 200, 20));
 }
 
 void TestApplySkin::missingRequiredKeyEndsWithConversionError() {
@@ -259,12 +265,12 @@ void TestApplySkin::missingRequiredKeyEndsWithConversionError() {
     };
     for (const auto& c : cases) {
         WriteSkin(env, c.settings, c.name);
-        env.window->TabBackground = QImage();
-        const std::string tokenBefore = env.window->UserAgentToken;
+        const qint64 backgroundBefore = env.window->TabBackground().cacheKey();
+        const std::string tokenBefore = env.window->UserAgentToken();
         QVERIFY_THROWS_EXCEPTION(skin::ConversionError, w.ApplySkin(env.dir.file(QString("skins/") + c.name + ".dbr")));
         // The later steps did not run; the drawing lock is gone.
-        QVERIFY2(env.window->TabBackground.isNull(), c.name);
-        QCOMPARE(env.window->UserAgentToken, tokenBefore);
+        QVERIFY2(env.window->TabBackground().cacheKey() == backgroundBefore, c.name);
+        QCOMPARE(env.window->UserAgentToken(), tokenBefore);
         QVERIFY(w.updatesEnabled());
     }
 }
@@ -274,11 +280,12 @@ void TestApplySkin::closedSkinLeavesNoPictures() {
     WriteFile(env.PrefsPath(), "[Korrix]\r\nPath=" + env.dir.path().toUtf8() + "\r\nSkin=noexiste\r\n");
     OpenAt(env, 1024, 768);
     TVPrincipal& w = *env.window;
-    QVERIFY(!w.Recursos->Active());
-    QVERIFY(!w.BAtras->Picture(skin::sNormal).has_value());
-    QCOMPARE(w.Control->geometry().size(), QSize(1024, 768 - w.Parriba->height() - w.PAbajo->height()));
-    QVERIFY(env.window->TabBackground.isNull());
-    QCOMPARE(env.window->UserAgentToken, std::string("BelvaneClub; noexiste"));
+    QVERIFY(!Child<skin::TRecFile>(w, "Recursos")->Active());
+    QVERIFY(!Child<skin::TRecImagen>(w, "BAtras")->Picture(skin::sNormal).has_value());
+    QCOMPARE(Child<TTabControl>(w, "Control")->geometry().size(),
+             QSize(1024, 768 - Child<QWidget>(w, "Parriba")->height() - Child<QWidget>(w, "PAbajo")->height()));
+    QVERIFY(env.window->TabBackground().isNull());
+    QCOMPARE(env.window->UserAgentToken(), std::string("BelvaneClub; noexiste"));
 }
 
 void TestApplySkin::skinOverTheMemoryBudgetIsRefused() {
@@ -295,18 +302,20 @@ void TestApplySkin::skinOverTheMemoryBudgetIsRefused() {
                                                 "[Estado]\r\nColorFondo=0\r\nColorFuente=0\r\n");
     OpenAt(env, 1024, 768);
     TVPrincipal& w = *env.window;
-    const QRect back = w.BAtras->geometry(), address = w.UrlCombo->geometry();
-    const qint64 backPicture = w.BAtras->Shown().cacheKey(), tab = w.TabBackground.cacheKey();
+    const QRect back = Child<skin::TRecImagen>(w, "BAtras")->geometry(),
+                address = Child<TUrlCombo>(w, "UrlCombo")->geometry();
+    const qint64 backPicture = Child<skin::TRecImagen>(w, "BAtras")->Shown().cacheKey(),
+                 tab = w.TabBackground().cacheKey();
 
     // Refused before anything changes: the skin worn so far stays, and so does its token.
     QVERIFY_THROWS_EXCEPTION(skin::SkinBudgetError, w.ApplySkin(env.dir.file("skins/enorme.dbr")));
-    QVERIFY(w.Recursos->Active());
-    QCOMPARE(w.Recursos->Filename(), env.dir.file("skins/prueba.dbr"));
-    QCOMPARE(w.BAtras->geometry(), back);
-    QCOMPARE(w.BAtras->Shown().cacheKey(), backPicture);
-    QCOMPARE(w.UrlCombo->geometry(), address);
-    QCOMPARE(w.TabBackground.cacheKey(), tab);
-    QCOMPARE(w.UserAgentToken, std::string("BelvaneClub; prueba"));
+    QVERIFY(Child<skin::TRecFile>(w, "Recursos")->Active());
+    QCOMPARE(Child<skin::TRecFile>(w, "Recursos")->Filename(), env.dir.file("skins/prueba.dbr"));
+    QCOMPARE(Child<skin::TRecImagen>(w, "BAtras")->geometry(), back);
+    QCOMPARE(Child<skin::TRecImagen>(w, "BAtras")->Shown().cacheKey(), backPicture);
+    QCOMPARE(Child<TUrlCombo>(w, "UrlCombo")->geometry(), address);
+    QCOMPARE(w.TabBackground().cacheKey(), tab);
+    QCOMPARE(w.UserAgentToken(), std::string("BelvaneClub; prueba"));
     QVERIFY(w.updatesEnabled());
 
     // Picked in the chooser, it is not recorded: the next start opens the skin before it.
@@ -314,7 +323,7 @@ void TestApplySkin::skinOverTheMemoryBudgetIsRefused() {
     for (int i = 0; i < chooser.lstFicheros->count(); ++i)
         if (chooser.lstFicheros->item(i)->text() == "enorme") chooser.lstFicheros->setCurrentRow(i);
     QCOMPARE(chooser.lstFicheros->currentItem()->text(), QString("enorme"));
-    QCOMPARE(w.Recursos->Filename(), env.dir.file("skins/prueba.dbr"));
+    QCOMPARE(Child<skin::TRecFile>(w, "Recursos")->Filename(), env.dir.file("skins/prueba.dbr"));
     QCOMPARE(ReadIniValue(env.PrefsPath(), "Korrix", "Skin"), std::string("prueba"));
 }
 
@@ -340,29 +349,30 @@ void TestApplySkin::customButtons() {
     OpenAt(env, 800, 600);
     TVPrincipal& w = *env.window;
     // Boton1 has no pictures in this skin: out of sight, and its release finds no entry.
-    QCOMPARE(w.Boton1->size(), QSize(0, 0));
-    QCOMPARE(w.Boton2->geometry(), QRect(300, 5, 20, 20));
-    for (auto* hidden : {w.Boton5, w.Boton6, w.Boton7, w.Boton8}) {
+    QCOMPARE(Child<skin::TRecImagen>(w, "Boton1")->size(), QSize(0, 0));
+    QCOMPARE(Child<skin::TRecImagen>(w, "Boton2")->geometry(), QRect(300, 5, 20, 20));
+    for (auto* hidden : {Child<skin::TRecImagen>(w, "Boton5"), Child<skin::TRecImagen>(w, "Boton6"),
+                         Child<skin::TRecImagen>(w, "Boton7"), Child<skin::TRecImagen>(w, "Boton8")}) {
         QCOMPARE(hidden->size(), QSize(0, 0));
         QVERIFY(hidden->INormalGraphic().empty());
     }
-    auto* b = w.Parriba->findChild<skin::TRecImagen*>(button);
+    auto* b = Child<QWidget>(w, "Parriba")->findChild<skin::TRecImagen*>(button);
     QVERIFY(b);
-    const int tabsBefore = w.TabCount;
+    const int tabsBefore = w.TabCount();
     FakeBrowserControl* current = env.Current();
     const QStringList navigatedBefore = current->navigated;
     emit b->OnMouseUp(b, Qt::LeftButton, shift ? Qt::ShiftModifier : Qt::NoModifier, QPoint(1, 1));
     if (button == "Boton1") {
         QCOMPARE(current->navigated, navigatedBefore);
-        QCOMPARE(int(w.TabCount), tabsBefore);
+        QCOMPARE(int(w.TabCount()), tabsBefore);
         QCOMPARE(CustomButtonTarget("Boton1", "1,1*http://otro.example/"),
                  QString(kMakerHost) + "/ingles/i_partici/i_partic.asp");
         return;
     }
     if (shift) {
-        QCOMPARE(int(w.TabCount), tabsBefore + 1);
+        QCOMPARE(int(w.TabCount()), tabsBefore + 1);
         QCOMPARE(env.Current(), current);
-        QCOMPARE(env.Tab(w.TabCount - 1)->navigated.value(0), address);
+        QCOMPARE(env.Tab(w.TabCount() - 1)->navigated.value(0), address);
     } else {
         QCOMPARE(current->navigated.size(), navigatedBefore.size() + 1);
         QCOMPARE(current->navigated.last(), address);
@@ -395,16 +405,18 @@ void TestApplySkin::helpShiftReleaseOpensNewLastTab() {
     OpenAt(env, 800, 600);
     TVPrincipal& w = *env.window;
     FakeBrowserControl* current = env.Current();
-    const int before = w.TabCount;
-    const QString page = env.window->Install.HelpDir + "/ayuda.html";
-    emit w.Bayuda->OnMouseUp(w.Bayuda, Qt::LeftButton, Qt::ShiftModifier, QPoint(2, 2));
-    QCOMPARE(int(w.TabCount), before + 1);
+    const int before = w.TabCount();
+    const QString page = env.window->Installation().HelpDir + "/ayuda.html";
+    emit Child<skin::TRecImagen>(w, "Bayuda")
+        ->OnMouseUp(Child<skin::TRecImagen>(w, "Bayuda"), Qt::LeftButton, Qt::ShiftModifier, QPoint(2, 2));
+    QCOMPARE(int(w.TabCount()), before + 1);
     QCOMPARE(env.Current(), current);
-    QCOMPARE(w.Control->currentIndex(), 0);
-    QVERIFY(env.Tab(w.TabCount - 1)->navigated.value(0).endsWith(page));
+    QCOMPARE(Child<TTabControl>(w, "Control")->currentIndex(), 0);
+    QVERIFY(env.Tab(w.TabCount() - 1)->navigated.value(0).endsWith(page));
     const int navigated = current->navigated.size();
-    emit w.Bayuda->OnMouseUp(w.Bayuda, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
-    QCOMPARE(int(w.TabCount), before + 1);
+    emit Child<skin::TRecImagen>(w, "Bayuda")
+        ->OnMouseUp(Child<skin::TRecImagen>(w, "Bayuda"), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    QCOMPARE(int(w.TabCount()), before + 1);
     QCOMPARE(current->navigated.size(), navigated + 1);
     QVERIFY(current->navigated.last().endsWith(page));
 }
@@ -420,9 +432,9 @@ void TestApplySkin::commandsReachTheControl() {
         skin::TRecImagen* button;
         const char* hint;
         const char* call;
-    } cases[] = {{w.BImprimir, "Imprimir", "Print"},
-                 {w.Bsave, "Guardar documento", "SaveAs"},
-                 {w.BFind, "Buscar texto en página", "Find"}};
+    } cases[] = {{Child<skin::TRecImagen>(w, "BImprimir"), "Imprimir", "Print"},
+                 {Child<skin::TRecImagen>(w, "Bsave"), "Guardar documento", "SaveAs"},
+                 {Child<skin::TRecImagen>(w, "BFind"), "Buscar texto en página", "Find"}};
     for (const auto& c : cases) {
         QCOMPARE(c.button->Hint(), QString::fromUtf8(c.hint));
         emit c.button->OnClick(c.button);
@@ -432,7 +444,7 @@ void TestApplySkin::commandsReachTheControl() {
     f->calls.clear();
     w.BFindClick();
     QVERIFY(f->calls.isEmpty());
-    QVERIFY(w.BSkins->Enabled());
+    QVERIFY(Child<skin::TRecImagen>(w, "BSkins")->Enabled());
 }
 
 void TestApplySkin::openFileFilters() {
@@ -467,7 +479,7 @@ void TestApplySkin::bookmarksCommandWithoutWindowDoesNothing() {
     OpenAt(env, 800, 600);
     // Applying the skin made no window; without a host there is no bookmarks window.
     for (QWidget* w : QApplication::allWidgets()) QVERIFY(!qobject_cast<bookmarks::TBook*>(w));
-    QVERIFY(!env.window->Host);
+    QVERIFY(!env.window->Host());
     FakeBrowserControl* f = env.Current();
     f->calls.clear();
     env.window->BBookmarksClick();
@@ -497,11 +509,11 @@ void TestApplySkin::internetOptionsClearWhatIsChecked() {
     OpenAt(env, 800, 600);
     TVPrincipal& w = *env.window;
     w.BanadirClick();
-    QCOMPARE(w.Browsers.size(), 2);
+    QCOMPARE(w.TabCount(), 2);
     for (auto& f : env.fakes) f->calls.clear();
     const QString homeBefore = platform::BrowserSettings::HomePage();
     // Addresses typed earlier, one of them beyond the list the box shows now.
-    w.UrlCombo->SetItemsKeepingText({"http://uno.example/", "http://dos.example/"});
+    Child<TUrlCombo>(w, "UrlCombo")->SetItemsKeepingText({"http://uno.example/", "http://dos.example/"});
     WritePref(env.PrefsPath(), "url1", "http://uno.example/");
     WritePref(env.PrefsPath(), "url2", "http://dos.example/");
     WritePref(env.PrefsPath(), "url7", "http://siete.example/");
@@ -539,7 +551,7 @@ void TestApplySkin::internetOptionsClearWhatIsChecked() {
     QCOMPARE(platform::BrowserSettings::HomePage(), accept ? QString("http://inicio.example/") : homeBefore);
     // Clearing the history forgets the typed addresses too, in the box and in the file.
     const bool cleared = accept && history;
-    QCOMPARE(w.UrlCombo->Items().size(), cleared ? 0 : 2);
+    QCOMPARE(Child<TUrlCombo>(w, "UrlCombo")->Items().size(), cleared ? 0 : 2);
     for (const char* key : {"url1", "url2", "url7"})
         QCOMPARE(ReadPref(env.PrefsPath(), key) == "REG_ERROR", cleared);
     QStringList loaded;
@@ -555,7 +567,7 @@ void TestApplySkin::chooserListsAndApplies() {
     WriteFile(env.dir.file("skins/MAYUS.DBR"), "");
     WriteFile(env.dir.file("skins/nota.txt"), "");
     OpenAt(env, 800, 600);
-    QStringList listed = skin::InstalledSkins(env.window->Install.SkinsDir);
+    QStringList listed = skin::InstalledSkins(env.window->Installation().SkinsDir);
     listed.sort();
     QCOMPARE(listed, (QStringList{"MAYUS", "otra", "prueba"}));
     QVERIFY(skin::InstalledSkins(env.dir.file("nada")).isEmpty());
@@ -572,10 +584,10 @@ void TestApplySkin::chooserListsAndApplies() {
     // "otra" is listed from otra.b.dbr, whose settings file is otra.ini: absent, so the
     // colours stay; the skin applied is otra.dbr, which does not exist.
     chooser.lstFicheros->setCurrentRow(rowOf("prueba"));
-    QCOMPARE(env.window->UserAgentToken, std::string("BelvaneClub; prueba"));
+    QCOMPARE(env.window->UserAgentToken(), std::string("BelvaneClub; prueba"));
     QCOMPARE(ReadIniValue(env.PrefsPath(), "Korrix", "Skin"), std::string("prueba"));
     chooser.lstFicheros->setCurrentRow(rowOf("MAYUS"));
-    QCOMPARE(env.window->UserAgentToken, std::string("BelvaneClub; MAYUS"));
+    QCOMPARE(env.window->UserAgentToken(), std::string("BelvaneClub; MAYUS"));
     QCOMPARE(ReadIniValue(env.PrefsPath(), "Korrix", "Skin"), std::string("MAYUS"));
     // The previous token was deleted before the new one was written.
     QCOMPARE(ReadRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, "BelvaneClub; prueba"), std::string(kRegError));
@@ -608,29 +620,30 @@ void TestApplySkin::shippedSkinsJoinTheFrame() {
     WriteFile(env.PrefsPath(), "[Korrix]\r\nPath=" + env.dir.path().toUtf8() + "\r\nSkin=" + skinName.toUtf8() + "\r\n");
     OpenAt(env, width, height);
     TVPrincipal& w = *env.window;
-    QVERIFY(w.FArriba->Picture(skin::sDisabled).has_value());
+    QVERIFY(Child<skin::TRecImagen>(w, "FArriba")->Picture(skin::sDisabled).has_value());
     // Top and bottom span the screen (up to rounding); the sides meet them; the tabs fill
     // the space between.
-    QVERIFY(std::abs(w.Parriba->width() - width) <= 1);
-    QVERIFY(std::abs(w.PAbajo->width() - width) <= 1);
-    QCOMPARE(w.PIzquierda->y(), w.Parriba->height());
-    QCOMPARE(w.PDerecha->geometry().right(), width - 1);
-    QCOMPARE(w.Control->geometry().left(), w.PIzquierda->width());
-    QCOMPARE(w.Control->geometry().bottom() + 1, w.PAbajo->y() + 1);
+    QVERIFY(std::abs(Child<QWidget>(w, "Parriba")->width() - width) <= 1);
+    QVERIFY(std::abs(Child<QWidget>(w, "PAbajo")->width() - width) <= 1);
+    QCOMPARE(Child<QWidget>(w, "PIzquierda")->y(), Child<QWidget>(w, "Parriba")->height());
+    QCOMPARE(Child<QWidget>(w, "PDerecha")->geometry().right(), width - 1);
+    QCOMPARE(Child<TTabControl>(w, "Control")->geometry().left(), Child<QWidget>(w, "PIzquierda")->width());
+    QCOMPARE(Child<TTabControl>(w, "Control")->geometry().bottom() + 1, Child<QWidget>(w, "PAbajo")->y() + 1);
     // Every shown button and the address box lie inside the top panel, and no two of
     // them overlap.
     QList<QWidget*> shown;
-    for (QObject* o : w.Parriba->children()) {
+    for (QObject* o : Child<QWidget>(w, "Parriba")->children()) {
         auto* c = qobject_cast<QWidget*>(o);
-        if (!c || c == w.FArriba || c->width() == 0) continue;
-        QVERIFY2(QRect(QPoint(0, 0), w.Parriba->size()).contains(c->geometry()), qPrintable(c->objectName()));
+        if (!c || c == Child<skin::TRecImagen>(w, "FArriba") || c->width() == 0) continue;
+        QVERIFY2(QRect(QPoint(0, 0), Child<QWidget>(w, "Parriba")->size()).contains(c->geometry()),
+                 qPrintable(c->objectName()));
         shown << c;
     }
     for (int i = 0; i < shown.size(); ++i)
         for (int j = i + 1; j < shown.size(); ++j)
             QVERIFY2(!shown[i]->geometry().intersects(shown[j]->geometry()),
                      qPrintable(shown[i]->objectName() + " / " + shown[j]->objectName()));
-    QVERIFY(w.UrlCombo->width() > 100);
+    QVERIFY(Child<TUrlCombo>(w, "UrlCombo")->width() > 100);
 }
 
 void TestApplySkin::internetOptionsUpdateSwitch_data() {
@@ -696,7 +709,7 @@ void TestApplySkin::internetOptionsSearchNow() {
     server.ServeFolder("/dir/", served);
     OpenAt(env, 800, 600);
     TVPrincipal& w = *env.window;
-    QSignalSpy finished(w.Updater, &TBookmarkUpdater::CheckFinished);
+    QSignalSpy finished(Child<TBookmarkUpdater>(w, "Updater"), &TBookmarkUpdater::CheckFinished);
     bool seen = false;
     QTimer::singleShot(0, &w, [&] {
         auto* d = qobject_cast<TOpcionesInternet*>(QApplication::activeModalWidget());

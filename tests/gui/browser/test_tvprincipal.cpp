@@ -1,12 +1,15 @@
 // The main window with fake browser controls: start-up, the tab model, the browser events
 // in any order, the header drawing, the address box and the keys.
 #include "BrowserTestEnv.h"
+#include "FindChild.h"
 
 #include "bookmarks/store/TBookmarkRecord.h"
 #include "browser/TImageList.h"
 #include "browser/addresses.h"
+#include "platform/jpeg.h"
 #include "platform/text.h"
 #include "settings/Prefs.h"
+#include "skin/RecFileWriter.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -20,6 +23,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+using testing_helpers::Child;
 using testing_helpers::BrowserTestEnv;
 using testing_helpers::FakeBrowserControl;
 using testing_helpers::ReadFile;
@@ -93,6 +97,8 @@ private slots:
     void closeTab_data();
     void closeTab();
     void tab256IsRefused();
+    void tabWhoseControlCannotBeMadeIsNotOpened_data();
+    void tabWhoseControlCannotBeMadeIsNotOpened();
     void tabChangeErrorClosesTheBrokenTab();
 
     void headerLayout_data();
@@ -168,13 +174,12 @@ void TestTVPrincipal::startArguments() {
     }
 
     TVPrincipal& w = env.Open(argument.isEmpty() ? QStringList{} : QStringList{argument});
-    QCOMPARE(w.Control->ActivePageIndex(), 0);
+    QCOMPARE(Child<TTabControl>(w, "Control")->ActivePageIndex(), 0);
     QCOMPARE(env.Tab(0)->navigated, navigated);
-    QCOMPARE(w.UrlCombo->count(), history);
+    QCOMPARE(Child<TUrlCombo>(w, "UrlCombo")->count(), history);
     // The start-up bookmark opens only when the first tab's address could be read.
-    QCOMPARE(w.Control->PageCount(), navigated.isEmpty() ? 1 : 2);
-    QCOMPARE(int(w.TabCount), w.Control->PageCount());
-    QCOMPARE(w.CurrentBrowser.data(), w.Browsers.value(0).data());
+    QCOMPARE(w.TabCount(), navigated.isEmpty() ? 1 : 2);
+    QCOMPARE(w.CurrentBrowser(), w.Browsers().value(0).data());
 }
 
 // After a start whose first page could not be opened, a typed address joins the stored
@@ -183,10 +188,11 @@ void TestTVPrincipal::historySurvivesAFailedFirstPage() {
     BrowserTestEnv env("url1=http://uno.example/\r\nurl2=http://dos.example/\r\n");
     TVPrincipal& w = env.Open({"/nonexistent/x.url"});
     QVERIFY(env.Tab(0)->navigated.isEmpty());
-    w.UrlCombo->setEditText("http://tres.example/");
-    QTest::keyClick(w.UrlCombo, Qt::Key_Return);
+    Child<TUrlCombo>(w, "UrlCombo")->setEditText("http://tres.example/");
+    QTest::keyClick(Child<TUrlCombo>(w, "UrlCombo"), Qt::Key_Return);
     env.Tab(0)->FireNavigateComplete2("http://tres.example/");
-    QCOMPARE(w.UrlCombo->Items(), (QStringList{"http://tres.example/", "http://uno.example/", "http://dos.example/"}));
+    QCOMPARE(Child<TUrlCombo>(w, "UrlCombo")->Items(),
+             (QStringList{"http://tres.example/", "http://uno.example/", "http://dos.example/"}));
     const QByteArray prefs = ReadFile(env.dir.file("Prefs.ini"));
     QVERIFY(prefs.contains("url1=http://tres.example/"));
     QVERIFY(prefs.contains("url2=http://uno.example/"));
@@ -218,14 +224,13 @@ void TestTVPrincipal::startupBookmarks() {
     WriteFile(env.dir.file("bookmarks/b.DBB"), folderB);
     TVPrincipal& w = env.Open();
 
-    QCOMPARE(w.Control->PageCount(), 1 + opened.size());
-    QCOMPARE(w.Browsers.size(), w.Control->PageCount());
-    QCOMPARE(w.TabStates.size(), w.Control->PageCount());
-    QCOMPARE(w.Control->ActivePageIndex(), 0);
+    QCOMPARE(w.TabCount(), 1 + opened.size());
+    QCOMPARE(w.TabCount(), 1 + opened.size());
+    QCOMPARE(Child<TTabControl>(w, "Control")->ActivePageIndex(), 0);
     QStringList got;
-    for (int i = 1; i < w.Control->PageCount(); ++i) got << env.Tab(i)->navigated;
+    for (int i = 1; i < w.TabCount(); ++i) got << env.Tab(i)->navigated;
     QCOMPARE(got, opened);
-    QCOMPARE(w.NewestBrowser.data(), w.Browsers.last().data());
+    QCOMPARE(w.NewestBrowser(), w.Browsers().last().data());
 }
 
 void TestTVPrincipal::creationWritesTitleAndRefusesSmallScreens() {
@@ -234,7 +239,7 @@ void TestTVPrincipal::creationWritesTitleAndRefusesSmallScreens() {
         TVPrincipal& w = env.Open();
         QVERIFY(!w.CreationRefused());
         QCOMPARE(ReadPref(env.PrefsPath(), "Titulo"), std::string("Korrix"));
-        QCOMPARE(env.window->Install.HelpDir, env.dir.path() + "/ayuda");
+        QCOMPARE(env.window->Installation().HelpDir, env.dir.path() + "/ayuda");
         QCOMPARE(platform::BrowserSettings::HomePage(), StartPage(env));
         QVERIFY(env.boxes.boxes.empty());
     }
@@ -250,7 +255,7 @@ void TestTVPrincipal::creationWritesTitleAndRefusesSmallScreens() {
         TVPrincipal& w = env.Open();
         QVERIFY(w.CreationRefused());
         QVERIFY(!w.isVisible());
-        QCOMPARE(w.Control->PageCount(), 0);
+        QCOMPARE(w.TabCount(), 0);
         QCOMPARE(env.boxes.boxes.size(), size_t(1));
         QCOMPARE(env.boxes.boxes[0].text, QString("Esta aplicación necesita una resolución de 800x600"));
         QCOMPARE(env.boxes.boxes[0].caption, QString("Belvane Club"));
@@ -262,7 +267,7 @@ void TestTVPrincipal::formControlsInDesignOrder() {
     BrowserTestEnv env;
     TVPrincipal& w = env.Open();
     QStringList names;
-    for (QObject* child : w.Parriba->children())
+    for (QObject* child : Child<QWidget>(w, "Parriba")->children())
         if (child->isWidgetType()) names << child->objectName();
     const QStringList expected = {"FArriba", "BSysCerrar", "Bminimizar", "BZoom", "BEliminar", "Banadir", "BAtras",
                                   "BAdelante", "Bparar", "BInicio", "Bactualizar", "BBookmarks", "BImprimir", "Bmail",
@@ -270,15 +275,15 @@ void TestTVPrincipal::formControlsInDesignOrder() {
                                   "BSMS", "BBuscador", "BFind", "BSkins", "Boton1", "Boton2", "Boton3", "animacion",
                                   "Boton4", "UrlCombo"};
     QCOMPARE(names, expected);
-    QVERIFY(!w.BAtras->Enabled());
-    QVERIFY(!w.BAdelante->Enabled());
-    QVERIFY(w.Bparar->Enabled());
-    QCOMPARE(w.BAtras->Hint(), QString("Atrás"));
-    QCOMPARE(w.Banadir->Hint(), QString("Nueva Carpeta"));
-    QCOMPARE(w.BEliminar->Hint(), QString("Eliminar Carpeta"));
-    QCOMPARE(w.Boton5->size(), QSize(0, 0));
-    QCOMPARE(w.animacion->Numframes(), 5);
-    QCOMPARE(w.animacion->Intervalo(), 100);
+    QVERIFY(!Child<skin::TRecImagen>(w, "BAtras")->Enabled());
+    QVERIFY(!Child<skin::TRecImagen>(w, "BAdelante")->Enabled());
+    QVERIFY(Child<skin::TRecImagen>(w, "Bparar")->Enabled());
+    QCOMPARE(Child<skin::TRecImagen>(w, "BAtras")->Hint(), QString("Atrás"));
+    QCOMPARE(Child<skin::TRecImagen>(w, "Banadir")->Hint(), QString("Nueva Carpeta"));
+    QCOMPARE(Child<skin::TRecImagen>(w, "BEliminar")->Hint(), QString("Eliminar Carpeta"));
+    QCOMPARE(Child<skin::TRecImagen>(w, "Boton5")->size(), QSize(0, 0));
+    QCOMPARE(Child<skin::TRecSimpleAnima>(w, "animacion")->Numframes(), 5);
+    QCOMPARE(Child<skin::TRecSimpleAnima>(w, "animacion")->Intervalo(), 100);
     QCOMPARE(w.windowTitle(), QString("Korrix"));
 }
 
@@ -341,22 +346,22 @@ void TestTVPrincipal::eventOrders() {
     TVPrincipal& w = env.Open();
     w.NewTab();
     FakeBrowserControl stray;
-    w.LEstado->clear();
+    Child<QLabel>(w, "LEstado")->clear();
     const QString caption = w.windowTitle();
-    const QString address = w.UrlCombo->currentText();
+    const QString address = Child<TUrlCombo>(w, "UrlCombo")->currentText();
     for (const QString& e : events) Fire(env, &stray, e);
 
-    QCOMPARE(w.Control->Page(0)->ImageIndex(), curIcon);
-    QCOMPARE(w.Control->Page(1)->ImageIndex(), bgIcon);
-    QCOMPARE(w.Bparar->Enabled(), stopEnabled);
-    QCOMPARE(w.Bparar->Status(), stopEnabled ? skin::sNormal : skin::sDisabled);
-    QCOMPARE(w.animacion->Active(), animating);
-    QCOMPARE(w.Progreso->Position(), gauge);
-    QCOMPARE(w.TabStates[0].Progress, curProgress);
-    QCOMPARE(w.TabStates[1].Progress, bgProgress);
-    QCOMPARE(w.LEstado->text(), status);
-    QCOMPARE(w.Control->PageCount(), 2);
-    if (!events.join(' ').contains("cur:BN")) QCOMPARE(w.UrlCombo->currentText(), address);
+    QCOMPARE(w.Tab(0)->ImageIndex(), curIcon);
+    QCOMPARE(w.Tab(1)->ImageIndex(), bgIcon);
+    QCOMPARE(Child<skin::TRecImagen>(w, "Bparar")->Enabled(), stopEnabled);
+    QCOMPARE(Child<skin::TRecImagen>(w, "Bparar")->Status(), stopEnabled ? skin::sNormal : skin::sDisabled);
+    QCOMPARE(Child<skin::TRecSimpleAnima>(w, "animacion")->Active(), animating);
+    QCOMPARE(Child<TGauge>(w, "Progreso")->Position(), gauge);
+    QCOMPARE(w.Tab(0)->Buttons().Progress, curProgress);
+    QCOMPARE(w.Tab(1)->Buttons().Progress, bgProgress);
+    QCOMPARE(Child<QLabel>(w, "LEstado")->text(), status);
+    QCOMPARE(w.TabCount(), 2);
+    if (!events.join(' ').contains("cur:BN")) QCOMPARE(Child<TUrlCombo>(w, "UrlCombo")->currentText(), address);
     if (!events.join(' ').contains("cur:TC")) QCOMPARE(w.windowTitle(), caption);
 }
 
@@ -407,8 +412,8 @@ void TestTVPrincipal::titles() {
     w.NewTab();
     const int tab = fromCurrent ? 0 : 1;
     env.Tab(tab)->FireTitleChange(t);
-    QCOMPARE(w.Control->Page(tab)->Caption(), expected);
-    QCOMPARE(w.Control->tabText(tab), expected);
+    QCOMPARE(w.Tab(tab)->Caption(), expected);
+    QCOMPARE(Child<TTabControl>(w, "Control")->tabText(tab), expected);
     QCOMPARE(w.windowTitle(), fromCurrent ? "Belvane Club - " + expected : QString("Korrix"));
     QCOMPARE(CutTitle(t), expected);
 }
@@ -421,44 +426,44 @@ void TestTVPrincipal::commandStatesFollowTheirTab() {
     FakeBrowserControl* second = env.Tab(1);
     first->FireCommandStateChange(platform::kCommandBack, true);
     first->FireCommandStateChange(platform::kCommandForward, false);
-    QVERIFY(w.BAtras->Enabled());
-    QCOMPARE(w.BAtras->Status(), skin::sNormal);
-    QCOMPARE(w.BAdelante->Status(), skin::sDisabled);
+    QVERIFY(Child<skin::TRecImagen>(w, "BAtras")->Enabled());
+    QCOMPARE(Child<skin::TRecImagen>(w, "BAtras")->Status(), skin::sNormal);
+    QCOMPARE(Child<skin::TRecImagen>(w, "BAdelante")->Status(), skin::sDisabled);
     // The first tab goes back: forward becomes possible.
     first->FireCommandStateChange(platform::kCommandForward, true);
     first->FireCommandStateChange(-1, false); // another command changes nothing
-    QVERIFY(w.BAdelante->Enabled());
+    QVERIFY(Child<skin::TRecImagen>(w, "BAdelante")->Enabled());
     // A background tab reports only into its own state.
     second->FireCommandStateChange(platform::kCommandBack, false);
-    QVERIFY(w.BAtras->Enabled());
-    QVERIFY(!w.TabStates[1].BackEnabled);
+    QVERIFY(Child<skin::TRecImagen>(w, "BAtras")->Enabled());
+    QVERIFY(!w.Tab(1)->Buttons().BackEnabled);
 
     w.ControlChanging();
-    w.Control->SetActivePageIndex(1);
+    Child<TTabControl>(w, "Control")->SetActivePageIndex(1);
     w.ControlChange();
-    QCOMPARE(w.CurrentBrowser.data(), static_cast<platform::BrowserControl*>(second));
-    QVERIFY(!w.BAtras->Enabled());
-    QVERIFY(!w.BAdelante->Enabled());
+    QCOMPARE(w.CurrentBrowser(), static_cast<platform::BrowserControl*>(second));
+    QVERIFY(!Child<skin::TRecImagen>(w, "BAtras")->Enabled());
+    QVERIFY(!Child<skin::TRecImagen>(w, "BAdelante")->Enabled());
 
     first->busy = false;
-    w.TabStates[0].Progress = 70;
+    w.Tab(0)->Buttons().Progress = 70;
     w.ControlChanging();
-    w.Control->SetActivePageIndex(0);
+    Child<TTabControl>(w, "Control")->SetActivePageIndex(0);
     w.ControlChange();
-    QVERIFY(w.BAtras->Enabled());
-    QVERIFY(w.BAdelante->Enabled());
-    QCOMPARE(w.BAdelante->Status(), skin::sNormal);
+    QVERIFY(Child<skin::TRecImagen>(w, "BAtras")->Enabled());
+    QVERIFY(Child<skin::TRecImagen>(w, "BAdelante")->Enabled());
+    QCOMPARE(Child<skin::TRecImagen>(w, "BAdelante")->Status(), skin::sNormal);
     // A finished page shows 0 and forgets its progress; a busy one shows it.
-    QCOMPARE(w.Progreso->Position(), 0);
-    QCOMPARE(w.TabStates[0].Progress, 0);
+    QCOMPARE(Child<TGauge>(w, "Progreso")->Position(), 0);
+    QCOMPARE(w.Tab(0)->Buttons().Progress, 0);
     second->busy = true;
-    w.TabStates[1].Progress = 42;
+    w.Tab(1)->Buttons().Progress = 42;
     w.ControlChanging();
-    w.Control->SetActivePageIndex(1);
+    Child<TTabControl>(w, "Control")->SetActivePageIndex(1);
     w.ControlChange();
-    QCOMPARE(w.Progreso->Position(), 42);
-    QVERIFY(w.Bparar->Enabled());
-    QVERIFY(w.animacion->Active());
+    QCOMPARE(Child<TGauge>(w, "Progreso")->Position(), 42);
+    QVERIFY(Child<skin::TRecImagen>(w, "Bparar")->Enabled());
+    QVERIFY(Child<skin::TRecSimpleAnima>(w, "animacion")->Active());
 }
 
 // --- tabs ------------------------------------------------------------------------------------
@@ -466,26 +471,26 @@ void TestTVPrincipal::commandStatesFollowTheirTab() {
 void TestTVPrincipal::newTabKeepsActiveTab() {
     BrowserTestEnv env;
     TVPrincipal& w = env.Open();
-    QSignalSpy changes(w.Control, &TTabControl::Change);
+    QSignalSpy changes(Child<TTabControl>(w, "Control"), &TTabControl::Change);
     w.NewTab();
     w.NewTab();
-    QCOMPARE(w.Control->PageCount(), 3);
-    QCOMPARE(w.Control->ActivePageIndex(), 0);
+    QCOMPARE(w.TabCount(), 3);
+    QCOMPARE(Child<TTabControl>(w, "Control")->ActivePageIndex(), 0);
     QCOMPARE(changes.count(), 0);
-    QCOMPARE(w.NewestBrowser.data(), w.Browsers[2].data());
-    QCOMPARE(w.IndexOfBrowser(w.Browsers[1]), 1);
+    QCOMPARE(w.NewestBrowser(), w.Tab(2)->Browser());
+    QCOMPARE(w.IndexOfBrowser(w.Tab(1)->Browser()), 1);
     FakeBrowserControl stranger;
     QCOMPARE(w.IndexOfBrowser(&stranger), -1);
     QCOMPARE(w.IndexOfBrowser(nullptr), -1);
-    QVERIFY(w.Browsers[2]->TheaterMode());
-    QVERIFY(w.Browsers[2]->RegisterAsBrowser());
+    QVERIFY(w.Tab(2)->Browser()->TheaterMode());
+    QVERIFY(w.Tab(2)->Browser()->RegisterAsBrowser());
 
     // The new-tab command makes the new tab active and focuses the address box.
     env.Tab(2)->location = "http://tres/";
     w.BanadirClick();
-    QCOMPARE(w.Control->PageCount(), 4);
-    QCOMPARE(w.Control->ActivePageIndex(), 3);
-    QCOMPARE(w.CurrentBrowser.data(), w.Browsers[3].data());
+    QCOMPARE(w.TabCount(), 4);
+    QCOMPARE(Child<TTabControl>(w, "Control")->ActivePageIndex(), 3);
+    QCOMPARE(w.CurrentBrowser(), w.Tab(3)->Browser());
     QCOMPARE(w.windowTitle(), QString("Belvane Club - "));
 }
 
@@ -494,13 +499,13 @@ void TestTVPrincipal::newWindowOpensLastTab() {
     TVPrincipal& w = env.Open();
     w.NewTab();
     platform::BrowserControl* target = env.Tab(0)->FireNewWindow2();
-    QCOMPARE(w.Control->PageCount(), 3);
-    QCOMPARE(target, w.Browsers.last().data());
-    QCOMPARE(w.Control->ActivePageIndex(), 0);
+    QCOMPARE(w.TabCount(), 3);
+    QCOMPARE(target, w.Browsers().last().data());
+    QCOMPARE(Child<TTabControl>(w, "Control")->ActivePageIndex(), 0);
     // From a background tab as well.
     target = env.Tab(1)->FireNewWindow2();
-    QCOMPARE(target, w.Browsers.last().data());
-    QCOMPARE(w.Control->PageCount(), 4);
+    QCOMPARE(target, w.Browsers().last().data());
+    QCOMPARE(w.TabCount(), 4);
 }
 
 namespace {
@@ -529,18 +534,18 @@ void TestTVPrincipal::backgroundTabLeavesTheActivePageShown() {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     FakeBrowserControl* active = env.Current();
     QVERIFY(active && active->isVisible());
-    HideCounter page(w.Control->currentWidget());
+    HideCounter page(Child<TTabControl>(w, "Control")->currentWidget());
     HideCounter control(active);
     w.NewTab();
     active->FireNewWindow2();
-    QCOMPARE(w.Control->PageCount(), 3);
-    QCOMPARE(w.Control->ActivePageIndex(), 0);
+    QCOMPARE(w.TabCount(), 3);
+    QCOMPARE(Child<TTabControl>(w, "Control")->ActivePageIndex(), 0);
     QCOMPARE(page.hides, 0);
     QCOMPARE(control.hides, 0);
     QVERIFY(active->isVisible());
     for (int i = 1; i < 3; ++i) {
-        QCOMPARE(w.Control->Page(i)->size(), w.Control->Page(0)->size());
-        QCOMPARE(env.Tab(i)->size(), w.Control->Page(0)->size());
+        QCOMPARE(w.Tab(i)->size(), w.Tab(0)->size());
+        QCOMPARE(env.Tab(i)->size(), w.Tab(0)->size());
         QVERIFY(!env.Tab(i)->isVisible());
     }
 }
@@ -575,10 +580,10 @@ void TestTVPrincipal::closeTab() {
     for (int i = 0; i < tabs; ++i) {
         before << env.Tab(i);
         env.Tab(i)->location = QString("http://tab%1/").arg(i);
-        w.Control->SetPageCaption(i, QString("Tab %1").arg(i));
-        w.TabStates[i].BackEnabled = i % 2;
+        Child<TTabControl>(w, "Control")->SetPageCaption(i, QString("Tab %1").arg(i));
+        w.Tab(i)->Buttons().BackEnabled = i % 2;
     }
-    w.Control->SetActivePageIndex(active);
+    Child<TTabControl>(w, "Control")->SetActivePageIndex(active);
     w.ControlChange();
 
     if (how == "button")
@@ -588,44 +593,85 @@ void TestTVPrincipal::closeTab() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     const int left = closed < 0 ? tabs : tabs - 1;
-    QCOMPARE(w.Control->PageCount(), left);
-    QCOMPARE(int(w.TabCount), left);
-    QCOMPARE(w.Browsers.size(), left);
-    QCOMPARE(w.TabStates.size(), left);
+    QCOMPARE(w.TabCount(), left);
+    QCOMPARE(w.TabCount(), left);
     for (int i = 0; i < tabs; ++i) QCOMPARE(before[i].isNull(), i == closed);
-    // The lists still match the pages, state included.
+    // Every tab left keeps its own control and state.
     for (int i = 0; i < left; ++i) {
-        QCOMPARE(w.Control->Page(i)->Content(), static_cast<QWidget*>(w.Browsers[i].data()));
-        const int old = qobject_cast<FakeBrowserControl*>(w.Browsers[i].data())->location.mid(10, 1).toInt();
-        QCOMPARE(w.TabStates[i].BackEnabled, bool(old % 2));
+        QCOMPARE(w.Tab(i)->Browser()->parentWidget(), static_cast<QWidget*>(w.Tab(i)));
+        const int old = qobject_cast<FakeBrowserControl*>(w.Tab(i)->Browser())->location.mid(10, 1).toInt();
+        QCOMPARE(w.Tab(i)->Buttons().BackEnabled, bool(old % 2));
     }
-    QCOMPARE(w.CurrentBrowser.data(), static_cast<platform::BrowserControl*>(before[newActive].data()));
-    QCOMPARE(w.UrlCombo->currentText(), QString("http://tab%1/").arg(newActive));
+    QCOMPARE(w.CurrentBrowser(), static_cast<platform::BrowserControl*>(before[newActive].data()));
+    QCOMPARE(Child<TUrlCombo>(w, "UrlCombo")->currentText(), QString("http://tab%1/").arg(newActive));
     QCOMPARE(w.windowTitle(), QString("Belvane Club - Tab %1").arg(newActive));
     QVERIFY(env.boxes.boxes.empty());
+}
+
+// A control that cannot be made opens no tab: the tabs and their state stay as they were,
+// and what was meant for the new tab (Shift+help) goes nowhere instead of replacing the
+// page of the tab opened before.
+void TestTVPrincipal::tabWhoseControlCannotBeMadeIsNotOpened_data() {
+    QTest::addColumn<bool>("throws");
+    QTest::newRow("no control") << false;
+    QTest::newRow("the factory throws") << true;
+}
+void TestTVPrincipal::tabWhoseControlCannotBeMadeIsNotOpened() {
+    QFETCH(bool, throws);
+    BrowserTestEnv env;
+    bool refuse = false;
+    env.window =
+        std::make_unique<TVPrincipal>(QStringList{"korrix"}, [&](QWidget* parent) -> platform::BrowserControl* {
+            if (refuse && throws) throw platform::KorrixError("no control today");
+            if (refuse) return nullptr;
+            auto* fake = new FakeBrowserControl(parent);
+            env.fakes << fake;
+            return fake;
+        });
+    TVPrincipal& w = *env.window;
+    w.NewTab();
+    QCOMPARE(w.TabCount(), 2);
+    platform::BrowserControl* second = w.NewestBrowser();
+    QCOMPARE(second, w.Tab(1)->Browser());
+    w.Tab(1)->Buttons().BackEnabled = true;
+    const int navigated = env.Tab(1)->navigated.size();
+
+    refuse = true;
+    w.NewTab();
+    QCOMPARE(w.TabCount(), 2);
+    QCOMPARE(w.TabCount(), 2);
+    QCOMPARE(w.Tab(1)->Browser(), second);
+    QVERIFY(w.Tab(1)->Buttons().BackEnabled);
+    QVERIFY(!w.NewestBrowser());
+    QVERIFY_THROWS_EXCEPTION(platform::KorrixError, w.NavigateNewest("http://x/"));
+    QCOMPARE(env.Tab(1)->navigated.size(), navigated);
+    QVERIFY(w.updatesEnabled());
+
+    refuse = false;
+    w.NewTab();
+    QCOMPARE(w.TabCount(), 3);
+    QCOMPARE(w.NewestBrowser(), w.Tab(2)->Browser());
 }
 
 void TestTVPrincipal::tab256IsRefused() {
     BrowserTestEnv env;
     TVPrincipal& w = env.Open();
-    while (w.Control->PageCount() < kMaxTabs) w.NewTab();
-    QCOMPARE(int(w.TabCount), 255);
-    platform::BrowserControl* last = w.Browsers.last();
+    while (w.TabCount() < kMaxTabs) w.NewTab();
+    QCOMPARE(int(w.TabCount()), 255);
+    platform::BrowserControl* last = w.Browsers().last();
     w.NewTab();
-    QCOMPARE(w.Control->PageCount(), 255);
-    QCOMPARE(int(w.TabCount), 255);
-    QCOMPARE(w.Browsers.size(), 255);
-    QCOMPARE(w.TabStates.size(), 255);
-    QVERIFY(w.NewestBrowser.isNull());
-    QCOMPARE(w.Browsers.last().data(), last);
+    QCOMPARE(w.TabCount(), 255);
+    QCOMPARE(int(w.TabCount()), 255);
+    QVERIFY(!w.NewestBrowser());
+    QCOMPARE(w.Browsers().last().data(), last);
     // A page's new window is refused rather than replacing an open page.
     QCOMPARE(env.Tab(0)->FireNewWindow2(), nullptr);
     QVERIFY_THROWS_EXCEPTION(platform::KorrixError, w.NavigateNewest("http://x/"));
     // Closing one makes room again.
     w.BEliminarClick();
     w.NewTab();
-    QCOMPARE(w.Control->PageCount(), 255);
-    QCOMPARE(w.NewestBrowser.data(), w.Browsers.last().data());
+    QCOMPARE(w.TabCount(), 255);
+    QCOMPARE(w.NewestBrowser(), w.Browsers().last().data());
 }
 
 void TestTVPrincipal::tabChangeErrorClosesTheBrokenTab() {
@@ -635,11 +681,11 @@ void TestTVPrincipal::tabChangeErrorClosesTheBrokenTab() {
     w.NewTab();
     // Tab 1's control has gone behind the window's back: switching there closes it.
     delete env.Tab(1);
-    w.Control->SetActivePageIndex(1);
+    Child<TTabControl>(w, "Control")->SetActivePageIndex(1);
     w.ControlChange();
-    QCOMPARE(w.Control->PageCount(), 2);
-    QCOMPARE(w.Browsers.size(), 2);
-    QCOMPARE(w.CurrentBrowser.data(), w.Browsers[0].data());
+    QCOMPARE(w.TabCount(), 2);
+    QCOMPARE(w.TabCount(), 2);
+    QCOMPARE(w.CurrentBrowser(), w.Tab(0)->Browser());
 }
 
 // --- tab headers -----------------------------------------------------------------------------
@@ -669,6 +715,26 @@ void TestTVPrincipal::headerLayout() {
 
 namespace {
 
+// The worn skin "belvane": a white picture behind the tab headers, a red status
+// background and blue status text, colours the header drawing can be told apart by.
+void WriteHeaderSkin(BrowserTestEnv& env) {
+    QImage white(300, 60, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    skin::WriteRecFile(env.dir.file("skins/belvane.dbr"), {{"ABAJO", "", 2, platform::EncodeJpeg(white, 100)}});
+    WriteFile(env.dir.file("skins/belvane.ini"), "[Direcciones]\r\nLeft=299\r\nTop=30\r\nWidth=200\r\nheight=20\r\n"
+                                                 "[Estado]\r\nColorFondo=255\r\nColorFuente=$FF0000\r\n");
+}
+
+// Opens env's window in that skin.
+TVPrincipal& OpenInHeaderSkin(BrowserTestEnv& env) {
+    WriteHeaderSkin(env);
+    TVPrincipal& w = env.Open();
+    if (w.StatusBackColor() != QColor(Qt::red) || w.StatusTextColor() != QColor(Qt::blue) ||
+        w.TabBackground().pixelColor(150, 30) != QColor(Qt::white))
+        qFatal("the header skin was not worn");
+    return w;
+}
+
 struct Pixels {
     QRect text, shadow, padlockArea;
     QColor icon;
@@ -683,8 +749,8 @@ Pixels DrawHeader(BrowserTestEnv& env, const QString& address, const QString& ca
     TVPrincipal& w = *env.window;
     env.Tab(index)->location = address;
     env.Tab(index)->secure = secure;
-    w.Control->SetPageCaption(index, caption);
-    w.Control->SetPageImageIndex(index, 1);
+    Child<TTabControl>(w, "Control")->SetPageCaption(index, caption);
+    Child<TTabControl>(w, "Control")->SetPageImageIndex(index, 1);
     QImage image(200, 40, QImage::Format_RGB32);
     image.fill(Qt::black);
     {
@@ -722,12 +788,7 @@ Pixels DrawHeader(BrowserTestEnv& env, const QString& address, const QString& ca
 
 void TestTVPrincipal::headerDrawing() {
     BrowserTestEnv env;
-    env.Open();
-    QImage background(300, 60, QImage::Format_RGB32);
-    background.fill(Qt::white);
-    env.window->TabBackground = background;
-    env.window->StatusBackColor = Qt::red;
-    env.window->StatusTextColor = Qt::blue;
+    OpenInHeaderSkin(env);
     const Pixels plain = DrawHeader(env, "http://ejemplo/");
     const Pixels secure = DrawHeader(env, "https://seguro.example/", "WM", 0, true);
 
@@ -773,14 +834,9 @@ void TestTVPrincipal::headersShowTheActiveTabAndFitTheirCaptions() {
     QFETCH(int, index);
     QFETCH(bool, framed);
     BrowserTestEnv env;
-    TVPrincipal& w = env.Open();
+    TVPrincipal& w = OpenInHeaderSkin(env);
     w.NewTab();
-    QCOMPARE(w.Control->ActivePageIndex(), 0);
-    QImage background(300, 60, QImage::Format_RGB32);
-    background.fill(Qt::white);
-    env.window->TabBackground = background;
-    env.window->StatusBackColor = Qt::red;
-    env.window->StatusTextColor = Qt::blue;
+    QCOMPARE(Child<TTabControl>(w, "Control")->ActivePageIndex(), 0);
     const Pixels px = DrawHeader(env, "http://ejemplo/", caption, index);
     QCOMPARE(px.framed, framed);
     QVERIFY2(!px.text.isEmpty(), "no caption drawn");
@@ -829,47 +885,47 @@ void TestTVPrincipal::typedAddresses() {
     BrowserTestEnv env(prefs);
     platform::Registry().SetString(HKEY_CURRENT_USER, TypedHistoryRegKey("Korrix"), "url1", "viejo");
     TVPrincipal& w = env.Open();
-    QCOMPARE(w.UrlCombo->count(), stored);
+    QCOMPARE(Child<TUrlCombo>(w, "UrlCombo")->count(), stored);
     const QByteArray before = ReadFile(env.PrefsPath());
 
-    w.UrlCombo->setFocus();
-    w.UrlCombo->setEditText(QString());
-    QTest::keyClicks(w.UrlCombo->lineEdit(), typed);
+    Child<TUrlCombo>(w, "UrlCombo")->setFocus();
+    Child<TUrlCombo>(w, "UrlCombo")->setEditText(QString());
+    QTest::keyClicks(Child<TUrlCombo>(w, "UrlCombo")->lineEdit(), typed);
     // Typing alone loads nothing.
     QCOMPARE(env.Current()->navigated.size(), 1);
-    QTest::keyClick(w.UrlCombo->lineEdit(), Qt::Key_Return);
+    QTest::keyClick(Child<TUrlCombo>(w, "UrlCombo")->lineEdit(), Qt::Key_Return);
     QCOMPARE(env.Current()->navigated.last(), typed);
-    QVERIFY(env.window->TypedAddress);
-    QCOMPARE(w.UrlCombo->count(), stored); // recorded only when the navigation completes
+    QVERIFY(env.window->TypedAddress());
+    QCOMPARE(Child<TUrlCombo>(w, "UrlCombo")->count(), stored); // recorded only when the navigation completes
 
     env.Current()->FireNavigateComplete2(completed);
-    QVERIFY(!env.window->TypedAddress);
-    QCOMPARE(w.UrlCombo->Items().mid(0, first.size()), first);
-    QCOMPARE(w.UrlCombo->count(), count);
+    QVERIFY(!env.window->TypedAddress());
+    QCOMPARE(Child<TUrlCombo>(w, "UrlCombo")->Items().mid(0, first.size()), first);
+    QCOMPARE(Child<TUrlCombo>(w, "UrlCombo")->count(), count);
     if (prefsUnchanged) {
         QCOMPARE(ReadFile(env.PrefsPath()), before);
         QVERIFY(platform::Registry().KeyExists(HKEY_CURRENT_USER, TypedHistoryRegKey("Korrix")));
     } else {
         QStringList reloaded;
         LoadTypedHistory(env.PrefsPath(), reloaded);
-        QCOMPARE(reloaded, w.UrlCombo->Items());
+        QCOMPARE(reloaded, Child<TUrlCombo>(w, "UrlCombo")->Items());
         QVERIFY(!platform::Registry().KeyExists(HKEY_CURRENT_USER, TypedHistoryRegKey("Korrix")));
     }
     // The next completed navigation, without Enter, records nothing.
     env.Current()->FireNavigateComplete2("http://siguiente/");
-    QVERIFY(!w.UrlCombo->Items().contains("http://siguiente/"));
+    QVERIFY(!Child<TUrlCombo>(w, "UrlCombo")->Items().contains("http://siguiente/"));
 }
 
 void TestTVPrincipal::pickingFromTheListNavigates() {
     BrowserTestEnv env("url1=http://h1/\r\nurl2=http://h2/\r\n");
     TVPrincipal& w = env.Open();
     FakeBrowserControl* tab = env.Current();
-    QTest::keyClicks(w.UrlCombo->lineEdit(), "abc");
+    QTest::keyClicks(Child<TUrlCombo>(w, "UrlCombo")->lineEdit(), "abc");
     QCOMPARE(tab->navigated.size(), 1);
 
-    w.UrlCombo->showPopup();
-    QVERIFY(w.AddressDropped);
-    QAbstractItemView* view = w.UrlCombo->view();
+    Child<TUrlCombo>(w, "UrlCombo")->showPopup();
+    QVERIFY(w.AddressDropped());
+    QAbstractItemView* view = Child<TUrlCombo>(w, "UrlCombo")->view();
     QTRY_VERIFY(view->isVisible());
     // The list opens on no entry (none matches "abc"): the first Down reaches h1.
     QTest::keyClick(view, Qt::Key_Down);
@@ -877,10 +933,10 @@ void TestTVPrincipal::pickingFromTheListNavigates() {
     QTest::keyClick(view, Qt::Key_Return);
     QCOMPARE(tab->navigated.size(), 2);
     QCOMPARE(tab->navigated.last(), QString("http://h2/"));
-    QVERIFY(!w.AddressDropped);
-    QVERIFY(!env.window->TypedAddress);
+    QVERIFY(!w.AddressDropped());
+    QVERIFY(!env.window->TypedAddress());
     // After the pick, typing loads nothing again.
-    QTest::keyClicks(w.UrlCombo->lineEdit(), "x");
+    QTest::keyClicks(Child<TUrlCombo>(w, "UrlCombo")->lineEdit(), "x");
     QCOMPARE(tab->navigated.size(), 2);
 }
 
@@ -897,11 +953,11 @@ void TestTVPrincipal::enterReachingTheBoxItselfNavigates() {
     TVPrincipal& w = env.Open();
     FakeBrowserControl* tab = env.Current();
     const int before = tab->navigated.size();
-    w.UrlCombo->setEditText("http://escrita/");
-    QTest::keyClick(w.UrlCombo, Qt::Key(key));
+    Child<TUrlCombo>(w, "UrlCombo")->setEditText("http://escrita/");
+    QTest::keyClick(Child<TUrlCombo>(w, "UrlCombo"), Qt::Key(key));
     QCOMPARE(tab->navigated.size(), before + 1);
     QCOMPARE(tab->navigated.last(), QString("http://escrita/"));
-    QVERIFY(env.window->TypedAddress);
+    QVERIFY(env.window->TypedAddress());
 }
 
 void TestTVPrincipal::wheelAndPagingKeysLeaveTheText_data() {
@@ -919,24 +975,25 @@ void TestTVPrincipal::wheelAndPagingKeysLeaveTheText() {
     TVPrincipal& w = env.Open();
     FakeBrowserControl* tab = env.Current();
     const int before = tab->navigated.size();
-    w.UrlCombo->setCurrentIndex(1);
-    w.UrlCombo->setEditText("http://actual/");
+    Child<TUrlCombo>(w, "UrlCombo")->setCurrentIndex(1);
+    Child<TUrlCombo>(w, "UrlCombo")->setEditText("http://actual/");
     if (input.startsWith("wheel")) {
-        const QPoint at = w.UrlCombo->rect().center();
-        QWheelEvent wheel(at, w.UrlCombo->mapToGlobal(at), QPoint(), QPoint(0, input == "wheel-down" ? -120 : 120),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(w.UrlCombo, &wheel);
+        const QPoint at = Child<TUrlCombo>(w, "UrlCombo")->rect().center();
+        QWheelEvent wheel(at, Child<TUrlCombo>(w, "UrlCombo")->mapToGlobal(at), QPoint(),
+                          QPoint(0, input == "wheel-down" ? -120 : 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(Child<TUrlCombo>(w, "UrlCombo"), &wheel);
     } else {
         const Qt::Key key = input == "PageDown" ? Qt::Key_PageDown
                             : input == "PageUp" ? Qt::Key_PageUp
                             : input == "Up"     ? Qt::Key_Up
                                                 : Qt::Key_Down;
-        QTest::keyClick(w.UrlCombo, key);
+        QTest::keyClick(Child<TUrlCombo>(w, "UrlCombo"), key);
     }
-    QCOMPARE(w.UrlCombo->currentText(), QString("http://actual/"));
+    QCOMPARE(Child<TUrlCombo>(w, "UrlCombo")->currentText(), QString("http://actual/"));
     QCOMPARE(tab->navigated.size(), before);
-    QCOMPARE(w.UrlCombo->view()->isVisible(), input == "Down");
-    w.UrlCombo->hidePopup();
+    QCOMPARE(Child<TUrlCombo>(w, "UrlCombo")->view()->isVisible(), input == "Down");
+    Child<TUrlCombo>(w, "UrlCombo")->hidePopup();
 }
 
 void TestTVPrincipal::closingTheListWithoutAPickLowersTheFlag() {
@@ -944,13 +1001,13 @@ void TestTVPrincipal::closingTheListWithoutAPickLowersTheFlag() {
     TVPrincipal& w = env.Open();
     FakeBrowserControl* tab = env.Current();
     const int before = tab->navigated.size();
-    w.UrlCombo->showPopup();
-    QVERIFY(w.AddressDropped);
-    QTRY_VERIFY(w.UrlCombo->view()->isVisible());
-    QTest::keyClick(w.UrlCombo->view(), Qt::Key_Escape);
-    QTRY_VERIFY(!w.AddressDropped);
+    Child<TUrlCombo>(w, "UrlCombo")->showPopup();
+    QVERIFY(w.AddressDropped());
+    QTRY_VERIFY(Child<TUrlCombo>(w, "UrlCombo")->view()->isVisible());
+    QTest::keyClick(Child<TUrlCombo>(w, "UrlCombo")->view(), Qt::Key_Escape);
+    QTRY_VERIFY(!w.AddressDropped());
     // The first letter typed next is just typing.
-    QTest::keyClicks(w.UrlCombo->lineEdit(), "h");
+    QTest::keyClicks(Child<TUrlCombo>(w, "UrlCombo")->lineEdit(), "h");
     QCOMPARE(tab->navigated.size(), before);
 }
 
@@ -961,16 +1018,16 @@ void TestTVPrincipal::focusLeavingTheBoxIsNoPick() {
     TVPrincipal& w = env.Open();
     FakeBrowserControl* tab = env.Current();
     const int before = tab->navigated.size();
-    w.UrlCombo->setCurrentIndex(0);
+    Child<TUrlCombo>(w, "UrlCombo")->setCurrentIndex(0);
     env.Current()->FireBeforeNavigate2("http://h2/");
-    w.UrlCombo->showPopup();
-    QTRY_VERIFY(w.UrlCombo->view()->isVisible());
-    emit w.UrlCombo->lineEdit()->editingFinished();
+    Child<TUrlCombo>(w, "UrlCombo")->showPopup();
+    QTRY_VERIFY(Child<TUrlCombo>(w, "UrlCombo")->view()->isVisible());
+    emit Child<TUrlCombo>(w, "UrlCombo")->lineEdit()->editingFinished();
     QCOMPARE(tab->navigated.size(), before);
-    QVERIFY(w.AddressDropped);
+    QVERIFY(w.AddressDropped());
     // The pick that follows loads what was picked.
-    QTest::keyClick(w.UrlCombo->view(), Qt::Key_Up);
-    QTest::keyClick(w.UrlCombo->view(), Qt::Key_Return);
+    QTest::keyClick(Child<TUrlCombo>(w, "UrlCombo")->view(), Qt::Key_Up);
+    QTest::keyClick(Child<TUrlCombo>(w, "UrlCombo")->view(), Qt::Key_Return);
     QCOMPARE(tab->navigated.size(), before + 1);
     QCOMPARE(tab->navigated.last(), QString("http://h1/"));
 }
@@ -979,14 +1036,14 @@ void TestTVPrincipal::mailtoLeavesTheAddressBox() {
     BrowserTestEnv env;
     TVPrincipal& w = env.Open();
     env.Current()->FireBeforeNavigate2("http://pagina/");
-    QCOMPARE(w.UrlCombo->currentText(), QString("http://pagina/"));
-    QCOMPARE(w.UrlCombo->lineEdit()->selectedText(), QString("http://pagina/"));
+    QCOMPARE(Child<TUrlCombo>(w, "UrlCombo")->currentText(), QString("http://pagina/"));
+    QCOMPARE(Child<TUrlCombo>(w, "UrlCombo")->lineEdit()->selectedText(), QString("http://pagina/"));
     env.Current()->FireBeforeNavigate2("mailto:alguien@ejemplo.example");
-    QCOMPARE(w.UrlCombo->currentText(), QString("http://pagina/"));
+    QCOMPARE(Child<TUrlCombo>(w, "UrlCombo")->currentText(), QString("http://pagina/"));
     // A background tab's navigation leaves the box alone too.
     w.NewTab();
     env.Tab(1)->FireBeforeNavigate2("http://fondo/");
-    QCOMPARE(w.UrlCombo->currentText(), QString("http://pagina/"));
+    QCOMPARE(Child<TUrlCombo>(w, "UrlCombo")->currentText(), QString("http://pagina/"));
 }
 
 // --- keys and the rest -----------------------------------------------------------------------
@@ -1029,17 +1086,18 @@ void TestTVPrincipal::keys() {
     before->calls.clear();
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    w.Control->setFocus();
-    w.UrlCombo->setEditText("http://activa/");
+    Child<TTabControl>(w, "Control")->setFocus();
+    Child<TUrlCombo>(w, "UrlCombo")->setEditText("http://activa/");
 
     QTest::keySequence(&w, key);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(w.Control->PageCount(), pages);
-    QCOMPARE(w.Control->ActivePageIndex(), active);
-    QCOMPARE(w.CurrentBrowser.data(), w.Browsers[active].data());
+    QCOMPARE(w.TabCount(), pages);
+    QCOMPARE(Child<TTabControl>(w, "Control")->ActivePageIndex(), active);
+    QCOMPARE(w.CurrentBrowser(), w.Tab(active)->Browser());
     if (before) QCOMPARE(before->calls, calls);
-    QCOMPARE(w.UrlCombo->hasFocus(), boxFocused);
-    if (boxFocused && pages == 2) QCOMPARE(w.UrlCombo->lineEdit()->selectedText(), QString("http://activa/"));
+    QCOMPARE(Child<TUrlCombo>(w, "UrlCombo")->hasFocus(), boxFocused);
+    if (boxFocused && pages == 2)
+        QCOMPARE(Child<TUrlCombo>(w, "UrlCombo")->lineEdit()->selectedText(), QString("http://activa/"));
 }
 
 void TestTVPrincipal::escapeStopsOnlyALoadingPage() {
@@ -1047,18 +1105,18 @@ void TestTVPrincipal::escapeStopsOnlyALoadingPage() {
     TVPrincipal& w = env.Open();
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    w.UrlCombo->setFocus();
+    Child<TUrlCombo>(w, "UrlCombo")->setFocus();
     FakeBrowserControl* tab = env.Current();
-    QTest::keyClick(w.UrlCombo->lineEdit(), Qt::Key_Escape);
+    QTest::keyClick(Child<TUrlCombo>(w, "UrlCombo")->lineEdit(), Qt::Key_Escape);
     QVERIFY(!tab->calls.contains("Stop"));
     tab->busy = true;
     tab->location = "http://cargando/";
     tab->FireDownloadBegin();
-    QVERIFY(w.animacion->Active());
-    QTest::keyClick(w.UrlCombo->lineEdit(), Qt::Key_Escape);
+    QVERIFY(Child<skin::TRecSimpleAnima>(w, "animacion")->Active());
+    QTest::keyClick(Child<TUrlCombo>(w, "UrlCombo")->lineEdit(), Qt::Key_Escape);
     QCOMPARE(tab->calls.count("Stop"), 1);
-    QVERIFY(!w.animacion->Active());
-    QCOMPARE(w.UrlCombo->currentText(), QString("http://cargando/"));
+    QVERIFY(!Child<skin::TRecSimpleAnima>(w, "animacion")->Active());
+    QCOMPARE(Child<TUrlCombo>(w, "UrlCombo")->currentText(), QString("http://cargando/"));
 }
 
 void TestTVPrincipal::hintShowsInTheStatusLine() {
@@ -1066,11 +1124,11 @@ void TestTVPrincipal::hintShowsInTheStatusLine() {
     TVPrincipal& w = env.Open();
     const QPointF at(0, 0);
     QEnterEvent onBack(at, at, at);
-    QCoreApplication::sendEvent(w.BAtras, &onBack);
-    QCOMPARE(w.LEstado->text(), QString("  Atrás"));
+    QCoreApplication::sendEvent(Child<skin::TRecImagen>(w, "BAtras"), &onBack);
+    QCOMPARE(Child<QLabel>(w, "LEstado")->text(), QString("  Atrás"));
     QEnterEvent onFrame(at, at, at);
-    QCoreApplication::sendEvent(w.FArriba, &onFrame);
-    QCOMPARE(w.LEstado->text(), QString("  "));
+    QCoreApplication::sendEvent(Child<skin::TRecImagen>(w, "FArriba"), &onFrame);
+    QCOMPARE(Child<QLabel>(w, "LEstado")->text(), QString("  "));
 }
 
 void TestTVPrincipal::statusLineShowsPlainText_data() {
@@ -1087,13 +1145,13 @@ void TestTVPrincipal::statusLineShowsPlainText() {
     BrowserTestEnv env;
     TVPrincipal& w = env.Open();
     env.Current()->FireStatusTextChange(text);
-    QCOMPARE(w.LEstado->text(), text);
+    QCOMPARE(Child<QLabel>(w, "LEstado")->text(), text);
     QLabel plain;
-    plain.setFont(w.LEstado->font());
+    plain.setFont(Child<QLabel>(w, "LEstado")->font());
     plain.setTextFormat(Qt::PlainText);
     plain.setText(text);
-    QCOMPARE(w.LEstado->sizeHint(), plain.sizeHint());
-    QCOMPARE(w.LEstado->textFormat(), Qt::PlainText);
+    QCOMPARE(Child<QLabel>(w, "LEstado")->sizeHint(), plain.sizeHint());
+    QCOMPARE(Child<QLabel>(w, "LEstado")->textFormat(), Qt::PlainText);
 }
 
 // A window a page opened by itself was blocked: the active tab's status line says so, a
@@ -1104,14 +1162,14 @@ void TestTVPrincipal::blockedWindowIsToldInTheStatusLine() {
     w.NewTab();
     env.Current()->FireStatusTextChange("http://enlace.example/");
     env.Tab(1)->FirePopupBlocked("http://emergente.example/");
-    QCOMPARE(w.LEstado->text(), QString("http://enlace.example/"));
+    QCOMPARE(Child<QLabel>(w, "LEstado")->text(), QString("http://enlace.example/"));
     env.Current()->FirePopupBlocked("http://emergente.example/");
-    QCOMPARE(w.LEstado->text(), QString("Ventana emergente bloqueada"));
-    QCOMPARE(w.Control->PageCount(), 2);
-    QCOMPARE(w.Control->ActivePageIndex(), 0);
+    QCOMPARE(Child<QLabel>(w, "LEstado")->text(), QString("Ventana emergente bloqueada"));
+    QCOMPARE(w.TabCount(), 2);
+    QCOMPARE(Child<TTabControl>(w, "Control")->ActivePageIndex(), 0);
     // The next status text of the page takes the line again.
     env.Current()->FireStatusTextChange("");
-    QCOMPARE(w.LEstado->text(), QString());
+    QCOMPARE(Child<QLabel>(w, "LEstado")->text(), QString());
 }
 
 // A page title with "&" is shown as it is written: it makes no keyboard shortcut of the
@@ -1121,17 +1179,17 @@ void TestTVPrincipal::ampersandInATitleIsNoMnemonic() {
     TVPrincipal& w = env.Open();
     w.NewTab();
     env.Tab(1)->FireTitleChange("AT&T Noticias");
-    QCOMPARE(w.Control->Page(1)->Caption(), QString("AT&T Noticias"));
+    QCOMPARE(w.Tab(1)->Caption(), QString("AT&T Noticias"));
     env.Current()->FireTitleChange("A&B");
     QCOMPARE(w.windowTitle(), QString("Belvane Club - A&B"));
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    w.Control->setFocus();
+    Child<TTabControl>(w, "Control")->setFocus();
     for (const char* key : {"Alt+T", "Alt+B"}) {
         QTest::keySequence(&w, QKeySequence(key));
-        QCOMPARE(w.Control->ActivePageIndex(), 0);
+        QCOMPARE(Child<TTabControl>(w, "Control")->ActivePageIndex(), 0);
     }
-    QVERIFY(QKeySequence::mnemonic(w.Control->Strip()->tabText(1)).isEmpty());
+    QVERIFY(QKeySequence::mnemonic(Child<TTabControl>(w, "Control")->Strip()->tabText(1)).isEmpty());
 }
 
 void TestTVPrincipal::crashedPageReloadsOnRequest() {
@@ -1141,9 +1199,9 @@ void TestTVPrincipal::crashedPageReloadsOnRequest() {
     FakeBrowserControl* bg = env.Tab(1);
     bg->FirePageProcessGone();
     bg->FirePageProcessGone();
-    TTabSheet* sheet = w.Control->Page(1);
+    TTabSheet* sheet = w.Tab(1);
     QVERIFY(sheet->CrashNoticeShown());
-    QVERIFY(!w.Control->Page(0)->CrashNoticeShown());
+    QVERIFY(!w.Tab(0)->CrashNoticeShown());
     QVERIFY(!bg->calls.contains("Refresh"));
     sheet->ReloadButton()->click();
     QCOMPARE(bg->calls.count("Refresh"), 1);
@@ -1161,7 +1219,7 @@ void TestTVPrincipal::closingEndsTheProgram() {
     TVPrincipal& w = env.Open();
     w.NewTab();
     w.NewTab();
-    QList<QPointer<platform::BrowserControl>> controls = w.Browsers;
+    QList<QPointer<platform::BrowserControl>> controls = w.Browsers();
     const QByteArray prefs = ReadFile(env.PrefsPath());
     QTimer::singleShot(0, &w, [&w] { w.BSysCerrarClick(); });
     // Bounded: a window that does not end the loop fails the test instead of hanging it.

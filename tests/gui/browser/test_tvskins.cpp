@@ -1,6 +1,7 @@
 // The skin chooser's input (fake browser controls, skins made by the test): a mouse click
 // on an item applies that skin, a press alone does not, arrow keys apply each skin passed
 // over; applying the current skin again or a skin that fails leaves "skin" as it was.
+#include "FindChild.h"
 #include "../browser/BrowserTestEnv.h"
 
 #include "browser/MakerSite.h"
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QTest>
 
+using testing_helpers::Child;
 using testing_helpers::BrowserTestEnv;
 using testing_helpers::WriteFile;
 
@@ -52,7 +54,7 @@ private slots:
 
 private:
     TVPrincipal& W() { return *env_->window; }
-    QString Applied() const { return skin::SkinBaseName(env_->window->Recursos->Filename()); }
+    QString Applied() const { return skin::SkinBaseName(Child<skin::TRecFile>(*env_->window, "Recursos")->Filename()); }
     std::string Setting() const { return ReadIniValue(env_->PrefsPath(), "Korrix", "Skin"); }
     QColor WindowColor() { return W().palette().color(QPalette::Window); }
     // The chooser over the window, shown; Item / At: a skin's list item and its middle.
@@ -110,7 +112,7 @@ void TestTVSkins::clickOnItemAppliesIt() {
     QCOMPARE(Applied(), QString("verde"));
     QCOMPARE(WindowColor(), QColor(Qt::green));
     QCOMPARE(Setting(), std::string("verde"));
-    QCOMPARE(env_->window->UserAgentToken, std::string("BelvaneClub; verde"));
+    QCOMPARE(env_->window->UserAgentToken(), std::string("BelvaneClub; verde"));
     QVERIFY(chooser_->isVisible());
 
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, At("azulado"));
@@ -166,17 +168,18 @@ void TestTVSkins::arrowKeysApplyEachSkinPassed() {
 
 void TestTVSkins::sameSkinAgainKeepsTheSetting() {
     OpenChooser();
-    const QRect place = W().UrlCombo->geometry();
+    const QRect place = Child<TUrlCombo>(W(), "UrlCombo")->geometry();
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, At("rojo"));
     QCOMPARE(Applied(), QString("rojo"));
     QCOMPARE(Setting(), std::string("rojo"));
     // Applied again, to the same place, and a second click once more.
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, At("rojo"));
     QCOMPARE(Setting(), std::string("rojo"));
-    QCOMPARE(W().UrlCombo->geometry(), place);
+    QCOMPARE(Child<TUrlCombo>(W(), "UrlCombo")->geometry(), place);
     QCOMPARE(WindowColor(), QColor(Qt::red));
-    QCOMPARE(env_->window->UserAgentToken, std::string("BelvaneClub; rojo"));
-    QCOMPARE(ReadRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, env_->window->UserAgentToken), std::string("IEAK"));
+    QCOMPARE(env_->window->UserAgentToken(), std::string("BelvaneClub; rojo"));
+    QCOMPARE(ReadRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, env_->window->UserAgentToken()),
+             std::string("IEAK"));
 }
 
 void TestTVSkins::failingSkinKeepsTheSetting() {

@@ -2,10 +2,11 @@
 // splash picture, the windows and their order, the program's title, the default-browser
 // question, and the bookmarks window's view of the main window.
 #include "FakeBrowserControl.h"
+#include "FindChild.h"
 #include "LoopbackHttpServer.h"
 #include "MessageBoxRecorder.h"
-#include "SkinFixtures.h"
 #include "ShellRecorder.h"
+#include "SkinFixtures.h"
 #include "TempDir.h"
 #include "TempRegistry.h"
 #include "bookmarks/TBook.h"
@@ -36,6 +37,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <QtTest>
+
+using testing_helpers::Child;
 
 using namespace testing_helpers;
 
@@ -218,7 +221,7 @@ void TestStartup::startsAndCreatesWindowsInOrder() {
         // and does so on a thread of its own once the page has come.
         QVERIFY(!env.shell.calls.contains("types " + env.program + "/tessaro"));
         QCOMPARE(Cls(".twb"), std::string("<none>"));
-        auto* first = qobject_cast<FakeBrowserControl*>(start->VPrincipal->Browsers.value(0).data());
+        auto* first = qobject_cast<FakeBrowserControl*>(start->VPrincipal->Browsers().value(0).data());
         QVERIFY(first);
         first->FireDocumentComplete();
         QTRY_VERIFY(start->VPrincipal->DesktopRegistrationDone());
@@ -292,10 +295,10 @@ void TestStartup::skinTooLargeFallsBackToTheShippedOne() {
     auto start = env.Start();
     QVERIFY(start->Run());
     TVPrincipal& w = *start->VPrincipal;
-    QCOMPARE(w.Recursos->Filename(), env.program + "/skins/" + worn + ".dbr");
-    QCOMPARE(w.Recursos->Active(), open);
-    QCOMPARE(w.FArriba->Picture(skin::sDisabled).has_value(), open);
-    QCOMPARE(w.UserAgentToken, "BelvaneClub; " + worn.toStdString());
+    QCOMPARE(Child<skin::TRecFile>(w, "Recursos")->Filename(), env.program + "/skins/" + worn + ".dbr");
+    QCOMPARE(Child<skin::TRecFile>(w, "Recursos")->Active(), open);
+    QCOMPARE(Child<skin::TRecImagen>(w, "FArriba")->Picture(skin::sDisabled).has_value(), open);
+    QCOMPARE(w.UserAgentToken(), "BelvaneClub; " + worn.toStdString());
     // The bookmarks window, made after the fallback, draws from the same skin.
     QCOMPARE(start->Book->findChild<skin::TRecImagen*>("Fondo")->Picture(skin::sDisabled).has_value(), open);
     // Prefs.ini keeps the choice.
@@ -490,7 +493,7 @@ void TestStartup::titleIsTheAgentOfTheUpdateCheck() {
     const QString displayName = QGuiApplication::applicationDisplayName();
     auto start = env.Start();
     QVERIFY(start->Run());
-    QSignalSpy finished(start->VPrincipal->Updater, &TBookmarkUpdater::CheckFinished);
+    QSignalSpy finished(Child<TBookmarkUpdater>(*start->VPrincipal, "Updater"), &TBookmarkUpdater::CheckFinished);
     QVERIFY(start->VPrincipal->ComprobarNuevosBookmarks());
     QVERIFY(finished.wait(30000));
     const auto requests = server.Requests();
@@ -525,7 +528,27 @@ void TestStartup::bookmarksHostReachesTheMainWindow() {
     };
     for (const auto& a : addresses) QCOMPARE(book.PageAddress(a.location), QString(a.stored));
 
-    w.StatusTextColor = QColor(12, 200, 34);
+    // The page the bookmarks window adds is the active tab's: its address and caption.
+    auto* first = qobject_cast<FakeBrowserControl*>(w.Tab(0)->Browser());
+    QVERIFY(first);
+    first->location = "http://primera.example/";
+    first->FireTitleChange("Primera");
+    w.NewTab();
+    auto* second = qobject_cast<FakeBrowserControl*>(w.NewestBrowser());
+    QVERIFY(second);
+    second->location = "http://segunda.example/";
+    second->FireTitleChange("Segunda");
+    QCOMPARE(book.CurrentLocation(), QString("http://primera.example/"));
+    QCOMPARE(book.CurrentCaption(), QString("Primera"));
+    w.NextTab(1);
+    QCOMPARE(book.CurrentLocation(), QString("http://segunda.example/"));
+    QCOMPARE(book.CurrentCaption(), QString("Segunda"));
+
+    // A skin whose status text is (12, 200, 34): the colour COLORREF 0x22C80C.
+    Env::CopyDefaultSkin(env.program);
+    WriteFile(env.program + "/skins/belvane.ini", "[Direcciones]\r\nLeft=1\r\nTop=2\r\nWidth=3\r\nheight=4\r\n"
+                                                  "[Estado]\r\nColorFondo=0\r\nColorFuente=$22C80C\r\n");
+    w.ApplySkin(env.program + "/skins/belvane.dbr");
     QCOMPARE(book.StatusTextColor(), QColor(12, 200, 34));
 
     UnlockDrawing();

@@ -4,6 +4,7 @@
 // end of the program while a check runs.
 #include "CabBuilder.h"
 #include "FakeBrowserControl.h"
+#include "FindChild.h"
 #include "LoopbackHttpServer.h"
 #include "MessageBoxRecorder.h"
 #include "ShellRecorder.h"
@@ -24,6 +25,8 @@
 #include <QFileInfo>
 #include <QToolButton>
 #include <QtTest>
+
+using testing_helpers::Child;
 
 using namespace testing_helpers;
 
@@ -81,7 +84,8 @@ struct Env {
                                                  [](QWidget* parent) { return new FakeBrowserControl(parent); });
         const bool ok = start->Run();
         if (ok)
-            QObject::connect(start->VPrincipal->Updater, &TBookmarkUpdater::CheckFinished, [this] { ++finished; });
+            QObject::connect(Child<TBookmarkUpdater>(*start->VPrincipal, "Updater"), &TBookmarkUpdater::CheckFinished,
+                             [this] { ++finished; });
         return ok;
     }
     TVPrincipal& Window() { return *start->VPrincipal; }
@@ -137,13 +141,13 @@ void TestUpdateWiring::checkAtFirstShow() {
     QVERIFY(env.Start());
     if (!checks) {
         // A check starts within the show handler, making the download folder first.
-        QVERIFY(!env.Window().Updater->Running());
+        QVERIFY(!Child<TBookmarkUpdater>(env.Window(), "Updater")->Running());
         QVERIFY(!QFileInfo::exists(env.install + "/down"));
         QVERIFY(env.server.Requests().empty());
         return;
     }
     // The start processes events: the check may end before Run returns.
-    QTRY_VERIFY_WITH_TIMEOUT(!env.Window().Updater->Running(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!Child<TBookmarkUpdater>(env.Window(), "Updater")->Running(), kWait);
     QCOMPARE(env.Targets(), std::vector<std::string>({"/dir/uploads.cfg", "/dir/viajes.twb"}));
     QCOMPARE(env.boxes.boxes.size(), size_t(1));
     QCOMPARE(env.boxes.boxes[0].caption, QStringLiteral("Belvane Club"));
@@ -152,7 +156,7 @@ void TestUpdateWiring::checkAtFirstShow() {
     QVERIFY(env.ArrivedToday("viajes.mbb"));
     // Showing the window again (minimised and restored) starts nothing more.
     env.Window().FormShow();
-    QVERIFY(!env.Window().Updater->Running());
+    QVERIFY(!Child<TBookmarkUpdater>(env.Window(), "Updater")->Running());
     QCOMPARE(env.server.Requests().size(), size_t(2));
 }
 
@@ -173,7 +177,7 @@ void TestUpdateWiring::updateButtonStartsOneCheckAndRefreshesTheShownWindow() {
     auto* button = env.start->Book->findChild<QToolButton*>("btnActualizar");
     QVERIFY(button);
     button->click();
-    QVERIFY(env.Window().Updater->Running());
+    QVERIFY(Child<TBookmarkUpdater>(env.Window(), "Updater")->Running());
     button->click();
     QTRY_COMPARE_WITH_TIMEOUT(env.finished, 1, kWait);
     QCOMPARE(env.Targets(), std::vector<std::string>({"/dir/uploads.cfg", "/dir/viajes.twb"}));
@@ -224,7 +228,7 @@ void TestUpdateWiring::endingTheProgramDuringACheck() {
     env.Prefs(atStart ? "Actualizar=SI\r\n" : "Actualizar=NO\r\n");
     QVERIFY(env.Start());
     if (!atStart) env.start->Book->findChild<QToolButton*>("btnActualizar")->click();
-    QVERIFY(env.Window().Updater->Running());
+    QVERIFY(Child<TBookmarkUpdater>(env.Window(), "Updater")->Running());
     QVERIFY(env.server.WaitForRequests(requests, kWait));
     if (stalled.isEmpty()) {
         // The package arrived: the worker now waits for this thread to close the
