@@ -3,7 +3,7 @@
 // by record (Deleted ones included), the skin the window draws from, and a way to drive
 // a modal dialog from inside its own event loop.
 #include "bookmarks/TBookHost.h"
-#include "bookmarks/TPagePictureTaker.h"
+#include "bookmarks/session/TPagePictureTaker.h"
 #include "bookmarks/store/TBookmarkRecord.h"
 
 #include <QByteArray>
@@ -18,6 +18,15 @@
 #include <vector>
 
 namespace book_tests {
+
+// The control of window whose objectName is name (its control name), as a T; the test
+// program stops when there is none, so a renamed control cannot pass unnoticed.
+template <class T>
+T* Control(const QObject& window, const char* name) {
+    T* control = window.findChild<T*>(QString::fromLatin1(name));
+    if (!control) qFatal("%s has no control %s", qPrintable(window.objectName()), name);
+    return control;
+}
 
 // A page-picture taker that takes nothing: it records what it is asked for and answers
 // when the test says so, as the real one does later from the event loop.
