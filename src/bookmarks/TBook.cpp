@@ -14,22 +14,12 @@
 #include "platform/guarded.h"
 #include "platform/jpeg.h"
 #include "platform/messagebox.h"
-#include "platform/paths.h"
 #include "platform/text.h"
-#include "skin/SkinPictures.h"
-#include "skin/TRecFile.h"
-#include "skin/TRecImagen.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -37,10 +27,6 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QScrollBar>
-#include <QShortcut>
-#include <QSplitter>
-#include <QStyle>
 #include <QToolButton>
 #include <algorithm>
 

@@ -6,9 +6,7 @@
 
 #include "bookmarks/BookLists.h"
 #include "bookmarks/BookPictures.h"
-#include "bookmarks/store/BookmarkFolders.h"
 #include "bookmarks/store/StoredText.h"
-#include "bookmarks/session/TPictureRefresh.h"
 #include "bookmarks/TVCMas.h"
 #include "bookmarks/TVCMod.h"
 #include "bookmarks/TVCModLink.h"
@@ -16,7 +14,6 @@
 #include "platform/guarded.h"
 #include "platform/jpeg.h"
 #include "platform/messagebox.h"
-#include "platform/paths.h"
 #include "platform/text.h"
 #include "skin/SkinPictures.h"
 #include "skin/TRecFile.h"
@@ -25,9 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -85,6 +85,21 @@ private slots:
         QCOMPARE(Lines(popup), QStringList{QString::fromUtf8("Ωmega ñ &#65;")});
     }
 
+    void replacedFoldersAreReadAgainWhileShown() {
+        // The slip: a popup that keeps the lines it was shown with after an update replaced
+        // its folder, or one that reads a folder while nobody sees it.
+        TBookSession session(host_.dir, host_.prefs);
+        TVSMS popup(&session, &host_);
+        popup.ShowListAt(QuickListKind::Sms, QPoint(30, 40));
+        MakeFolder(host_.dir, "sms", {{"Nuevo", "http://nuevo.test/"}});
+        session.NotifyFoldersReplaced();
+        QCOMPARE(Lines(popup), QStringList{"Nuevo"});
+        popup.hide();
+        MakeFolder(host_.dir, "sms", {{"Oculto", "http://oculto.test/"}});
+        session.NotifyFoldersReplaced();
+        QCOMPARE(Lines(popup), QStringList{"Nuevo"});
+    }
+
     void placedNextToThePressedButtonAndSwitched() {
         QWidget main;
         main.setGeometry(0, 0, 600, 400);
