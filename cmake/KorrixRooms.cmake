@@ -6,9 +6,15 @@ set(KORRIX_ROOM_TIERS
   korrix_platform_cabinet=0 korrix_platform_web=0
   korrix_settings=1
   korrix_skin=2 korrix_cab=2 korrix_bookmarks_store=2
+  korrix_bookmarks_session=2.5
   korrix_updates=3 korrix_bookmarks=3
   korrix_browser=4
   korrix_startup=5)
+# Rooms whose libraries stay below every window: no widgets, no pictures, only Qt Core
+# (their tests and tools run without a display).
+set(KORRIX_CORE_ONLY_ROOMS korrix_settings korrix_bookmarks_store korrix_bookmarks_session)
+set(KORRIX_WINDOW_LIBRARIES Qt6::Gui Qt6::Widgets Qt6::WebEngineCore Qt6::WebEngineWidgets
+  korrix_platform_ui korrix_platform_jpeg korrix_platform_web)
 # The installer stands beside the chain and uses only these.
 set(KORRIX_INSTALLER_MAY_LINK korrix_cab korrix_settings korrix_platform korrix_platform_ui korrix_platform_cabinet)
 
@@ -49,7 +55,15 @@ function(korrix_check_room_links)
       endif()
     endforeach()
   endforeach()
+  foreach(room ${KORRIX_CORE_ONLY_ROOMS})
+    get_target_property(links ${room} LINK_LIBRARIES)
+    foreach(lib ${links})
+      if(lib IN_LIST KORRIX_WINDOW_LIBRARIES)
+        string(APPEND problems "\n  ${room} (Qt Core only) links ${lib}")
+      endif()
+    endforeach()
+  endforeach()
   if(problems)
-    message(FATAL_ERROR "A room links a room on its own tier or above:${problems}")
+    message(FATAL_ERROR "A room links a room on its own tier or above, or a window library below the windows:${problems}")
   endif()
 endfunction()

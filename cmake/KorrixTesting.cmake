@@ -1,6 +1,6 @@
 # Helpers every room's tests use.
 #
-# korrix_gtest(NAME SOURCES ... LIBS ...)   GoogleTest unit test, discovered per case.
+# korrix_gtest(NAME [CORE_ONLY] SOURCES ... LIBS ...)   GoogleTest unit test, discovered per case.
 # korrix_qtest(NAME SOURCES ... LIBS ...)   Qt Test GUI test, run on the offscreen platform.
 # korrix_e2e(NAME SCREEN WxHxD COMMAND ...) end-to-end test run under its own Xvfb.
 set(KORRIX_TEST_ENV
@@ -14,9 +14,13 @@ set(KORRIX_TEST_ENV
   "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-xdg/config")
 
 function(korrix_gtest name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "CORE_ONLY" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} korrix_testhelpers GTest::gtest GTest::gmock GTest::gtest_main)
+  # CORE_ONLY: without the shared helpers (they link the windows' libraries), only LIBS.
+  if(NOT A_CORE_ONLY)
+    target_link_libraries(${name} PRIVATE korrix_testhelpers)
+  endif()
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
   # gtest_discover_tests hands a list-valued property on as its first entry only: the
   # environment is set on the discovered tests by a script that ctest reads after them.

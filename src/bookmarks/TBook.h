@@ -9,21 +9,24 @@
 // the thumbnails of a bookmark or of a whole folder can be taken again from their pages
 // in the background (through the host's page-picture taker) while the window stays usable.
 //
-// Line k of `Browse` shows the live record RecordOfLine(k) of the open folder: records
-// flagged Deleted are left out and every command acts on the record its line shows. Each
-// line carries its record (with the description and address it showed), so lines and
-// records cannot part: only FillBookmarks puts lines in, and no drag takes one out.
-// Every command runs guarded: a store error ends it silently, the window stays open,
+// The window is a view of a TBookSession (shared with the run's other views): the session
+// keeps the open folder and does every command as one transaction; the window fills the
+// lists, the menus, drag and drop and the message boxes, and turns clicks into session
+// calls. Line k of `Browse` shows the live record RecordOfLine(k) of the open folder:
+// records flagged Deleted are left out and every command acts on the record its line
+// shows. Each line carries its mark (record, description, address), so lines and records
+// cannot part: only FillBookmarks puts lines in, and no drag takes one out. Every command
+// runs guarded: a store error the session throws ends it silently, the window stays open,
 // the screen lock and the cursor are restored.
 //
-// Other writers (a package installed by tessaro, the update check, korrix-bookmarks,
-// another korrix) may change the open folder while the window shows it. A command writes
-// while holding off all other writers (TFolderWrite); when the folder changed since the
-// window read it, the window first reads it again, silently, and the command applies to
-// the bookmark its line showed as the folder now holds it (nothing when it is gone).
-#include "bookmarks/store/TBookmarkFolder.h"
+// Other writers may change the open folder while the window shows it: the session then
+// reads it again, the command applies to the bookmark its line showed as the folder now
+// holds it (nothing when it is gone), and the window fills its lines anew. Folder files
+// replaced by an update (TBookSession::NotifyFoldersReplaced) are listed again while the
+// window is shown.
 #include "bookmarks/TBookHost.h"
-#include "bookmarks/TPagePictureTaker.h"
+#include "bookmarks/session/TBookSession.h"
+#include "bookmarks/session/TPagePictureTaker.h"
 
 #include <QByteArray>
 #include <QDialog>
@@ -65,9 +68,6 @@ class TVCModLink;
 inline constexpr int kBookWidth = 501;
 inline constexpr int kBookHeight = 350;
 
-// The Prefs.ini key written by the update row's check box ("SI" / "NO").
-inline constexpr char kAutoUpdateKey[] = "Actualizar";
-
 // A file the window asks the user for (import, export).
 struct TFileQuestion {
     bool Save = false; // a file to write; else an existing file to read
@@ -76,37 +76,19 @@ struct TFileQuestion {
     QString Proposed; // the file offered when writing
 };
 
-// The name offered for an export, and the largest file an import reads.
+// The name offered for an export.
 inline constexpr char kExportFileName[] = "favoritos.html";
-inline constexpr qint64 kImportMaxBytes = 256LL * 1024 * 1024;
 
-// One hit of the search over every folder.
-struct TBookSearchHit {
-    QString Folder;
-    int Record = -1;          // its index in the folder's record file when searched
-    std::string Description;  // Windows-1252, as stored
-    std::string Address;
-};
-
-// The bookmarks of every folder of folders (in that order, records in file order, Deleted
-// ones left out) whose description or address contains text, letter case ignored. An
-// empty text finds nothing; an unreadable folder is skipped.
-std::vector<TBookSearchHit> SearchBookmarks(const QString& bookmarksDir, const QStringList& folders,
-                                            const QString& text);
-
-// The memo's lines as a notes run (each line followed by CR LF, Windows-1252), and a notes
-// run as the memo's text (lines split at CR LF, CR or LF; the last line's break dropped).
-// An empty text has no lines.
-std::string NotesFromText(const QString& text);
-QString TextFromNotes(std::string_view notes);
+class TPictureRefresh;
 
 class TBook : public QDialog {
     Q_OBJECT
 public:
-    // Creates the window (hidden): its controls, with the pictures of recursos (not owned;
-    // may be nullptr or closed, then no pictures), and the folder list; the first folder
-    // becomes CurrentFolder, none is opened. host is not owned and outlives the window.
-    TBook(TBookHost* host, skin::TRecFile* recursos, QWidget* parent = nullptr);
+    // Creates the window (hidden) on session (not owned; outlives the window): its
+    // controls, with the pictures of recursos (not owned; may be nullptr or closed, then no
+    // pictures), and the folder list; the first folder becomes the session's CurrentFolder,
+    // none is opened. host is not owned and outlives the window.
+    TBook(TBookSession* session, TBookHost* host, skin::TRecFile* recursos, QWidget* parent = nullptr);
     ~TBook() override;
 
     // --- what other windows use -------------------------------------------------------
@@ -123,25 +105,12 @@ public:
     // Rebuilds the folder list from the bookmarks folder (a due compaction happens here);
     // closes the open folder first.
     void RefreshFolders();
-    // Closes the open folder (before a package replaces folder files).
-    void CloseFolder();
-    // After folder files were replaced while the window is shown: rebuilds the folder
-    // list, and reopens CurrentFolder (or the first folder when it is gone) at its first
-    // bookmark.
-    void FoldersReplaced();
 
     // --- state ------------------------------------------------------------------------
-    // The folder shown and open; kept while hidden; "" when there is none.
-    QString CurrentFolder;
+    // The session the window shows.
+    const TBookSession& Session() const { return *session_; }
     // The current page's picture for the add command; freed when the window closes.
-    QByteArray PageThumbnail;
-    // The open folder.
-    TBookmarkFolder Folder;
-    // The drop point: whether the last drop on the folder list came from this window's
-    // bookmark list, the line dragged, and the point (Lista's viewport coordinates).
-    bool DropFromBrowse = false;
-    int DropLine = -1;
-    QPoint DropPoint;
+    const QByteArray& PageThumbnail() const { return pageThumbnail_; }
 
     // The record line shows, or -1.
     int RecordOfLine(int line) const;
@@ -164,8 +133,8 @@ public:
     void FillBookmarksAtLine(int line);
     // Shows the notes, thumbnail and address of line's record.
     void ShowBookmark(int line);
-    // Makes name CurrentFolder, opens it and selects its line (the ListaChange handling is
-    // not involved).
+    // Makes name the session's CurrentFolder, opens it and selects its line (the
+    // ListaChange handling is not involved); a refresh of another folder ends.
     void SelectFolder(const QString& name);
 
     // --- commands -----------------------------------------------------------------------
@@ -233,7 +202,7 @@ public:
     // status tells how many.
     void CancelRefresh();
     // True while a refresh runs.
-    bool Refreshing() const { return refresh_.has_value(); }
+    bool Refreshing() const;
     // The time each page of a refresh is given.
     int PageTimeoutMs = kPagePictureTimeoutMs;
 
@@ -241,6 +210,44 @@ public:
     TVCMas* VCMas();
     TVCMod* VCMod();
     TVCModLink* VCModLink();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The controls, menus and their wiring (TBookForm.cpp).
+    void CreateForm();
+    // A skinned button named name (a control of the picture table) at x,y,w,h with hint.
+    skin::TRecImagen* MakeButton(const char* name, int x, int y, int w, int h, const char* hint);
+    void FormShow();
+    void FormClose();
+    void FitToBackground();
+    // The folder list read again and preferred shown at its first bookmark (the first
+    // folder when preferred is not listed); no folders: none is current.
+    void ShowListedFolders(const QString& preferred);
+    // Folder files were replaced (the session says so): listed again while shown.
+    void FoldersReplaced();
+    // Opens CurrentFolder (and reads its lines again) when another folder or none is open,
+    // and answers whether it did; throws when it is no longer listed or its files are gone.
+    bool EnsureCurrentOpen();
+    void ClearBookmark();
+    void SetLine(QTreeWidgetItem* item);
+    QTreeWidgetItem* AddFolderLine(const QString& name, int image);
+    int SelectedRecord() const;
+    const QString& CurrentFolder() const { return session_->CurrentFolder(); }
+    TLineMark MarkOfLine(int line) const;
+
+    // The picture refresh's reports.
+    void StartRefresh(std::vector<TLineMark> marks);
+    void PictureStored(int record, const QByteArray& jpeg, bool reread);
+    void RefreshEnded(int refreshed, int failed, bool report);
+    // Ends the refresh; with report the status tells what it did, else the row is emptied.
+    void EndRefresh(bool report);
+    // Ends a refresh of another folder than CurrentFolder (the folder shown changed).
+    void StopRefreshOfOtherFolder();
+    void UpdateMenuStates();
 
     // --- the form -----------------------------------------------------------------------
     skin::TRecImagen* Fondo = nullptr;
@@ -282,75 +289,21 @@ public:
     QToolButton* BCancelar = nullptr;
     QLabel* lblImagenes = nullptr;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void CreateForm();
-    // A skinned button named name (a control of the picture table) at x,y,w,h with hint.
-    skin::TRecImagen* MakeButton(const char* name, int x, int y, int w, int h, const char* hint);
-    void FormShow();
-    void FormClose();
-    void FitToBackground();
-    // Opens CurrentFolder (and reads its lines again) when another folder or none is open,
-    // and answers whether it did; throws when it is no longer listed or its files are gone.
-    bool EnsureCurrentOpen();
-    void ClearBookmark();
-    void SetLine(QTreeWidgetItem* item);
-    QTreeWidgetItem* AddFolderLine(const QString& name, int image);
-    int SelectedRecord() const;
-
-    // What a line showed when it was filled: its record, description and address.
-    struct LineMark {
-        int Record = -1;
-        std::string Description, Address;
-    };
-    LineMark MarkOfLine(int line) const;
-    // Under write: when the open folder is no longer the one the window read (another
-    // writer changed it, or it was closed meanwhile), reads CurrentFolder again and sets
-    // *reread. With *reread set (also by the caller, whose lines were read again), answers
-    // the record that now holds mark's bookmark (its description and address; -1 when it
-    // is gone); else mark's record. Throws when CurrentFolder's files are gone (the window
-    // then lists the folders again).
-    int FreshRecord(TFolderWrite& write, const LineMark& mark, bool* reread);
-    // Under write: reads CurrentFolder again when it changed; true when it did.
-    bool ReadAgainIfChanged(TFolderWrite& write);
-    // The record of the open folder that holds mark's bookmark (its description and
-    // address; mark's own record when it still does), or -1 when none does.
-    int RecordOfMark(const LineMark& mark) const;
-    // The refresh under way: its folder, the bookmarks to take, how far it is.
-    struct Refresh {
-        QString Folder;
-        std::vector<LineMark> Marks;
-        size_t Next = 0;
-        int Refreshed = 0, Failed = 0;
-        QString Address; // the page being taken
-        QPointer<TPagePictureTaker> Taker;
-        QMetaObject::Connection OnTaken, OnFailed;
-    };
-    void StartRefresh(std::vector<LineMark> marks);
-    void TakeNextPicture();
-    void PictureTaken(const QString& address, const QByteArray& jpeg);
-    void PictureFailed(const QString& address);
-    // Stores jpeg as the picture of mark's bookmark in CurrentFolder; false when the
-    // bookmark is gone.
-    bool StorePicture(const LineMark& mark, const QByteArray& jpeg);
-    // Ends the refresh; with report the status tells what it did, else the row is emptied.
-    void EndRefresh(bool report);
-    // Ends a refresh of another folder than CurrentFolder (the folder shown changed).
-    void StopRefreshOfOtherFolder();
-    void UpdateMenuStates();
-    QString lastDir_; // where the last file was chosen
-
+    TBookSession* session_;
     TBookHost* host_;
     skin::TRecFile* recursos_;
-    LineMark dropMark_; // the line DropLine showed when it was dropped
+    TPictureRefresh* refresh_ = nullptr;
+    QByteArray pageThumbnail_;
+    QString lastDir_; // where the last file was chosen
+    // The drop point: whether the last drop on the folder list came from this window's
+    // bookmark list, the line dragged and what it showed, and the point (Lista's viewport
+    // coordinates).
+    bool dropFromBrowse_ = false;
+    int dropLine_ = -1;
+    TLineMark dropMark_;
+    QPoint dropPoint_;
     std::vector<TBookSearchHit> hits_;
-    std::optional<Refresh> refresh_;
     bool listaChangeAttached_ = false;
-    bool closing_ = false;
     TVCMas* vcMas_ = nullptr;
     TVCMod* vcMod_ = nullptr;
     TVCModLink* vcModLink_ = nullptr;

@@ -1,5 +1,6 @@
 #include "bookmarks/TVSMS.h"
 
+#include "bookmarks/session/TBookSession.h"
 #include "bookmarks/store/BookmarkFolders.h"
 #include "bookmarks/store/StoredText.h"
 #include "bookmarks/TBookHost.h"
@@ -35,8 +36,8 @@ QString QuickListFolder(QuickListKind kind) {
     return QString::fromLatin1(kind == QuickListKind::Sms ? kSmsFolder : kSearchEnginesFolder);
 }
 
-TVSMS::TVSMS(TBookHost* host, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), host_(host) {
+TVSMS::TVSMS(TBookSession* session, TBookHost* host, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), session_(session), host_(host) {
     setObjectName(QStringLiteral("VSMS"));
     setFixedSize(116, 126);
 
@@ -61,6 +62,9 @@ TVSMS::TVSMS(TBookHost* host, QWidget* parent)
     Button1->setFocusPolicy(Qt::NoFocus);
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     Button1->raise();
+    connect(session_, &TBookSession::FoldersReplaced, this, [this] {
+        if (isVisible()) Fill();
+    });
     hide();
 }
 
@@ -81,14 +85,13 @@ void TVSMS::Fill() {
     addresses_.clear();
     std::vector<TBookmarkRecord> records;
     try {
-        records = ReadFolderRecords(host_->BookmarksDir(), QuickListFolder(Kind));
+        records = session_->LiveRecords(QuickListFolder(Kind));
     } catch (const std::exception& e) {
         // An unreadable list file shows as an empty list, without a message.
         platform::DropError("TVSMS::Fill", &e);
         return;
     }
     for (const TBookmarkRecord& r : records) {
-        if (r.IsDeleted()) continue;
         Lista->addItem(FromStoredText(r.Description));
         addresses_.push_back(r.Address);
     }

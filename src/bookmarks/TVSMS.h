@@ -12,6 +12,7 @@ class QListWidget;
 namespace bookmarks {
 
 class TBookHost;
+class TBookSession;
 
 // Which list the popup shows: mobile text-message services (BSMS) or search engines
 // (BBuscador).
@@ -23,8 +24,10 @@ QString QuickListFolder(QuickListKind kind);
 class TVSMS : public QWidget {
     Q_OBJECT
 public:
-    // Hidden until ShowList. host is not owned and must outlive the popup.
-    explicit TVSMS(TBookHost* host, QWidget* parent = nullptr);
+    // Hidden until ShowList; a view of session's folders (lines read again when the
+    // session says folder files were replaced while shown). session and host are not
+    // owned and must outlive the popup.
+    TVSMS(TBookSession* session, TBookHost* host, QWidget* parent = nullptr);
 
     QListWidget* Lista = nullptr;
     QPushButton* Button1 = nullptr;
@@ -51,6 +54,7 @@ public:
     const std::vector<std::string>& LineAddresses() const { return addresses_; }
 
 private:
+    TBookSession* session_;
     TBookHost* host_;
     std::vector<std::string> addresses_;
 };

@@ -1,6 +1,7 @@
 #include "startup/KorrixMain.h"
 
 #include "bookmarks/TBook.h"
+#include "bookmarks/session/TBookSession.h"
 #include "bookmarks/TVCMod.h"
 #include "bookmarks/TVCModLink.h"
 #include "bookmarks/TVSMS.h"
@@ -71,7 +72,10 @@ TKorrixStartup::~TKorrixStartup() {
     // A running update check reaches the bookmarks window: it ends before the windows go.
     if (VPrincipal) VPrincipal->StopBookmarkUpdate();
     delete Splash.data();
-    if (host_) host_->SetWindows(nullptr, nullptr);
+    if (host_) {
+        host_->SetWindows(nullptr, nullptr);
+        host_->SetSession(nullptr);
+    }
     delete VSMS;
     VSMS = nullptr;
     // The dialogs belong to the bookmarks window.
@@ -125,10 +129,13 @@ bool TKorrixStartup::Run() {
     if (VPrincipal->CreationRefused()) return false;
     FallBackToShippedSkin(prefs, install);
     // A tool window of the main window: the window manager keeps it above its owner.
-    VSMS = new bookmarks::TVSMS(host_.get(), VPrincipal.get());
+    // One session for every view of the bookmarks.
+    Session = std::make_unique<bookmarks::TBookSession>(install.BookmarksDir, install.PrefsPath);
+    host_->SetSession(Session.get());
+    VSMS = new bookmarks::TVSMS(Session.get(), host_.get(), VPrincipal.get());
     QCoreApplication::processEvents();
     platform::DebugStep("quick lists made");
-    Book = new bookmarks::TBook(host_.get(), VPrincipal->SkinResources());
+    Book = new bookmarks::TBook(Session.get(), host_.get(), VPrincipal->SkinResources());
     platform::DebugStep("bookmarks window made");
     // Every later skin reaches the bookmarks window's pictures at its step.
     QObject::connect(VPrincipal.get(), &TVPrincipal::SkinPicturesChanged, Book, &bookmarks::TBook::ApplySkinPictures);

@@ -15,6 +15,7 @@ class TVSplash;
 class TMainBookHost;
 namespace bookmarks {
 class TBook;
+class TBookSession;
 class TVSMS;
 class TVCMod;
 class TVCModLink;
@@ -44,6 +45,9 @@ public:
 
     std::unique_ptr<TVPrincipal> VPrincipal;
     QPointer<TVSplash> Splash;
+    // The bookmarks of the run, shared by every view of them (the bookmarks window, the
+    // quick lists); made by Run before them, kept until after they are gone.
+    std::unique_ptr<bookmarks::TBookSession> Session;
     // The single windows of the run besides the main window: made by Run after it and kept
     // until the start is destroyed; nullptr before (the dialogs are the bookmarks window's).
     bookmarks::TBook* Book = nullptr;

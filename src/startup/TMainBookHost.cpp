@@ -5,7 +5,8 @@
 #include "browser/addresses.h"
 #include "platform/errors.h"
 #include "bookmarks/TBook.h"
-#include "bookmarks/TPagePictureTaker.h"
+#include "bookmarks/session/TBookSession.h"
+#include "bookmarks/session/TPagePictureTaker.h"
 #include "bookmarks/TVSMS.h"
 
 namespace {
@@ -76,11 +77,10 @@ void TMainBookHost::ShowQuickList(bool searchEngines, QWidget* button) {
 }
 
 void TMainBookHost::CloseBookmarksFolder() {
-    if (book_) book_->CloseFolder();
+    if (session_) session_->CloseFolder();
 }
 
 void TMainBookHost::RefreshBookmarksFoldersIfVisible() {
-    // A shown window must find its current folder open again after the refresh, or its
-    // commands would work on no folder: FoldersReplaced lists and reopens.
-    if (book_ && book_->isVisible()) book_->FoldersReplaced();
+    // The shown views list the folders again and reopen the one they show.
+    if (session_) session_->NotifyFoldersReplaced();
 }

@@ -11,6 +11,7 @@
 class TVPrincipal;
 namespace bookmarks {
 class TBook;
+class TBookSession;
 class TVSMS;
 } // namespace bookmarks
 
@@ -25,6 +26,10 @@ public:
         book_ = book;
         quickLists_ = quickLists;
     }
+
+    // The bookmark session of the run (not owned; nullptr when gone): the update check's
+    // hand-overs go to it, and its views react.
+    void SetSession(bookmarks::TBookSession* session) { session_ = session; }
 
     QString PrefsPath() const override;
     QString BookmarksDir() const override;
@@ -48,6 +53,8 @@ public:
     void ShowBookmarks(const QByteArray& thumbnail) override;
     bool HasBookmarks() const override { return book_ != nullptr; }
     void ShowQuickList(bool searchEngines, QWidget* button) override;
+    // The session's CloseFolder; its NotifyFoldersReplaced (the shown views list the
+    // folders again).
     void CloseBookmarksFolder() override;
     void RefreshBookmarksFoldersIfVisible() override;
 
@@ -56,5 +63,6 @@ private:
     TVPrincipal* window_ = nullptr;
     bookmarks::TBook* book_ = nullptr;
     bookmarks::TVSMS* quickLists_ = nullptr;
+    bookmarks::TBookSession* session_ = nullptr;
     QPointer<bookmarks::TPagePictureTaker> taker_;
 };

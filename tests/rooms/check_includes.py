@@ -2,10 +2,12 @@
 """Fails when a room of src/ (or a tool) includes a header of a room above it.
 
 The chain, from the bottom:
-    platform  <-  settings  <-  skin, cab, bookmarks/store  <-  updates, bookmarks  <-  browser  <-  startup
+    platform  <-  settings  <-  skin, cab, bookmarks/store  <-  bookmarks/session
+              <-  updates, bookmarks  <-  browser  <-  startup
 A room may include its own headers and those of rooms on lower tiers, never those of a
 room on its own tier or above. The installer may include cab, settings and platform; the
-tools anything below browser.
+tools anything below browser. The rooms below every window (CORE_ONLY) include no Qt
+header outside Qt Core (no widgets, no pictures) and no room but each other and platform.
 
 Usage: check_includes.py SOURCE_ROOT   (prints each offending line; exit status 1 if any)
 """
@@ -17,6 +19,7 @@ TIERS = {
     "platform": 0,
     "settings": 1,
     "skin": 2, "cab": 2, "bookmarks/store": 2,
+    "bookmarks/session": 2.5,
     "updates": 3, "bookmarks": 3,
     "browser": 4,
     "startup": 5,
@@ -27,6 +30,37 @@ OUTSIDE = {
     "tools": {room for room, tier in TIERS.items() if tier < TIERS["browser"]},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s*<([^>]+)>')
+# Rooms that stay below every window: Qt Core only.
+CORE_ONLY = {"settings", "bookmarks/store", "bookmarks/session"}
+# The Qt modules above Qt Core that a CORE_ONLY room may not include.
+WINDOW_MODULES = ("QtGui", "QtWidgets", "QtWebEngineCore", "QtWebEngineWidgets", "QtOpenGL", "QtPrintSupport")
+QT_INCLUDE_DIRS = ("/usr/include/x86_64-linux-gnu/qt6", "/usr/include/qt6")
+# Window classes known without a Qt installation to look in.
+KNOWN_WINDOW_HEADERS = {
+    "QAction", "QApplication", "QColor", "QDialog", "QFont", "QGuiApplication", "QIcon", "QImage",
+    "QLabel", "QListWidget", "QMenu", "QMessageBox", "QPainter", "QPalette", "QPixmap", "QTreeWidget",
+    "QWidget",
+}
+
+
+def window_headers():
+    """The headers of the Qt modules above Qt Core (from the Qt installation, when found)."""
+    names = set(KNOWN_WINDOW_HEADERS)
+    for base in QT_INCLUDE_DIRS:
+        for module in WINDOW_MODULES:
+            folder = os.path.join(base, module)
+            if os.path.isdir(folder):
+                names.update(n for n in os.listdir(folder) if n.startswith("Q") and "." not in n)
+    return names
+
+
+def is_window_header(header, names):
+    """True for <QtWidgets/QWidget>, <QWidget> and the like; false for Qt Core's."""
+    module = header.split("/", 1)[0]
+    if "/" in header and module in WINDOW_MODULES:
+        return True
+    return header in names or module in WINDOW_MODULES
 
 
 def room_of_header(path):
@@ -46,14 +80,17 @@ def room_of_file(relative):
         return "tools"
     if parts[0] != "src" or len(parts) < 3:
         return None
-    if parts[1] == "bookmarks" and parts[2] == "store":
-        return "bookmarks/store"
+    if parts[1] == "bookmarks" and parts[2] in ("store", "session"):
+        return "bookmarks/" + parts[2]
     return parts[1]
 
 
 def allowed(source_room, header_room):
     if header_room is None or header_room == source_room:
         return True
+    # Below the windows only rooms below the windows (and the platform's seams).
+    if source_room in CORE_ONLY and header_room not in CORE_ONLY | {"platform"}:
+        return False
     if source_room in OUTSIDE:
         return header_room in OUTSIDE[source_room]
     if header_room == "installer":
@@ -63,6 +100,7 @@ def allowed(source_room, header_room):
 
 def violations(root):
     found = []
+    windows = window_headers()
     for top in ("src", "tools"):
         for folder, _, files in os.walk(os.path.join(root, top)):
             for name in sorted(files):
@@ -78,6 +116,9 @@ def violations(root):
                         m = INCLUDE.match(line)
                         if m and not allowed(source_room, room_of_header(m.group(1))):
                             found.append(f"{relative}:{number}: {source_room} includes {m.group(1)}")
+                        s = SYSTEM_INCLUDE.match(line)
+                        if s and source_room in CORE_ONLY and is_window_header(s.group(1), windows):
+                            found.append(f"{relative}:{number}: {source_room} (Qt Core only) includes <{s.group(1)}>")
     return found
 
 

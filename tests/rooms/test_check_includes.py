@@ -25,6 +25,24 @@ CASES = [
     ("tools/korrix-skin/main.cpp", "skin/TRecFile.h", False),
     ("tools/korrix-skin/main.cpp", "browser/TVPrincipal.h", True),
     ("src/browser/TVPrincipal.cpp", "manifest.h", False),            # a file of its own folder
+    ("src/bookmarks/session/TBookSession.cpp", "bookmarks/store/TBookmarkFolder.h", False),  # the store below
+    ("src/bookmarks/session/TBookSession.cpp", "bookmarks/TBook.h", True),   # the windows above the session
+    ("src/bookmarks/session/TBookSession.cpp", "skin/TRecFile.h", True),     # a window room beside the store
+    ("src/bookmarks/store/TBookmarkFolder.cpp", "bookmarks/session/TBookSession.h", True),
+    ("src/bookmarks/TBook.cpp", "bookmarks/session/TBookSession.h", False),
+    ("src/updates/TDownload.cpp", "bookmarks/session/TBookSession.h", False),
+]
+
+# (file, Qt header included with <>, refused): the rooms below the windows use Qt Core only.
+SYSTEM_CASES = [
+    ("src/bookmarks/session/TBookSession.cpp", "QObject", False),
+    ("src/bookmarks/session/TBookSession.cpp", "QtCore/QString", False),
+    ("src/bookmarks/session/TBookSession.cpp", "QWidget", True),
+    ("src/bookmarks/session/TBookSession.cpp", "QImage", True),
+    ("src/bookmarks/session/TBookSession.cpp", "QtWidgets/QDialog", True),
+    ("src/bookmarks/store/TBookmarkFolder.cpp", "QPixmap", True),
+    ("src/settings/Prefs.cpp", "QApplication", True),
+    ("src/bookmarks/TBook.cpp", "QWidget", False),                   # the windows may
 ]
 
 
@@ -40,6 +58,18 @@ class IncludeCheck(unittest.TestCase):
                 self.assertEqual(bool(found), refused, found)
                 if refused:
                     self.assertIn(source + ":3:", found[0])
+
+    def test_core_only_rooms(self):
+        for source, header, refused in SYSTEM_CASES:
+            with self.subTest(source=source, header=header), tempfile.TemporaryDirectory() as root:
+                path = os.path.join(root, source)
+                os.makedirs(os.path.dirname(path))
+                with open(path, "w") as f:
+                    f.write('#include "platform/debug.h"\n#include <%s>\n' % header)
+                found = check_includes.violations(root)
+                self.assertEqual(bool(found), refused, found)
+                if refused:
+                    self.assertIn(source + ":2:", found[0])
 
     def test_this_checkout(self):
         root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")

@@ -7,6 +7,7 @@
 #include "PrivateInstallation.h"
 #include "bookmarks/store/BookmarkFolders.h"
 #include "bookmarks/TBook.h"
+#include "bookmarks/session/TBookSession.h"
 #include "bookmarks/store/TBookmarkFolder.h"
 #include "browser/TVPrincipal.h"
 #include "platform/BrowserControl.h"
@@ -16,6 +17,7 @@
 #include "startup/KorrixMain.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -76,7 +78,7 @@ void TestBookmarksE2E::cleanupTestCase() {
 void TestBookmarksE2E::bookmarksButtonAddsThePageWithItsPicture() {
     TVPrincipal& w = *start_->VPrincipal;
     const QString bookmarks = install_->file("bookmarks");
-    const QString folder = start_->Book->CurrentFolder;
+    const QString folder = start_->Session->CurrentFolder();
     QVERIFY2(!folder.isEmpty(), "the demo installation ships bookmark folders");
     // The page is painted before it is captured: wait for its red to reach the screen.
     QTRY_VERIFY_WITH_TIMEOUT(IsRed(w.CurrentBrowser()->Capture().pixel(20, 40)), kWait);
@@ -93,16 +95,16 @@ void TestBookmarksE2E::bookmarksButtonAddsThePageWithItsPicture() {
         visited = true;
         watch.stop();
         shown = start_->Book->isModal() && start_->Book->isVisible();
-        Press(start_->Book->BAnadirG);
+        Press(start_->Book->findChild<skin::TRecImagen*>("BAnadirG"));
         QCoreApplication::processEvents();
         // The new line is selected and shows the page's picture.
         const int line = start_->Book->SelectedLine();
         lineText = line >= 0 ? start_->Book->BookmarkLines().value(line) : QString();
-        shownPicture = start_->Book->Imagen->pixmap().toImage();
+        shownPicture = start_->Book->findChild<QLabel*>("Imagen")->pixmap().toImage();
         const QString shots = qEnvironmentVariable("KORRIX_SHOTS_DIR");
         if (!shots.isEmpty() && QDir().mkpath(shots))
             start_->Book->grab().save(shots + "/bookmarks-window-belvane-1024.png");
-        Press(start_->Book->DBClose);
+        Press(start_->Book->findChild<skin::TRecImagen*>("DBClose"));
         if (start_->Book->isVisible()) {
             failure = "the close button left the window open";
             start_->Book->reject();
@@ -117,7 +119,7 @@ void TestBookmarksE2E::bookmarksButtonAddsThePageWithItsPicture() {
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QVERIFY(shown);
     QTRY_VERIFY_WITH_TIMEOUT(!start_->Book->isVisible(), kWait);
-    QVERIFY2(start_->Book->PageThumbnail.isEmpty(), "closing frees the page's picture");
+    QVERIFY2(start_->Book->PageThumbnail().isEmpty(), "closing frees the page's picture");
     QVERIFY(QGuiApplication::overrideCursor() == nullptr);
     QCOMPARE(lineText, QString("Pagina roja"));
     QVERIFY(!shownPicture.isNull());

@@ -2,8 +2,9 @@
 // Fixtures of the bookmark windows' tests: a main-window double, folders written record
 // by record (Deleted ones included), the skin the window draws from, and a way to drive
 // a modal dialog from inside its own event loop.
+#include "FakePictureTaker.h"
 #include "bookmarks/TBookHost.h"
-#include "bookmarks/TPagePictureTaker.h"
+#include "bookmarks/session/TPagePictureTaker.h"
 #include "bookmarks/store/TBookmarkRecord.h"
 
 #include <QByteArray>
@@ -19,36 +20,17 @@
 
 namespace book_tests {
 
-// A page-picture taker that takes nothing: it records what it is asked for and answers
-// when the test says so, as the real one does later from the event loop.
-class FakePictureTaker : public bookmarks::TPagePictureTaker {
-public:
-    QStringList asked;   // the addresses of every Take, in order
-    QList<int> timeouts; // their time-outs
-    QString current;     // the page being taken, "" when none
-    int cancels = 0;     // pages abandoned by Cancel
+// The control of window whose objectName is name (its control name), as a T; the test
+// program stops when there is none, so a renamed control cannot pass unnoticed.
+template <class T>
+T* Control(const QObject& window, const char* name) {
+    T* control = window.findChild<T*>(QString::fromLatin1(name));
+    if (!control) qFatal("%s has no control %s", qPrintable(window.objectName()), name);
+    return control;
+}
 
-    void Take(const QString& address, int timeoutMs) override {
-        asked << address;
-        timeouts << timeoutMs;
-        current = address;
-    }
-    void Cancel() override {
-        if (!current.isEmpty()) ++cancels;
-        current.clear();
-    }
-    // The page being taken gives jpeg / fails.
-    void Answer(const QByteArray& jpeg) {
-        const QString address = current;
-        current.clear();
-        emit Taken(address, jpeg);
-    }
-    void Fail() {
-        const QString address = current;
-        current.clear();
-        emit Failed(address);
-    }
-};
+// The page-picture taker double (tests/helpers).
+using FakePictureTaker = testing_helpers::FakePictureTaker;
 
 // Records every call of the bookmark windows to the main window.
 class FakeBookHost : public bookmarks::TBookHost {

@@ -69,13 +69,15 @@ class BookTest : public QObject {
     std::unique_ptr<testing_helpers::TempDir> tmp_;
     std::unique_ptr<MessageBoxRecorder> boxes_;
     std::unique_ptr<skin::TRecFile> recursos_;
+    std::unique_ptr<TBookSession> session_;
     std::unique_ptr<TBook> book_;
     FakeBookHost host_;
 
     QString Dir() const { return host_.dir; }
 
     TBook& Make() {
-        book_ = std::make_unique<TBook>(&host_, recursos_.get());
+        session_ = std::make_unique<TBookSession>(host_.dir, host_.prefs);
+        book_ = std::make_unique<TBook>(session_.get(), &host_, recursos_.get());
         return *book_;
     }
     TBook& Show(const QByteArray& thumbnail = Thumbnail(kRed)) {
@@ -85,12 +87,12 @@ class BookTest : public QObject {
         return *book_;
     }
     QStringList Lines() const { return book_->BookmarkLines(); }
-    QString ListaLine() const { return book_->Lista->currentItem() ? book_->Lista->currentItem()->text(0) : QString(); }
-    int Line() const { return book_->Browse->currentRow(); }
-    void Select(int line) { book_->Browse->setCurrentRow(line); }
-    QImage Shown() const { return book_->Imagen->pixmap().toImage(); }
+    QString ListaLine() const { return Control<TFolderList>(*book_, "Lista")->currentItem() ? Control<TFolderList>(*book_, "Lista")->currentItem()->text(0) : QString(); }
+    int Line() const { return Control<TCheckList>(*book_, "Browse")->currentRow(); }
+    void Select(int line) { Control<TCheckList>(*book_, "Browse")->setCurrentRow(line); }
+    QImage Shown() const { return Control<QLabel>(*book_, "Imagen")->pixmap().toImage(); }
     void Click(QTreeWidgetItem* item) {
-        QTest::mouseClick(book_->Lista->viewport(), Qt::LeftButton, {}, book_->Lista->visualItemRect(item).center());
+        QTest::mouseClick(Control<TFolderList>(*book_, "Lista")->viewport(), Qt::LeftButton, {}, Control<TFolderList>(*book_, "Lista")->visualItemRect(item).center());
     }
 
 private slots:
@@ -114,6 +116,7 @@ private slots:
     }
     void cleanup() {
         book_.reset();
+        session_.reset();
         recursos_.reset();
         boxes_.reset();
         QVERIFY(QApplication::overrideCursor() == nullptr);
@@ -126,40 +129,40 @@ private slots:
         MakeFolder(Dir(), "Alfa", {{"A", "http://a.test/"}});
         TBook& b = Make();
         QVERIFY(!b.isVisible());
-        QCOMPARE(b.CurrentFolder, QString("Alfa"));
+        QCOMPARE(b.Session().CurrentFolder(), QString("Alfa"));
         QCOMPARE(ListaLine(), QString("Alfa"));
-        QVERIFY(!b.Folder.IsOpen());
-        QCOMPARE(b.Lista->columnCount(), 2);
-        QVERIFY(b.Lista->isHeaderHidden());
+        QVERIFY(!b.Session().Folder().IsOpen());
+        QCOMPARE(Control<TFolderList>(b, "Lista")->columnCount(), 2);
+        QVERIFY(Control<TFolderList>(b, "Lista")->isHeaderHidden());
         QVERIFY(b.windowFlags() & Qt::FramelessWindowHint);
-        for (QWidget* hidden : {static_cast<QWidget*>(b.chkActBook), static_cast<QWidget*>(b.lblIniciar),
-                                static_cast<QWidget*>(b.btnDescargar), static_cast<QWidget*>(b.btnActualizar),
-                                static_cast<QWidget*>(b.buscar)}) {
+        for (QWidget* hidden : {static_cast<QWidget*>(Control<QCheckBox>(b, "chkActBook")), static_cast<QWidget*>(Control<QLabel>(b, "lblIniciar")),
+                                static_cast<QWidget*>(Control<QToolButton>(b, "btnDescargar")), static_cast<QWidget*>(Control<QToolButton>(b, "btnActualizar")),
+                                static_cast<QWidget*>(Control<QLineEdit>(b, "buscar"))}) {
             QVERIFY2(hidden->isHidden(), qPrintable(hidden->objectName()));
         }
-        QCOMPARE(b.buscar->text(), QString("buscar"));
-        QCOMPARE(b.lblIniciar->text(), QString("Actualizar automáticamente al iniciar"));
-        QCOMPARE(b.Panel2->geometry(), QRect(232, 5, 260, 158));
-        QCOMPARE(b.Imagen->geometry(), QRect(1, 1, 258, 156));
-        QCOMPARE(b.Memo->geometry(), QRect(9, 97, 215, 67));
-        QCOMPARE(b.Memo->focusPolicy(), Qt::ClickFocus);
-        QCOMPARE(b.Panel1->geometry(), QRect(9, 201, 484, 118));
-        QCOMPARE(b.Image1->geometry(), QRect(17, 45, 180, 24));
-        QCOMPARE(b.Splitter1->handleWidth(), 3);
+        QCOMPARE(Control<QLineEdit>(b, "buscar")->text(), QString("buscar"));
+        QCOMPARE(Control<QLabel>(b, "lblIniciar")->text(), QString("Actualizar automáticamente al iniciar"));
+        QCOMPARE(Control<QFrame>(b, "Panel2")->geometry(), QRect(232, 5, 260, 158));
+        QCOMPARE(Control<QLabel>(b, "Imagen")->geometry(), QRect(1, 1, 258, 156));
+        QCOMPARE(Control<QPlainTextEdit>(b, "Memo")->geometry(), QRect(9, 97, 215, 67));
+        QCOMPARE(Control<QPlainTextEdit>(b, "Memo")->focusPolicy(), Qt::ClickFocus);
+        QCOMPARE(Control<QWidget>(b, "Panel1")->geometry(), QRect(9, 201, 484, 118));
+        QCOMPARE(Control<QWidget>(b, "Image1")->geometry(), QRect(17, 45, 180, 24));
+        QCOMPARE(Control<QSplitter>(b, "Splitter1")->handleWidth(), 3);
         const struct {
             skin::TRecImagen* button;
             const char* hint;
-        } hints[] = {{b.DBClose, "Cerrar Graphic Bookmarks"},   {b.Bgrabar, "Grabar Anotaciones"},
-                     {b.BAnadirG, "Añadir Graphic Bookmark"},   {b.BEliminarG, "Eliminar Graphic Bookmark"},
-                     {b.BModificarG, "Modificar Graphic Bookmark"}, {b.BAnadirC, "Añadir Carpeta"},
-                     {b.BEliminarC, "Eliminar Carpeta"},       {b.BModificarC, "Modificar Carpeta"}};
+        } hints[] = {{Control<skin::TRecImagen>(b, "DBClose"), "Cerrar Graphic Bookmarks"},   {Control<skin::TRecImagen>(b, "Bgrabar"), "Grabar Anotaciones"},
+                     {Control<skin::TRecImagen>(b, "BAnadirG"), "Añadir Graphic Bookmark"},   {Control<skin::TRecImagen>(b, "BEliminarG"), "Eliminar Graphic Bookmark"},
+                     {Control<skin::TRecImagen>(b, "BModificarG"), "Modificar Graphic Bookmark"}, {Control<skin::TRecImagen>(b, "BAnadirC"), "Añadir Carpeta"},
+                     {Control<skin::TRecImagen>(b, "BEliminarC"), "Eliminar Carpeta"},       {Control<skin::TRecImagen>(b, "BModificarC"), "Modificar Carpeta"}};
         for (const auto& h : hints) {
             QCOMPARE(h.button->Hint(), QString::fromUtf8(h.hint));
             QVERIFY(h.button->Picture(skin::sNormal).has_value());
             QCOMPARE(h.button->size(), h.button->Picture(skin::sNormal)->size());
         }
-        QVERIFY(!b.Bgrabar->Picture(skin::sDisabled).has_value()); // "NOEXISTE"
-        QCOMPARE(b.Fondo->IDisabledGraphic(), std::string("VBOOKMARK"));
+        QVERIFY(!Control<skin::TRecImagen>(b, "Bgrabar")->Picture(skin::sDisabled).has_value()); // "NOEXISTE"
+        QCOMPARE(Control<skin::TRecImagen>(b, "Fondo")->IDisabledGraphic(), std::string("VBOOKMARK"));
     }
 
     void menus() {
@@ -169,14 +172,14 @@ private slots:
             for (QAction* a : m->actions()) t << (a->isSeparator() ? QString("-") : a->text());
             return t;
         };
-        QCOMPARE(texts(b.PopupMenu1), Q({"Añadir Carpeta", "Eliminar Carpeta", "Cambiar Nombre", "-",
+        QCOMPARE(texts(Control<QMenu>(b, "PopupMenu1")), Q({"Añadir Carpeta", "Eliminar Carpeta", "Cambiar Nombre", "-",
                                           "Importar favoritos...", "Exportar favoritos..."}));
-        QCOMPARE(texts(b.PopupMenu2).mid(0, 6), Q({"Añadir Graphic Bookmark", "Eliminar Graphic Bookmark",
+        QCOMPARE(texts(Control<QMenu>(b, "PopupMenu2")).mid(0, 6), Q({"Añadir Graphic Bookmark", "Eliminar Graphic Bookmark",
                                                    "Modificar descripción", "-", "Abrir", "Abrir en nueva carpeta"}));
-        QCOMPARE(texts(b.PopupMenu2).mid(6), Q({"-", "Actualizar imagen", "Actualizar imágenes de la carpeta", "-",
+        QCOMPARE(texts(Control<QMenu>(b, "PopupMenu2")).mid(6), Q({"-", "Actualizar imagen", "Actualizar imágenes de la carpeta", "-",
                                                  "Buscar en todas las carpetas"}));
-        QCOMPARE(texts(b.PopCopia), Q({"Copiar", "Mover", "-", "Cancelar"}));
-        QCOMPARE(b.PopCopia->defaultAction(), b.PopCopiaCopiar);
+        QCOMPARE(texts(Control<QMenu>(b, "PopCopia")), Q({"Copiar", "Mover", "-", "Cancelar"}));
+        QCOMPARE(Control<QMenu>(b, "PopCopia")->defaultAction(), Control<QAction>(b, "PopCopiaCopiar"));
     }
 
     // The refresh entries are there to use only when the main window lends a taker, and
@@ -187,14 +190,14 @@ private slots:
         for (bool lent : {false, true}) {
             host_.taker = lent ? &taker : nullptr;
             TBook& b = Show();
-            emit b.PopupMenu2->aboutToShow();
-            QCOMPARE(b.ActActualizarImagen->isEnabled(), lent);
-            QCOMPARE(b.ActActualizarImagenes->isEnabled(), lent);
-            b.ActActualizarImagen->trigger();
+            emit Control<QMenu>(b, "PopupMenu2")->aboutToShow();
+            QCOMPARE(Control<QAction>(b, "ActActualizarImagen")->isEnabled(), lent);
+            QCOMPARE(Control<QAction>(b, "ActActualizarImagenes")->isEnabled(), lent);
+            Control<QAction>(b, "ActActualizarImagen")->trigger();
             QCOMPARE(b.Refreshing(), lent);
-            emit b.PopupMenu2->aboutToShow();
-            QVERIFY(!b.ActActualizarImagen->isEnabled());
-            QVERIFY(!b.ActActualizarImagenes->isEnabled());
+            emit Control<QMenu>(b, "PopupMenu2")->aboutToShow();
+            QVERIFY(!Control<QAction>(b, "ActActualizarImagen")->isEnabled());
+            QVERIFY(!Control<QAction>(b, "ActActualizarImagenes")->isEnabled());
             b.DBCloseClick();
         }
         QCOMPARE(taker.asked, Q({"http://a.test/"}));
@@ -232,19 +235,19 @@ private slots:
         host_.location = location;
         TBook& b = Show();
         QVERIFY(b.isVisible());
-        QCOMPARE(b.CurrentFolder, folder);
+        QCOMPARE(b.Session().CurrentFolder(), folder);
         QCOMPARE(ListaLine(), folder);
-        QVERIFY(b.Folder.IsOpen());
-        QCOMPARE(b.Folder.Name(), folder);
-        QCOMPARE(b.Browse->currentItem()->text(), line);
-        QCOMPARE(b.Memo->toPlainText(), notes);
+        QVERIFY(b.Session().Folder().IsOpen());
+        QCOMPARE(b.Session().Folder().Name(), folder);
+        QCOMPARE(Control<TCheckList>(b, "Browse")->currentItem()->text(), line);
+        QCOMPARE(Control<QPlainTextEdit>(b, "Memo")->toPlainText(), notes);
         if (picture.isValid()) {
             QVERIFY(Near(Shown().pixel(10, 10), picture));
         } else {
-            QVERIFY(b.Imagen->pixmap().isNull());
+            QVERIFY(Control<QLabel>(b, "Imagen")->pixmap().isNull());
         }
         QVERIFY(!host_.locked);
-        QVERIFY(b.Browse->toolTip().startsWith("http://") || b.Browse->toolTip().startsWith("file://"));
+        QVERIFY(Control<TCheckList>(b, "Browse")->toolTip().startsWith("http://") || Control<TCheckList>(b, "Browse")->toolTip().startsWith("file://"));
     }
 
     void showingTakesTheBackgroundsSizeAndTheUpdateKey_data() {
@@ -265,19 +268,19 @@ private slots:
         recursos_->SetActive(true);
         TBook& b = Show();
         QCOMPARE(b.size(), QSize(420, 300));
-        QCOMPARE(b.chkActBook->isChecked(), ticked);
-        QCOMPARE(b.lblIniciar->palette().color(QPalette::WindowText), host_.statusText);
+        QCOMPARE(Control<QCheckBox>(b, "chkActBook")->isChecked(), ticked);
+        QCOMPARE(Control<QLabel>(b, "lblIniciar")->palette().color(QPalette::WindowText), host_.statusText);
         // The check box writes the key.
-        b.chkActBook->click();
+        Control<QCheckBox>(b, "chkActBook")->click();
         QCOMPARE(platform::IniRead(host_.prefs, "Korrix", "Actualizar").value_or(""), std::string(ticked ? "NO" : "SI"));
     }
 
     void shippedSkin() {
         if (ShippedSkin().isEmpty()) QSKIP("the build has not laid out the shipped skin");
         TBook& b = Show();
-        QVERIFY(b.Fondo->width() > 0);
-        QCOMPARE(b.size(), b.Fondo->size());
-        for (auto* button : {b.DBClose, b.BAnadirG, b.BAnadirC}) QVERIFY(button->Picture(skin::sNormal).has_value());
+        QVERIFY(Control<skin::TRecImagen>(b, "Fondo")->width() > 0);
+        QCOMPARE(b.size(), Control<skin::TRecImagen>(b, "Fondo")->size());
+        for (auto* button : {Control<skin::TRecImagen>(b, "DBClose"), Control<skin::TRecImagen>(b, "BAnadirG"), Control<skin::TRecImagen>(b, "BAnadirC")}) QVERIFY(button->Picture(skin::sNormal).has_value());
     }
 
     void applyingASkinKeepsTheDisabledPictures() {
@@ -293,10 +296,10 @@ private slots:
         recursos_->SetActive(true);
         b.ApplySkinPictures();
         QCOMPARE(b.size(), QSize(480, 320));
-        QVERIFY(Near(b.Fondo->Shown().pixel(5, 5), kBlue));
-        QVERIFY(Near(b.DBClose->Picture(skin::sNormal)->pixel(5, 5), kGreen));
-        QVERIFY(Near(b.DBClose->Picture(skin::sDown)->pixel(5, 5), kGreen));
-        QVERIFY(Near(b.DBClose->Picture(skin::sDisabled)->pixel(5, 5), kRed));
+        QVERIFY(Near(Control<skin::TRecImagen>(b, "Fondo")->Shown().pixel(5, 5), kBlue));
+        QVERIFY(Near(Control<skin::TRecImagen>(b, "DBClose")->Picture(skin::sNormal)->pixel(5, 5), kGreen));
+        QVERIFY(Near(Control<skin::TRecImagen>(b, "DBClose")->Picture(skin::sDown)->pixel(5, 5), kGreen));
+        QVERIFY(Near(Control<skin::TRecImagen>(b, "DBClose")->Picture(skin::sDisabled)->pixel(5, 5), kRed));
     }
 
     void showingReopensTheFolderShownLast() {
@@ -304,20 +307,20 @@ private slots:
         MakeFolder(Dir(), "Beta", {{"Dos", "http://dos.test/"}, {"Tres", "http://tres.test/"}});
         host_.location = "http://tres.test/";
         TBook& b = Show();
-        QCOMPARE(b.CurrentFolder, QString("Beta"));
+        QCOMPARE(b.Session().CurrentFolder(), QString("Beta"));
         QCOMPARE(Line(), 1);
         b.DBCloseClick();
-        QVERIFY(!b.Folder.IsOpen());
+        QVERIFY(!b.Session().Folder().IsOpen());
         host_.location = "http://nada.test/";
         Show();
-        QCOMPARE(b.CurrentFolder, QString("Beta"));
+        QCOMPARE(b.Session().CurrentFolder(), QString("Beta"));
         QCOMPARE(ListaLine(), QString("Beta"));
         QCOMPARE(Line(), 0);
         // The folder shown last has gone meanwhile: the first folder.
         b.DBCloseClick();
         DeleteFolder(Dir(), "Beta");
         Show();
-        QCOMPARE(b.CurrentFolder, QString("Alfa"));
+        QCOMPARE(b.Session().CurrentFolder(), QString("Alfa"));
         QVERIFY(!QFile::exists(Dir() + "/Beta.dbb"));
     }
 
@@ -330,8 +333,8 @@ private slots:
         f.close();
         TBook& b = Show();
         QCOMPARE(b.FolderNames(), Q({"Alfa", "año", "azul", "beta", "Zeta"}));
-        for (int i = 0; i < b.Lista->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* item = b.Lista->topLevelItem(i);
+        for (int i = 0; i < Control<TFolderList>(b, "Lista")->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = Control<TFolderList>(b, "Lista")->topLevelItem(i);
             const int image = item->text(0) == "azul" ? kFolderImage : kRecentFolderImage;
             QCOMPARE(item->data(0, Qt::UserRole).toInt(), image);
             const QImage icon = item->icon(0).pixmap(16, 16).toImage();
@@ -343,9 +346,9 @@ private slots:
     void splitterGivesTheNamesTheListsWidth() {
         MakeFolder(Dir(), "Una carpeta de nombre largo", {});
         TBook& b = Show();
-        b.Splitter1->setSizes({250, 231});
-        emit b.Splitter1->splitterMoved(250, 1);
-        QCOMPARE(b.Lista->columnWidth(0), b.Lista->viewport()->width());
+        Control<QSplitter>(b, "Splitter1")->setSizes({250, 231});
+        emit Control<QSplitter>(b, "Splitter1")->splitterMoved(250, 1);
+        QCOMPARE(Control<TFolderList>(b, "Lista")->columnWidth(0), Control<TFolderList>(b, "Lista")->viewport()->width());
     }
 
     void changingFolder() {
@@ -353,21 +356,21 @@ private slots:
         MakeFolder(Dir(), "Beta", {{"X", "http://x.test/", true}, {"Dos", "http://dos.test/", false, false, "d"}});
         TBook& b = Show();
         Click(b.FolderItem("Beta"));
-        QCOMPARE(b.CurrentFolder, QString("Beta"));
-        QCOMPARE(b.Folder.Name(), QString("Beta"));
+        QCOMPARE(b.Session().CurrentFolder(), QString("Beta"));
+        QCOMPARE(b.Session().Folder().Name(), QString("Beta"));
         QCOMPARE(Lines(), Q({"Dos"}));
-        QCOMPARE(b.Memo->toPlainText(), QString("d"));
+        QCOMPARE(Control<QPlainTextEdit>(b, "Memo")->toPlainText(), QString("d"));
         QCOMPARE(b.toolTip(), QString("Beta"));
     }
 
     void aBookmarkWithoutPictureAfterOneWithIt() {
         MakeFolder(Dir(), "Alfa", {{"Con", "http://con.test/", false, false, "n", kGreen}, {"Sin", "http://sin.test/"}});
         TBook& b = Show();
-        QVERIFY(!b.Imagen->pixmap().isNull());
+        QVERIFY(!Control<QLabel>(b, "Imagen")->pixmap().isNull());
         Select(1);
-        QVERIFY(b.Imagen->pixmap().isNull());
-        QVERIFY(b.Memo->toPlainText().isEmpty());
-        QCOMPARE(b.Browse->toolTip(), QString("http://sin.test/"));
+        QVERIFY(Control<QLabel>(b, "Imagen")->pixmap().isNull());
+        QVERIFY(Control<QPlainTextEdit>(b, "Memo")->toPlainText().isEmpty());
+        QCOMPARE(Control<TCheckList>(b, "Browse")->toolTip(), QString("http://sin.test/"));
     }
 
     void damagedThumbnailShowsNone() {
@@ -380,8 +383,8 @@ private slots:
             f.WriteRecord(0, r);
         }
         TBook& b = Show();
-        QVERIFY(b.Imagen->pixmap().isNull());
-        QCOMPARE(b.Memo->toPlainText(), QString("notas"));
+        QVERIFY(Control<QLabel>(b, "Imagen")->pixmap().isNull());
+        QCOMPARE(Control<QPlainTextEdit>(b, "Memo")->toPlainText(), QString("notas"));
     }
 
     // --- bookmark commands ------------------------------------------------------------
@@ -422,7 +425,7 @@ private slots:
         host_.caption = caption;
         b.BAnadirGClick();
         QCOMPARE(Q(Descriptions(Dir(), "Alfa")), descriptions);
-        QCOMPARE(b.Browse->currentItem()->text(), selected);
+        QCOMPARE(Control<TCheckList>(b, "Browse")->currentItem()->text(), selected);
         QCOMPARE(QString::fromStdString(Counter(host_.prefs)), counter);
         QVERIFY(!host_.locked);
         if (counter == "3") return;
@@ -459,7 +462,7 @@ private slots:
     void aFailingCommandRestoresLockAndCursor() {
         MakeFolder(Dir(), "Alfa", {{"Uno", "http://uno.test/"}});
         TBook& b = Show();
-        b.CurrentFolder = "no/such";
+        session_->SetCurrentFolder("no/such");
         const long dropped = platform::KorrixApplication::DroppedErrors();
         b.BAnadirGClick();
         QVERIFY(platform::KorrixApplication::DroppedErrors() > dropped);
@@ -511,12 +514,12 @@ private slots:
     void deletingTheOnlyBookmark() {
         MakeFolder(Dir(), "Alfa", {{"Solo", "s", false, false, "notas", kGreen}});
         TBook& b = Show();
-        QVERIFY(!b.Imagen->pixmap().isNull());
+        QVERIFY(!Control<QLabel>(b, "Imagen")->pixmap().isNull());
         b.BEliminarGClick();
         QVERIFY(Records(Dir(), "Alfa").empty());
-        QCOMPARE(b.Browse->count(), 0);
-        QVERIFY(b.Imagen->pixmap().isNull());
-        QVERIFY(b.Memo->toPlainText().isEmpty());
+        QCOMPARE(Control<TCheckList>(b, "Browse")->count(), 0);
+        QVERIFY(Control<QLabel>(b, "Imagen")->pixmap().isNull());
+        QVERIFY(Control<QPlainTextEdit>(b, "Memo")->toPlainText().isEmpty());
         // Nothing more to delete: no question.
         b.BEliminarGClick();
         QCOMPARE(boxes_->boxes.size(), size_t(1));
@@ -559,7 +562,7 @@ private slots:
         b.BModificarGClick();
         QCOMPARE(antnom, old);
         QCOMPARE(Q(Descriptions(Dir(), "Alfa")), file);
-        QCOMPARE(b.Browse->currentItem()->text(), selected);
+        QCOMPARE(Control<TCheckList>(b, "Browse")->currentItem()->text(), selected);
         if (message.isEmpty()) {
             QVERIFY(boxes_->boxes.empty());
         } else {
@@ -600,7 +603,7 @@ private slots:
         const qint64 blobBefore = QFileInfo(Dir() + "/Alfa.mbb").size();
         TBook& b = Show();
         QCOMPARE(b.RecordOfLine(0), 1);
-        b.Memo->setPlainText(memo);
+        Control<QPlainTextEdit>(b, "Memo")->setPlainText(memo);
         b.BgrabarClick();
         const auto after = Records(Dir(), "Alfa");
         QCOMPARE(after[0], before[0]);
@@ -623,22 +626,22 @@ private slots:
         if (where == 2) QCOMPARE(qint64(r.NotesOffset), blobBefore);
         QCOMPARE(r.PictureOffset, before[1].PictureOffset);
         // Shown again, the memo holds what was saved.
-        b.Memo->clear();
+        Control<QPlainTextEdit>(b, "Memo")->clear();
         b.FillBookmarks(1);
-        QCOMPARE(b.Memo->toPlainText(), memo);
+        QCOMPARE(Control<QPlainTextEdit>(b, "Memo")->toPlainText(), memo);
     }
 
     void checking() {
         MakeFolder(Dir(), "Alfa", {{"A", "a"}, {"X", "x", true}, {"B", "b"}});
         TBook& b = Show();
         const auto before = Records(Dir(), "Alfa");
-        b.Browse->item(1)->setCheckState(Qt::Checked);
+        Control<TCheckList>(b, "Browse")->item(1)->setCheckState(Qt::Checked);
         QCOMPARE(Line(), 1);
         auto after = Records(Dir(), "Alfa");
         QVERIFY(after[2].IsChecked());
         QCOMPARE(after[0], before[0]);
         QCOMPARE(after[1], before[1]);
-        b.Browse->item(1)->setCheckState(Qt::Unchecked);
+        Control<TCheckList>(b, "Browse")->item(1)->setCheckState(Qt::Unchecked);
         QCOMPARE(Records(Dir(), "Alfa")[2], before[2]);
     }
 
@@ -661,28 +664,28 @@ private slots:
         MakeFolder(Dir(), "Alfa", {{"A", "http://a.test/"}, {"X", "http://x.test/", true}, {"B", "http://b.test/"}});
         TBook& b = Show();
         Select(1);
-        QVERIFY(!b.PageThumbnail.isEmpty());
+        QVERIFY(!b.PageThumbnail().isEmpty());
         if (how == "enter") {
-            QTest::keyClick(b.Browse, Qt::Key_Return);
+            QTest::keyClick(Control<TCheckList>(b, "Browse"), Qt::Key_Return);
         } else if (how == "dblclick") {
-            b.Browse->itemDoubleClicked(b.Browse->item(1));
+            Control<TCheckList>(b, "Browse")->itemDoubleClicked(Control<TCheckList>(b, "Browse")->item(1));
         } else if (how == "imagen") {
-            QTest::mouseDClick(b.Imagen, Qt::LeftButton);
+            QTest::mouseDClick(Control<QLabel>(b, "Imagen"), Qt::LeftButton);
         } else if (how == "Image1") {
-            QTest::mouseClick(b.Image1, Qt::LeftButton);
+            QTest::mouseClick(Control<QWidget>(b, "Image1"), Qt::LeftButton);
         } else if (how == "Descargar") {
-            b.btnDescargar->click();
+            Control<QToolButton>(b, "btnDescargar")->click();
         } else if (how == "DBClose") {
             b.DBCloseClick();
         } else {
-            for (QAction* a : b.PopupMenu2->actions()) {
+            for (QAction* a : Control<QMenu>(b, "PopupMenu2")->actions()) {
                 if (a->text() == how) a->trigger();
             }
         }
         QCOMPARE(host_.calls, calls);
         QVERIFY(!b.isVisible());
-        QVERIFY(!b.Folder.IsOpen());
-        QVERIFY(b.PageThumbnail.isEmpty());
+        QVERIFY(!b.Session().Folder().IsOpen());
+        QVERIFY(b.PageThumbnail().isEmpty());
     }
 
     void openingFailsWhenThereIsNoTab() {
@@ -691,21 +694,21 @@ private slots:
         host_.failNavigate = true;
         b.Abrir();
         QVERIFY(b.isVisible());
-        QVERIFY(b.Folder.IsOpen());
+        QVERIFY(b.Session().Folder().IsOpen());
     }
 
     void updateButton() {
         TBook& b = Show();
-        b.btnActualizar->click();
+        Control<QToolButton>(b, "btnActualizar")->click();
         QCOMPARE(host_.calls, Q({"StartBookmarkUpdate"}));
         QVERIFY(b.isVisible());
     }
 
     void noFoldersAtAll() {
         TBook& b = Show();
-        QCOMPARE(b.Lista->topLevelItemCount(), 0);
-        QCOMPARE(b.Browse->count(), 0);
-        QVERIFY(b.CurrentFolder.isEmpty());
+        QCOMPARE(Control<TFolderList>(b, "Lista")->topLevelItemCount(), 0);
+        QCOMPARE(Control<TCheckList>(b, "Browse")->count(), 0);
+        QVERIFY(b.Session().CurrentFolder().isEmpty());
         bool dialogShown = false;
         WhenShown(b.VCModLink(), [&](QDialog*) { dialogShown = true; });
         WhenShown(b.VCMod(), [&](QDialog*) { dialogShown = true; });
@@ -731,8 +734,8 @@ private slots:
         });
         b.BAnadirCClick();
         QCOMPARE(b.FolderNames(), Q({"Nueva"}));
-        QCOMPARE(b.CurrentFolder, QString("Nueva"));
-        QVERIFY(b.Folder.IsOpen());
+        QCOMPARE(b.Session().CurrentFolder(), QString("Nueva"));
+        QVERIFY(b.Session().Folder().IsOpen());
     }
 
     // --- folder commands --------------------------------------------------------------
@@ -747,10 +750,10 @@ private slots:
         });
         b.BAnadirCClick();
         QCOMPARE(b.FolderNames(), Q({"Alfa", "Beta"}));
-        QCOMPARE(b.CurrentFolder, QString("Alfa"));
+        QCOMPARE(b.Session().CurrentFolder(), QString("Alfa"));
         QCOMPARE(ListaLine(), QString("Alfa"));
         QCOMPARE(b.FolderItem("Alfa")->data(0, Qt::UserRole).toInt(), kRecentFolderImage);
-        QCOMPARE(b.Browse->count(), 0);
+        QCOMPARE(Control<TCheckList>(b, "Browse")->count(), 0);
         QVERIFY(QFileInfo(Dir() + "/Alfa.dbb").exists());
         QVERIFY(QFileInfo(Dir() + "/Alfa.mbb").exists());
         // The folder list still follows the user: back to Beta.
@@ -802,15 +805,15 @@ private slots:
         QStringList files = QDir(Dir()).entryList({"*.dbb"}, QDir::Files, QDir::Name);
         for (QString& f : files) f.chop(4);
         QCOMPARE(files, left);
-        QCOMPARE(b.CurrentFolder, shown);
+        QCOMPARE(b.Session().CurrentFolder(), shown);
         QCOMPARE(ListaLine(), shown);
-        QCOMPARE(b.Folder.Name(), shown);
+        QCOMPARE(b.Session().Folder().Name(), shown);
         QCOMPARE(Lines().size(), 1);
         QVERIFY(!host_.locked);
         // The folder-change handling is attached again.
         const QString other = shown == "Gamma" ? "Alfa" : "Gamma";
         Click(b.FolderItem(other));
-        QCOMPARE(b.CurrentFolder, other);
+        QCOMPARE(b.Session().CurrentFolder(), other);
     }
 
     void protectedFoldersInOtherCapitals_data() {
@@ -826,7 +829,7 @@ private slots:
         QFETCH(bool, rename);
         MakeFolder(Dir(), name, {{"S", "s"}});
         TBook& b = Show();
-        QCOMPARE(b.CurrentFolder, name);
+        QCOMPARE(b.Session().CurrentFolder(), name);
         bool dialogShown = false;
         WhenShown(b.VCMod(), [&](QDialog*) { dialogShown = true; });
         if (rename) {
@@ -848,10 +851,10 @@ private slots:
         MakeFolder(Dir(), "Solo", {{"A", "a"}});
         TBook& b = Show();
         b.BEliminarCClick();
-        QCOMPARE(b.Lista->topLevelItemCount(), 0);
-        QVERIFY(b.CurrentFolder.isEmpty());
-        QCOMPARE(b.Browse->count(), 0);
-        QVERIFY(!b.Folder.IsOpen());
+        QCOMPARE(Control<TFolderList>(b, "Lista")->topLevelItemCount(), 0);
+        QVERIFY(b.Session().CurrentFolder().isEmpty());
+        QCOMPARE(Control<TCheckList>(b, "Browse")->count(), 0);
+        QVERIFY(!b.Session().Folder().IsOpen());
         QVERIFY(!host_.locked);
         QVERIFY(QDir(Dir()).entryList(QDir::Files).isEmpty());
         b.BAnadirGClick();
@@ -896,7 +899,7 @@ private slots:
         });
         b.BModificarCClick();
         QCOMPARE(b.FolderNames(), folders);
-        QCOMPARE(b.CurrentFolder, shown);
+        QCOMPARE(b.Session().CurrentFolder(), shown);
         QCOMPARE(ListaLine(), shown);
         QCOMPARE(Lines(), Q({"B1", "B2"}));
         if (message.isEmpty()) {
@@ -945,25 +948,25 @@ private slots:
         MakeFolder(Dir(), "Beta", {{"Otro", "http://b.test/"}});
         MakeFolder(Dir(), "Gamma", {{"G", "http://g.test/"}});
         TBook& b = Show();
-        QCOMPARE(b.CurrentFolder, QString("Alfa"));
+        QCOMPARE(b.Session().CurrentFolder(), QString("Alfa"));
         Select(line);
-        std::unique_ptr<QMimeData> data(b.Browse->DragData(line));
-        const QPoint at = b.Lista->visualItemRect(b.FolderItem(target)).center();
+        std::unique_ptr<QMimeData> data(Control<TCheckList>(b, "Browse")->DragData(line));
+        const QPoint at = Control<TFolderList>(b, "Lista")->visualItemRect(b.FolderItem(target)).center();
         QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(b.Lista->viewport(), &enter);
+        QCoreApplication::sendEvent(Control<TFolderList>(b, "Lista")->viewport(), &enter);
         QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(b.Lista->viewport(), &move);
+        QCoreApplication::sendEvent(Control<TFolderList>(b, "Lista")->viewport(), &move);
         QVERIFY(move.isAccepted());
         QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(b.Lista->viewport(), &drop);
-        QVERIFY(b.PopCopia->isVisible());
-        QCOMPARE(b.PopCopia->pos().x(), b.Lista->mapToGlobal(QPoint(0, 0)).x());
-        (copy ? b.PopCopiaCopiar : b.PopCopiaMover)->trigger();
-        b.PopCopia->hide();
+        QCoreApplication::sendEvent(Control<TFolderList>(b, "Lista")->viewport(), &drop);
+        QVERIFY(Control<QMenu>(b, "PopCopia")->isVisible());
+        QCOMPARE(Control<QMenu>(b, "PopCopia")->pos().x(), Control<TFolderList>(b, "Lista")->mapToGlobal(QPoint(0, 0)).x());
+        (copy ? Control<QAction>(b, "PopCopiaCopiar") : Control<QAction>(b, "PopCopiaMover"))->trigger();
+        Control<QMenu>(b, "PopCopia")->hide();
         QCOMPARE(Q(Descriptions(Dir(), "Alfa")), source);
         QCOMPARE(Q(Descriptions(Dir(), target)), targetAfter);
-        QCOMPARE(b.CurrentFolder, QString("Alfa"));
-        QCOMPARE(b.Folder.Name(), QString("Alfa"));
+        QCOMPARE(b.Session().CurrentFolder(), QString("Alfa"));
+        QCOMPARE(b.Session().Folder().Name(), QString("Alfa"));
         QCOMPARE(Line(), selected);
         QCOMPARE(QString::fromStdString(Counter(host_.prefs)), QString("3"));
         if (!message.isEmpty()) {
@@ -994,10 +997,10 @@ private slots:
         MakeFolder(Dir(), "Alfa", {{"A", "a"}});
         MakeFolder(Dir(), "Beta", {});
         TBook& b = Show();
-        std::unique_ptr<QMimeData> data(b.Browse->DragData(0));
-        QPoint at = b.Lista->visualItemRect(b.FolderItem("Beta")).center();
-        if (kind == "own") at = b.Lista->visualItemRect(b.FolderItem("Alfa")).center();
-        if (kind == "empty") at = QPoint(5, b.Lista->viewport()->height() - 2);
+        std::unique_ptr<QMimeData> data(Control<TCheckList>(b, "Browse")->DragData(0));
+        QPoint at = Control<TFolderList>(b, "Lista")->visualItemRect(b.FolderItem("Beta")).center();
+        if (kind == "own") at = Control<TFolderList>(b, "Lista")->visualItemRect(b.FolderItem("Alfa")).center();
+        if (kind == "empty") at = QPoint(5, Control<TFolderList>(b, "Lista")->viewport()->height() - 2);
         if (kind == "text") {
             data = std::make_unique<QMimeData>();
             data->setText("a");
@@ -1008,10 +1011,10 @@ private slots:
         }
         QVERIFY(!b.ListaCanDrop(data.get(), at));
         QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(b.Lista->viewport(), &enter);
+        QCoreApplication::sendEvent(Control<TFolderList>(b, "Lista")->viewport(), &enter);
         QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(b.Lista->viewport(), &drop);
-        QVERIFY(!b.PopCopia->isVisible());
+        QCoreApplication::sendEvent(Control<TFolderList>(b, "Lista")->viewport(), &drop);
+        QVERIFY(!Control<QMenu>(b, "PopCopia")->isVisible());
         b.MoverBookmark(false);
         QCOMPARE(Q(Descriptions(Dir(), "Alfa")), Q({"A"}));
         QVERIFY(Records(Dir(), "Beta").empty());
@@ -1025,27 +1028,27 @@ private slots:
                    {{"Borrada receta", "http://r.test/", true}, {"Cocina", "http://recetas.test/"}});
         TBook& b = Show();
         b.ShowSearch();
-        QVERIFY(b.buscar->isVisible());
-        QVERIFY(b.Resultados->isVisible());
-        b.buscar->setText("RECET");
+        QVERIFY(Control<QLineEdit>(b, "buscar")->isVisible());
+        QVERIFY(Control<QListWidget>(b, "Resultados")->isVisible());
+        Control<QLineEdit>(b, "buscar")->setText("RECET");
         QCOMPARE(b.SearchHits().size(), size_t(2));
-        QCOMPARE(b.Resultados->count(), 2);
+        QCOMPARE(Control<QListWidget>(b, "Resultados")->count(), 2);
         QCOMPARE(b.SearchHits()[1].Folder, QString("Beta"));
-        b.Resultados->setCurrentRow(1);
-        QCOMPARE(b.CurrentFolder, QString("Beta"));
+        Control<QListWidget>(b, "Resultados")->setCurrentRow(1);
+        QCOMPARE(b.Session().CurrentFolder(), QString("Beta"));
         QCOMPARE(ListaLine(), QString("Beta"));
-        QCOMPARE(b.Browse->currentItem()->text(), QString("Cocina"));
+        QCOMPARE(Control<TCheckList>(b, "Browse")->currentItem()->text(), QString("Cocina"));
         // An empty text hides nothing but clears the hits and selects the first line.
-        b.buscar->setText("");
+        Control<QLineEdit>(b, "buscar")->setText("");
         QVERIFY(b.SearchHits().empty());
         QCOMPARE(Line(), 0);
-        b.buscar->setText("pan");
+        Control<QLineEdit>(b, "buscar")->setText("pan");
         QCOMPARE(b.SearchHits().size(), size_t(1));
-        QTest::keyClick(b.buscar, Qt::Key_Down);
-        QTest::keyClick(b.Resultados, Qt::Key_Return);
+        QTest::keyClick(Control<QLineEdit>(b, "buscar"), Qt::Key_Down);
+        QTest::keyClick(Control<QListWidget>(b, "Resultados"), Qt::Key_Return);
         QCOMPARE(host_.calls, Q({"NavigateCurrent http://pan.test/"}));
         QVERIFY(!b.isVisible());
-        QVERIFY(b.buscar->isHidden());
+        QVERIFY(Control<QLineEdit>(b, "buscar")->isHidden());
     }
 
     void searchCoversTheListsWithoutAGap() {
@@ -1054,9 +1057,9 @@ private slots:
         MakeFolder(Dir(), "Alfa", {{"Receta de pan", "http://pan.test/"}});
         TBook& b = Show();
         b.ShowSearch();
-        const QRect lists = b.Panel1->geometry();
-        const QRect box = b.buscar->geometry();
-        const QRect results = b.Resultados->geometry();
+        const QRect lists = Control<QWidget>(b, "Panel1")->geometry();
+        const QRect box = Control<QLineEdit>(b, "buscar")->geometry();
+        const QRect results = Control<QListWidget>(b, "Resultados")->geometry();
         QCOMPARE(box.top(), lists.top());
         QCOMPARE(results.top(), box.bottom() + 1);
         QCOMPARE(results.bottom(), lists.bottom());
@@ -1079,22 +1082,22 @@ private slots:
         TBook& b = Show();
         Select(1);
         // An update closes the folder and replaces its files.
-        b.CloseFolder();
+        session_->CloseFolder();
         MakeFolder(Dir(), "Alfa", {{"Nuevo", "http://nuevo.test/"}, {"Otro", "http://otro.test/"}});
         MakeFolder(Dir(), "Beta", {});
         // A command before the list is rebuilt acts on the folder's current lines.
         b.Abrir();
         QCOMPARE(host_.calls, Q({"NavigateCurrent http://otro.test/"}));
         Show();
-        b.CloseFolder();
+        session_->CloseFolder();
         MakeFolder(Dir(), "Alfa", {{"Tercero", "http://t.test/"}});
-        b.FoldersReplaced();
+        session_->NotifyFoldersReplaced();
         QCOMPARE(b.FolderNames(), Q({"Alfa", "Beta"}));
-        QCOMPARE(b.CurrentFolder, QString("Alfa"));
+        QCOMPARE(b.Session().CurrentFolder(), QString("Alfa"));
         QCOMPARE(Lines(), Q({"Tercero"}));
-        QVERIFY(b.Folder.IsOpen());
+        QVERIFY(b.Session().Folder().IsOpen());
         // A folder deleted under the window is not made again by a command.
-        b.CloseFolder();
+        session_->CloseFolder();
         DeleteFolder(Dir(), "Alfa");
         b.BAnadirGClick();
         b.BgrabarClick();
@@ -1150,7 +1153,7 @@ private slots:
         });
         QVERIFY(it != records.end());
         QCOMPARE(QByteArray::fromStdString(it->Description), stored);
-        QCOMPARE(b.Browse->currentItem()->text(), line);
+        QCOMPARE(Control<TCheckList>(b, "Browse")->currentItem()->text(), line);
         // The same on the next showing, read from the file.
         b.DBCloseClick();
         Show();
@@ -1161,24 +1164,24 @@ private slots:
         MakeFolder(Dir(), "Alfa", {{"Uno", "http://u.test/"}});
         TBook& b = Show();
         const QString memo = QString::fromUtf8("Ωμέγα\nпланы на 😀");
-        b.Memo->setPlainText(memo);
+        Control<QPlainTextEdit>(b, "Memo")->setPlainText(memo);
         b.BgrabarClick();
         const auto r = Records(Dir(), "Alfa")[0];
         QCOMPARE(Run(Dir(), "Alfa", r.NotesOffset, r.NotesSize),
                  std::string("&#937;&#956;&#941;&#947;&#945;\r\n&#1087;&#1083;&#1072;&#1085;&#1099; &#1085;&#1072; "
                              "&#128512;\r\n"));
-        b.Memo->clear();
+        Control<QPlainTextEdit>(b, "Memo")->clear();
         b.FillBookmarks(0);
-        QCOMPARE(b.Memo->toPlainText(), memo);
+        QCOMPARE(Control<QPlainTextEdit>(b, "Memo")->toPlainText(), memo);
     }
 
     void searchBeyondWindows1252() {
         MakeFolder(Dir(), "Alfa", {{"&#937;&#956;&#941;&#947;&#945; griego", "http://g.test/"}, {"Otro", "http://o.test/"}});
         TBook& b = Show();
         b.ShowSearch();
-        b.buscar->setText(QString::fromUtf8("μέγα"));
-        QCOMPARE(b.Resultados->count(), 1);
-        QCOMPARE(b.Resultados->item(0)->text(), QString::fromUtf8("Ωμέγα griego  (Alfa)"));
+        Control<QLineEdit>(b, "buscar")->setText(QString::fromUtf8("μέγα"));
+        QCOMPARE(Control<QListWidget>(b, "Resultados")->count(), 1);
+        QCOMPARE(Control<QListWidget>(b, "Resultados")->item(0)->text(), QString::fromUtf8("Ωμέγα griego  (Alfa)"));
     }
 
     // --- lines and records ----------------------------------------------------------------
@@ -1197,24 +1200,24 @@ private slots:
         MakeFolder(Dir(), "Beta", {});
         TBook& b = Show();
         Select(1);
-        std::unique_ptr<QMimeData> data(b.Browse->DragData(1));
-        const QPoint at = b.Lista->visualItemRect(b.FolderItem("Beta")).center();
+        std::unique_ptr<QMimeData> data(Control<TCheckList>(b, "Browse")->DragData(1));
+        const QPoint at = Control<TFolderList>(b, "Lista")->visualItemRect(b.FolderItem("Beta")).center();
         const auto keys = Qt::KeyboardModifiers(modifiers);
         QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, keys);
         enter.setDropAction(Qt::DropAction(proposed));
-        QCoreApplication::sendEvent(b.Lista->viewport(), &enter);
+        QCoreApplication::sendEvent(Control<TFolderList>(b, "Lista")->viewport(), &enter);
         QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, keys);
         move.setDropAction(Qt::DropAction(proposed));
-        QCoreApplication::sendEvent(b.Lista->viewport(), &move);
+        QCoreApplication::sendEvent(Control<TFolderList>(b, "Lista")->viewport(), &move);
         QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, keys);
         drop.setDropAction(Qt::DropAction(proposed));
-        QCoreApplication::sendEvent(b.Lista->viewport(), &drop);
+        QCoreApplication::sendEvent(Control<TFolderList>(b, "Lista")->viewport(), &drop);
         QVERIFY(drop.isAccepted());
         // What the drag's source is told: a copy, so it takes no line out.
         QCOMPARE(drop.dropAction(), Qt::CopyAction);
-        QVERIFY(b.PopCopia->isVisible());
-        b.PopCopiaCancelar->trigger();
-        b.PopCopia->hide();
+        QVERIFY(Control<QMenu>(b, "PopCopia")->isVisible());
+        Control<QAction>(b, "PopCopiaCancelar")->trigger();
+        Control<QMenu>(b, "PopCopia")->hide();
         QCOMPARE(Lines(), Q({"A", "B"}));
         QCOMPARE(Q(Descriptions(Dir(), "Beta")), QStringList());
     }
@@ -1223,9 +1226,9 @@ private slots:
         MakeFolder(Dir(), "Alfa", {{"A", "a"}, {"X", "x", true}, {"B", "b"}, {"C", "c"}});
         TBook& b = Show();
         // What a move reported by a drop used to do to the list: its line goes, by the view.
-        delete b.Browse->takeItem(1);
+        delete Control<TCheckList>(b, "Browse")->takeItem(1);
         Select(1);
-        QCOMPARE(b.Browse->currentItem()->text(), QString("C"));
+        QCOMPARE(Control<TCheckList>(b, "Browse")->currentItem()->text(), QString("C"));
         b.BEliminarGClick();
         QCOMPARE(boxes_->boxes.size(), size_t(1));
         QVERIFY(boxes_->boxes[0].text.contains("\n\nC\n\n"));
@@ -1261,7 +1264,7 @@ private slots:
         MakeFolder(Dir(), "Beta", {});
         TBook& b = Show();
         Select(1);
-        QCOMPARE(b.Browse->currentItem()->text(), QString("B"));
+        QCOMPARE(Control<TCheckList>(b, "Browse")->currentItem()->text(), QString("B"));
         // The package's files are written beside the folder's and renamed over them, as an
         // installer does, while the window holds the folder open.
         std::vector<Mark> package;
@@ -1287,20 +1290,20 @@ private slots:
             });
             b.BModificarGClick();
         } else if (command == "notes") {
-            b.Memo->setPlainText("nota nueva");
+            Control<QPlainTextEdit>(b, "Memo")->setPlainText("nota nueva");
             b.BgrabarClick();
         } else if (command == "check") {
-            b.Browse->item(1)->setCheckState(Qt::Checked);
+            Control<TCheckList>(b, "Browse")->item(1)->setCheckState(Qt::Checked);
         } else if (command == "move") {
-            std::unique_ptr<QMimeData> data(b.Browse->DragData(1));
-            const QPoint at = b.Lista->visualItemRect(b.FolderItem("Beta")).center();
+            std::unique_ptr<QMimeData> data(Control<TCheckList>(b, "Browse")->DragData(1));
+            const QPoint at = Control<TFolderList>(b, "Lista")->visualItemRect(b.FolderItem("Beta")).center();
             QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(b.Lista->viewport(), &enter);
+            QCoreApplication::sendEvent(Control<TFolderList>(b, "Lista")->viewport(), &enter);
             QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(b.Lista->viewport(), &drop);
-            QVERIFY(b.PopCopia->isVisible());
-            b.PopCopiaMover->trigger();
-            b.PopCopia->hide();
+            QCoreApplication::sendEvent(Control<TFolderList>(b, "Lista")->viewport(), &drop);
+            QVERIFY(Control<QMenu>(b, "PopCopia")->isVisible());
+            Control<QAction>(b, "PopCopiaMover")->trigger();
+            Control<QMenu>(b, "PopCopia")->hide();
         }
         QCOMPARE(Q(Descriptions(Dir(), "Alfa")), alfa);
         QCOMPARE(Q(Descriptions(Dir(), "Beta")), beta);
@@ -1337,7 +1340,7 @@ private slots:
             questions.push_back(q);
             return file;
         };
-        b.ActImportar->trigger();
+        Control<QAction>(b, "ActImportar")->trigger();
         QCOMPARE(questions.size(), size_t(1));
         QVERIFY(!questions[0].Save);
         QCOMPARE(questions[0].Caption, QString("Importar favoritos"));
@@ -1350,14 +1353,14 @@ private slots:
         // The folder list holds the new folder; the first folder that received bookmarks
         // is shown. The existing one was merged into.
         QCOMPARE(b.FolderNames(), Q({"Museos", "Viajes", "Zoo"}));
-        QCOMPARE(b.CurrentFolder, QString("Viajes"));
+        QCOMPARE(b.Session().CurrentFolder(), QString("Viajes"));
         QCOMPARE(ListaLine(), QString("Viajes"));
         QCOMPARE(Lines(), Q({"Avión", "Tren"}));
         QCOMPARE(Q(Descriptions(Dir(), "Museos")), Q({"Prado"}));
         // Imported bookmarks have no picture until one is taken.
         for (const auto& r : Records(Dir(), "Viajes")) QCOMPARE(r.HasPicture(), false);
         // Commands act on the folder shown.
-        b.Browse->setCurrentRow(0);
+        Control<TCheckList>(b, "Browse")->setCurrentRow(0);
         b.BEliminarGClick();
         QCOMPARE(Q(Descriptions(Dir(), "Viajes")), Q({"Tren"}));
     }
@@ -1417,7 +1420,7 @@ private slots:
             questions.push_back(q);
             return target;
         };
-        b.ActExportar->trigger();
+        Control<QAction>(b, "ActExportar")->trigger();
         QCOMPARE(questions.size(), size_t(1));
         QVERIFY(questions[0].Save);
         QCOMPARE(questions[0].Caption, QString("Exportar favoritos"));
@@ -1476,29 +1479,29 @@ private slots:
         TBook& b = Show();
         b.PageTimeoutMs = 1234;
         Select(1);
-        b.ActActualizarImagen->trigger();
+        Control<QAction>(b, "ActActualizarImagen")->trigger();
         QCOMPARE(taker.asked, Q({"http://b.test/"}));
         QCOMPARE(taker.timeouts, QList<int>{1234});
-        QVERIFY(b.Progreso->isVisible());
-        QVERIFY(b.BCancelar->isVisible());
-        QCOMPARE(b.Progreso->maximum(), 1);
+        QVERIFY(Control<QProgressBar>(b, "Progreso")->isVisible());
+        QVERIFY(Control<QToolButton>(b, "BCancelar")->isVisible());
+        QCOMPARE(Control<QProgressBar>(b, "Progreso")->maximum(), 1);
         // The window stays usable meanwhile; notes typed and not saved yet stay while the
         // picture changes.
         Select(0);
         Select(1);
-        QCOMPARE(b.Memo->toPlainText(), QString("nota"));
-        b.Memo->setPlainText("a medio escribir");
+        QCOMPARE(Control<QPlainTextEdit>(b, "Memo")->toPlainText(), QString("nota"));
+        Control<QPlainTextEdit>(b, "Memo")->setPlainText("a medio escribir");
         taker.Answer(Thumbnail(kGreen));
         QVERIFY(Same(StoredColour("Alfa", "B"), kGreen));
         QVERIFY(Same(StoredColour("Alfa", "A"), kRed));
         QVERIFY(Near(Shown().pixel(129, 78), kGreen));
-        QCOMPARE(b.Memo->toPlainText(), QString("a medio escribir"));
+        QCOMPARE(Control<QPlainTextEdit>(b, "Memo")->toPlainText(), QString("a medio escribir"));
         QCOMPARE(Lines(), Q({"A", "B"}));
         QCOMPARE(Line(), 1);
-        QVERIFY(!b.Progreso->isVisible());
-        QVERIFY(!b.BCancelar->isVisible());
-        QVERIFY(b.lblImagenes->isVisible());
-        QCOMPARE(b.lblImagenes->text(), QString("Imágenes actualizadas: 1; fallidas: 0"));
+        QVERIFY(!Control<QProgressBar>(b, "Progreso")->isVisible());
+        QVERIFY(!Control<QToolButton>(b, "BCancelar")->isVisible());
+        QVERIFY(Control<QLabel>(b, "lblImagenes")->isVisible());
+        QCOMPARE(Control<QLabel>(b, "lblImagenes")->text(), QString("Imágenes actualizadas: 1; fallidas: 0"));
         QVERIFY(!b.Refreshing());
         // A stored picture counts as a change, as adding a page again does.
         QCOMPARE(Counter(host_.prefs), std::string("4"));
@@ -1527,10 +1530,10 @@ private slots:
         host_.taker = &taker;
         TBook& b = Show();
         Select(2);
-        b.ActActualizarImagenes->trigger();
-        QCOMPARE(b.Progreso->maximum(), 3);
+        Control<QAction>(b, "ActActualizarImagenes")->trigger();
+        QCOMPARE(Control<QProgressBar>(b, "Progreso")->maximum(), 3);
         for (int k = 0; k < 3; ++k) {
-            QCOMPARE(b.Progreso->value(), k);
+            QCOMPARE(Control<QProgressBar>(b, "Progreso")->value(), k);
             const QChar a = answers[k];
             if (a == 'f')
                 taker.Fail();
@@ -1547,12 +1550,12 @@ private slots:
             else
                 QVERIFY2(Same(c, want == 'g' ? kGreen : want == 'b' ? kBlue : kRed), names[k].c_str());
         }
-        QCOMPARE(b.lblImagenes->text(), status);
-        QVERIFY(!b.Progreso->isVisible());
+        QCOMPARE(Control<QLabel>(b, "lblImagenes")->text(), status);
+        QVERIFY(!Control<QProgressBar>(b, "Progreso")->isVisible());
         // The line shown shows its picture as it now is.
         QCOMPARE(Line(), 2);
         if (colours[2] == '-')
-            QVERIFY(b.Imagen->pixmap().isNull());
+            QVERIFY(Control<QLabel>(b, "Imagen")->pixmap().isNull());
         else
             QVERIFY(Near(Shown().pixel(129, 78), colours[2] == 'g' ? kGreen : kBlue));
         QCOMPARE(taker.cancels, 0);
@@ -1573,21 +1576,21 @@ private slots:
         FakePictureTaker taker;
         host_.taker = &taker;
         TBook& b = Show();
-        b.ActActualizarImagenes->trigger();
+        Control<QAction>(b, "ActActualizarImagenes")->trigger();
         taker.Answer(Thumbnail(kGreen));
         QCOMPARE(taker.current, QString("http://b.test/"));
         if (how == "button") {
-            QTest::mouseClick(b.BCancelar, Qt::LeftButton);
+            QTest::mouseClick(Control<QToolButton>(b, "BCancelar"), Qt::LeftButton);
         } else if (how == "folder") {
             Click(b.FolderItem("Beta"));
-            QCOMPARE(b.CurrentFolder, QString("Beta"));
+            QCOMPARE(b.Session().CurrentFolder(), QString("Beta"));
         } else {
             b.DBCloseClick();
         }
         QCOMPARE(taker.cancels, 1);
         QVERIFY(!b.Refreshing());
-        QVERIFY(!b.Progreso->isVisible());
-        QVERIFY(!b.BCancelar->isVisible());
+        QVERIFY(!Control<QProgressBar>(b, "Progreso")->isVisible());
+        QVERIFY(!Control<QToolButton>(b, "BCancelar")->isVisible());
         // The page's picture arriving all the same is nobody's: nothing more is stored,
         // in the folder refreshed or in the one shown now.
         taker.current = "http://b.test/";
@@ -1599,8 +1602,8 @@ private slots:
         QCOMPARE(taker.asked.size(), 2);
         // Cancelled by its button, the status tells what was done; otherwise it belongs to
         // no folder shown.
-        QCOMPARE(b.lblImagenes->isVisibleTo(&b), how == "button");
-        if (how == "button") QCOMPARE(b.lblImagenes->text(), QString("Imágenes actualizadas: 1; fallidas: 0"));
+        QCOMPARE(Control<QLabel>(b, "lblImagenes")->isVisibleTo(&b), how == "button");
+        if (how == "button") QCOMPARE(Control<QLabel>(b, "lblImagenes")->text(), QString("Imágenes actualizadas: 1; fallidas: 0"));
     }
 
     void aBookmarkDeletedInTheWindowMeanwhile() {
@@ -1610,7 +1613,7 @@ private slots:
         FakePictureTaker taker;
         host_.taker = &taker;
         TBook& b = Show();
-        b.ActActualizarImagenes->trigger();
+        Control<QAction>(b, "ActActualizarImagenes")->trigger();
         taker.Answer(Thumbnail(kGreen));
         // While B's page loads, the person deletes A: B and C move up a record.
         Select(0);
@@ -1620,7 +1623,7 @@ private slots:
         taker.Answer(Thumbnail(kGreen));
         QVERIFY(Same(StoredColour("Alfa", "B"), kBlue));
         QVERIFY(Same(StoredColour("Alfa", "C"), kGreen));
-        QCOMPARE(b.lblImagenes->text(), QString("Imágenes actualizadas: 3; fallidas: 0"));
+        QCOMPARE(Control<QLabel>(b, "lblImagenes")->text(), QString("Imágenes actualizadas: 3; fallidas: 0"));
     }
 
     void aFolderChangedWhileItsPicturesAreTaken_data() {
@@ -1637,7 +1640,7 @@ private slots:
         FakePictureTaker taker;
         host_.taker = &taker;
         TBook& b = Show();
-        b.ActActualizarImagenes->trigger();
+        Control<QAction>(b, "ActActualizarImagenes")->trigger();
         taker.Answer(Thumbnail(kGreen));
         QCOMPARE(taker.current, QString("http://b.test/"));
         // While B's page loads, a package puts new files in Alfa's place, as an installer does.
@@ -1665,7 +1668,7 @@ private slots:
             const auto records = Records(Dir(), "Alfa");
             QCOMPARE(Run(Dir(), "Alfa", records[2].NotesOffset, records[2].NotesSize), std::string("del paquete\r\n"));
         }
-        QCOMPARE(b.lblImagenes->text(), status);
+        QCOMPARE(Control<QLabel>(b, "lblImagenes")->text(), status);
         QVERIFY(!b.Refreshing());
     }
 

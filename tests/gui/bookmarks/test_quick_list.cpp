@@ -3,6 +3,7 @@
 #include "BookTestSupport.h"
 #include "TempDir.h"
 #include "bookmarks/TVSMS.h"
+#include "bookmarks/session/TBookSession.h"
 
 #include <QDir>
 #include <QListWidget>
@@ -36,7 +37,8 @@ private slots:
     }
 
     void form() {
-        TVSMS popup(&host_);
+        TBookSession session(host_.dir, host_.prefs);
+        TVSMS popup(&session, &host_);
         QVERIFY(!popup.isVisible());
         QCOMPARE(popup.size(), QSize(116, 126));
         QVERIFY(popup.windowFlags() & Qt::FramelessWindowHint);
@@ -65,7 +67,8 @@ private slots:
         QFETCH(QStringList, lines);
         QFETCH(QStringList, addresses);
         if (removeFile) QVERIFY(QFile::remove(host_.dir + "/Buscadores.dbb"));
-        TVSMS popup(&host_);
+        TBookSession session(host_.dir, host_.prefs);
+        TVSMS popup(&session, &host_);
         popup.ShowListAt(QuickListKind(kind), QPoint(30, 40));
         QVERIFY(popup.isVisible());
         QCOMPARE(Lines(popup), lines);
@@ -76,9 +79,25 @@ private slots:
 
     void descriptionsBeyondWindows1252() {
         MakeFolder(host_.dir, "sms", {{"&#937;mega \xF1 &#65;", "http://o.test/"}});
-        TVSMS popup(&host_);
+        TBookSession session(host_.dir, host_.prefs);
+        TVSMS popup(&session, &host_);
         popup.ShowListAt(QuickListKind::Sms, QPoint(30, 40));
         QCOMPARE(Lines(popup), QStringList{QString::fromUtf8("Ωmega ñ &#65;")});
+    }
+
+    void replacedFoldersAreReadAgainWhileShown() {
+        // The slip: a popup that keeps the lines it was shown with after an update replaced
+        // its folder, or one that reads a folder while nobody sees it.
+        TBookSession session(host_.dir, host_.prefs);
+        TVSMS popup(&session, &host_);
+        popup.ShowListAt(QuickListKind::Sms, QPoint(30, 40));
+        MakeFolder(host_.dir, "sms", {{"Nuevo", "http://nuevo.test/"}});
+        session.NotifyFoldersReplaced();
+        QCOMPARE(Lines(popup), QStringList{"Nuevo"});
+        popup.hide();
+        MakeFolder(host_.dir, "sms", {{"Oculto", "http://oculto.test/"}});
+        session.NotifyFoldersReplaced();
+        QCOMPARE(Lines(popup), QStringList{"Nuevo"});
     }
 
     void placedNextToThePressedButtonAndSwitched() {
@@ -89,7 +108,8 @@ private slots:
         auto* bbuscador = new QWidget(&main);
         bbuscador->setGeometry(300, 25, 30, 30);
         main.show();
-        TVSMS popup(&host_);
+        TBookSession session(host_.dir, host_.prefs);
+        TVSMS popup(&session, &host_);
         popup.ShowList(QuickListKind::Sms, bsms);
         QCOMPARE(popup.pos(), bsms->mapToGlobal(QPoint(10, 10)));
         QCOMPARE(Lines(popup), (QStringList{"A", "C"}));
@@ -122,7 +142,8 @@ private slots:
         QFETCH(QStringList, calls);
         QFETCH(bool, visibleAfter);
         host_.failNavigate = fail;
-        TVSMS popup(&host_);
+        TBookSession session(host_.dir, host_.prefs);
+        TVSMS popup(&session, &host_);
         popup.ShowListAt(QuickListKind::Sms, QPoint(0, 0));
         if (keyboard) {
             {
@@ -139,7 +160,8 @@ private slots:
     }
 
     void button1Hides() {
-        TVSMS popup(&host_);
+        TBookSession session(host_.dir, host_.prefs);
+        TVSMS popup(&session, &host_);
         popup.ShowListAt(QuickListKind::Sms, QPoint(0, 0));
         popup.Button1->click();
         QVERIFY(!popup.isVisible());

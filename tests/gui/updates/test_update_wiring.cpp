@@ -11,6 +11,7 @@
 #include "TempDir.h"
 #include "TempRegistry.h"
 #include "bookmarks/TBook.h"
+#include "bookmarks/session/TBookSession.h"
 #include "platform/BrowserControl.h"
 #include "platform/display.h"
 #include "platform/paths.h"
@@ -167,9 +168,9 @@ void TestUpdateWiring::updateButtonStartsOneCheckAndRefreshesTheShownWindow() {
     QVERIFY(env.start->Book);
     env.start->Book->OpenModeless(QByteArray());
     QTRY_VERIFY(env.start->Book->isVisible());
-    const QString shown = env.start->Book->CurrentFolder;
+    const QString shown = env.start->Session->CurrentFolder();
     QVERIFY(!shown.isEmpty());
-    QVERIFY(env.start->Book->Folder.IsOpen());
+    QVERIFY(env.start->Session->Folder().IsOpen());
     QVERIFY(!env.start->Book->FolderNames().contains("viajes"));
 
     // The hidden update button, pressed twice before the first check could end: the
@@ -187,8 +188,8 @@ void TestUpdateWiring::updateButtonStartsOneCheckAndRefreshesTheShownWindow() {
 
     // The shown window lists the new folder and has its current folder open again.
     QVERIFY(env.start->Book->FolderNames().contains("viajes"));
-    QCOMPARE(env.start->Book->CurrentFolder, shown);
-    QVERIFY(env.start->Book->Folder.IsOpen());
+    QCOMPARE(env.start->Session->CurrentFolder(), shown);
+    QVERIFY(env.start->Session->Folder().IsOpen());
 
     // A later press checks again: the package is in the download folder, only the list
     // is fetched and nothing is announced.

@@ -1,8 +1,8 @@
 #pragma once
-// What the bookmarks window needs to take a fresh picture of a bookmarked page: something
-// that loads an address out of sight and answers with the page's thumbnail (a JPEG of
-// kThumbnailWidth x kThumbnailHeight, as the add command stores). The main window lends
-// one through TBookHost::PagePictureTaker; tests put a fake in its place.
+// What the picture refresh (TPictureRefresh) needs to take a fresh picture of a bookmarked
+// page: something that loads an address out of sight and answers with the page's
+// thumbnail (a JPEG of kThumbnailWidth x kThumbnailHeight, as the add command stores). The
+// main window lends one through TBookHost::PagePictureTaker; tests put a fake in its place.
 //
 // One page at a time: after Take, exactly one of Taken or Failed follows for that address,
 // unless Cancel or another Take comes first (then nothing more is said of it). The signals

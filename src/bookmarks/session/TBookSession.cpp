@@ -1,0 +1,442 @@
+#include "bookmarks/session/TBookSession.h"
+
+#include "bookmarks/store/BookmarkFolders.h"
+#include "bookmarks/store/StoredText.h"
+#include "platform/debug.h"
+#include "platform/ini.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace bookmarks {
+
+namespace {
+
+// The settings the session reads and writes, all here: the section of Prefs.ini the
+// program uses, and the auto-update switch's values.
+constexpr char kProgramSection[] = "Korrix";
+constexpr char kSwitchOn[] = "SI";
+constexpr char kSwitchOff[] = "NO";
+
+std::optional<std::string> ReadSetting(const QString& prefs, const char* key) {
+    return platform::IniRead(platform::ResolveCaseBlind(prefs), kProgramSection, key);
+}
+
+void WriteSetting(const QString& prefs, const char* key, const std::string& value) {
+    platform::IniWrite(platform::ResolveCaseBlind(prefs), kProgramSection, key, value);
+}
+
+bool SameBookmark(const TBookmarkRecord& r, const std::string& description, const std::string& address) {
+    return !r.IsDeleted() && r.Description == description && r.Address == address;
+}
+
+// The record of folder holding the live bookmark (description, address): hint when it
+// still does, else the first that does; -1 when none does.
+int Seek(const TBookmarkFolder& folder, int hint, const std::string& description, const std::string& address) {
+    const int n = folder.Count();
+    if (hint >= 0 && hint < n && SameBookmark(folder.ReadRecord(hint), description, address)) return hint;
+    for (int i = 0; i < n; ++i)
+        if (SameBookmark(folder.ReadRecord(i), description, address)) return i;
+    return -1;
+}
+
+} // namespace
+
+std::vector<TBookSearchHit> SearchBookmarks(const QString& bookmarksDir, const QStringList& folders,
+                                            const QString& text) {
+    std::vector<TBookSearchHit> hits;
+    if (text.isEmpty()) return hits;
+    for (const QString& folder : folders) {
+        std::vector<TBookmarkRecord> records;
+        try {
+            records = ReadFolderRecords(bookmarksDir, folder);
+        } catch (const std::exception& e) {
+            // A folder that cannot be read has nothing to offer the search.
+            platform::DropError("SearchBookmarks", &e);
+            continue;
+        }
+        for (size_t i = 0; i < records.size(); ++i) {
+            const TBookmarkRecord& r = records[i];
+            if (r.IsDeleted()) continue;
+            if (FromStoredText(r.Description).contains(text, Qt::CaseInsensitive) ||
+                platform::FromAnsi(r.Address).contains(text, Qt::CaseInsensitive)) {
+                hits.push_back({folder, int(i), r.Description, r.Address});
+            }
+        }
+    }
+    return hits;
+}
+
+std::string NotesFromText(const QString& text) {
+    std::string notes;
+    if (text.isEmpty()) return notes;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        notes += ToStoredText(line);
+        notes += "\r\n";
+    }
+    return notes;
+}
+
+QString TextFromNotes(std::string_view notes) {
+    QString text = FromStoredText(notes);
+    if (text.endsWith(QLatin1String("\r\n"))) {
+        text.chop(2);
+    } else if (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'))) {
+        text.chop(1);
+    }
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+TBookSession::TBookSession(QString bookmarksDir, QString prefsPath, QObject* parent)
+    : QObject(parent), prefs_(std::move(prefsPath)), folder_(std::move(bookmarksDir)) {}
+
+// --- the open folder ------------------------------------------------------------------------
+
+void TBookSession::OpenFolder(const QString& name) {
+    current_ = name;
+    folder_.OpenFolder(name);
+}
+
+void TBookSession::CloseFolder() { folder_.CloseFolder(); }
+
+bool TBookSession::EnsureOpen() {
+    if (current_.isEmpty()) throw FolderNotOpenError("No bookmark folder is shown");
+    if (folder_.IsOpen() && folder_.Name() == current_) return false;
+    // Opening creates a missing folder: only one whose files are still there is opened.
+    if (!FolderExists(BookmarksDir(), current_)) throw FolderNotOpenError("The bookmark folder shown is gone");
+    folder_.OpenFolder(current_);
+    return true;
+}
+
+std::vector<TFolderEntry> TBookSession::ListFolders() {
+    // Listing may compact every folder, which needs them all closed.
+    folder_.CloseFolder();
+    return bookmarks::ListFolders(BookmarksDir(), prefs_);
+}
+
+std::vector<TBookmarkRecord> TBookSession::LiveRecords(const QString& name) const {
+    std::vector<TBookmarkRecord> live;
+    for (TBookmarkRecord& r : ReadFolderRecords(BookmarksDir(), name))
+        if (!r.IsDeleted()) live.push_back(std::move(r));
+    return live;
+}
+
+int TBookSession::RecordOfMark(const TLineMark& mark) const {
+    if (mark.Record < 0) return -1;
+    return Seek(folder_, mark.Record, mark.Description, mark.Address);
+}
+
+bool TBookSession::ReadAgainIfChanged(TFolderWrite& write) {
+    if (folder_.IsOpen() && folder_.Name() == current_ && !write.Changed()) return false;
+    // Opening creates a missing folder: one whose files went meanwhile is not brought back.
+    if (current_.isEmpty() || !FolderExists(BookmarksDir(), current_)) {
+        folder_.CloseFolder();
+        // The views list the folders again once the command has ended and let go of the lock.
+        QMetaObject::invokeMethod(this, [this] { emit FolderGone(); }, Qt::QueuedConnection);
+        throw FolderNotOpenError("The bookmark folder shown is gone");
+    }
+    folder_.OpenFolder(current_);
+    return true;
+}
+
+int TBookSession::FreshRecord(TFolderWrite& write, const TLineMark& mark, bool* reread) {
+    if (ReadAgainIfChanged(write)) *reread = true;
+    if (!*reread) return mark.Record;
+    return RecordOfMark(mark);
+}
+
+void TBookSession::CountChange() { AddToChangeCounter(prefs_); }
+
+// --- bookmark commands ----------------------------------------------------------------------
+
+bool TBookSession::IsBookmarkable(const QString& location) {
+    return !location.isEmpty() && platform::LowerAZ(platform::ToAnsi(location)).find("about:") == std::string::npos;
+}
+
+int TBookSession::AddPage(const QString& pageAddress, const QString& caption, const QByteArray& picture) {
+    EnsureOpen();
+    const std::string address = platform::ToAnsi(pageAddress);
+    const std::string_view thumbnail(picture.constData(), size_t(picture.size()));
+    int placed;
+    bool reread;
+    {
+        TFolderWrite write(folder_);
+        // The page is looked up in the folder as it now is.
+        reread = ReadAgainIfChanged(write);
+        const int found = folder_.FindAddress(address);
+        TBookmarkRecord r;
+        int target;
+        if (found < 0) {
+            r = BlankRecord();
+            r.Address = CutText(address);
+            r.Description = StoredField(caption);
+            if (!thumbnail.empty()) folder_.StoreBlob(TBlobKind::Picture, thumbnail, r);
+            target = folder_.Count();
+        } else {
+            r = folder_.ReadRecord(found);
+            if (!thumbnail.empty()) folder_.StoreBlob(TBlobKind::Picture, thumbnail, r);
+            target = found;
+        }
+        placed = folder_.PutRecord(r, target);
+    }
+    CountChange();
+    if (reread) emit FolderReread();
+    emit RecordChanged(placed);
+    return placed;
+}
+
+TMarkChange TBookSession::Remove(const TLineMark& mark, bool stale) {
+    TMarkChange change{-1, stale};
+    {
+        TFolderWrite write(folder_);
+        change.Record = FreshRecord(write, mark, &change.Reread);
+        if (change.Record >= 0) folder_.RemoveRecord(change.Record);
+    }
+    if (change.Record >= 0) CountChange();
+    if (change.Reread && !stale) emit FolderReread();
+    if (change.Record >= 0) emit RecordRemoved(change.Record);
+    return change;
+}
+
+TMarkChange TBookSession::Describe(const TLineMark& mark, const QString& description, bool stale) {
+    TMarkChange change{-1, stale};
+    {
+        TFolderWrite write(folder_);
+        const int record = FreshRecord(write, mark, &change.Reread);
+        if (record >= 0) {
+            TBookmarkRecord r = folder_.ReadRecord(record);
+            r.Description = StoredField(description);
+            change.Record = folder_.PutRecord(r, record);
+        }
+    }
+    if (change.Reread && !stale) emit FolderReread();
+    if (change.Record >= 0) emit RecordChanged(change.Record);
+    return change;
+}
+
+TMarkChange TBookSession::SaveNotes(const TLineMark& mark, const QString& text, bool stale) {
+    TMarkChange change{-1, stale};
+    {
+        TFolderWrite write(folder_);
+        change.Record = FreshRecord(write, mark, &change.Reread);
+        if (change.Record >= 0) {
+            TBookmarkRecord r = folder_.ReadRecord(change.Record);
+            if (!r.HasNotes()) {
+                if (!text.isEmpty()) folder_.StoreBlob(TBlobKind::Notes, NotesFromText(text), r);
+            } else if (text.isEmpty()) {
+                r.NotesOffset = -1;
+                r.NotesSize = -1;
+            } else {
+                folder_.StoreBlob(TBlobKind::Notes, NotesFromText(text), r);
+            }
+            folder_.WriteRecord(change.Record, r);
+        }
+    }
+    if (change.Reread && !stale) emit FolderReread();
+    if (change.Record >= 0) emit RecordChanged(change.Record);
+    return change;
+}
+
+TMarkChange TBookSession::Check(const TLineMark& mark, bool checked, bool stale) {
+    TMarkChange change{-1, stale};
+    bool written = false;
+    {
+        TFolderWrite write(folder_);
+        change.Record = FreshRecord(write, mark, &change.Reread);
+        if (change.Record >= 0) {
+            TBookmarkRecord r = folder_.ReadRecord(change.Record);
+            if (r.IsChecked() != checked) {
+                r.Checked = checked ? 1 : 0;
+                folder_.WriteRecord(change.Record, r);
+                written = true;
+            }
+        }
+    }
+    if (change.Reread && !stale) emit FolderReread();
+    if (written) emit RecordChanged(change.Record);
+    return change;
+}
+
+TMarkChange TBookSession::StorePicture(const TLineMark& mark, const QByteArray& jpeg) {
+    TMarkChange change;
+    {
+        TFolderWrite write(folder_);
+        change.Reread = ReadAgainIfChanged(write);
+        change.Record = RecordOfMark(mark);
+        if (change.Record >= 0) {
+            TBookmarkRecord r = folder_.ReadRecord(change.Record);
+            folder_.StoreBlob(TBlobKind::Picture, std::string_view(jpeg.constData(), size_t(jpeg.size())), r);
+            folder_.WriteRecord(change.Record, r);
+        }
+    }
+    if (change.Record >= 0) CountChange();
+    if (change.Reread) emit FolderReread();
+    if (change.Record >= 0) emit RecordChanged(change.Record);
+    return change;
+}
+
+TMoveResult TBookSession::CopyTo(const TLineMark& mark, const QString& target, bool copy, bool stale) {
+    TMoveResult result;
+    result.Reread = stale;
+    int removed = -1;
+    {
+        TFolderWrite write(folder_);
+        // Whatever happens below, the session's own folder is the open one afterwards.
+        struct Reopen {
+            TBookSession* session;
+            ~Reopen() {
+                if (session->folder_.Name() == session->current_ && session->folder_.IsOpen()) return;
+                try {
+                    session->folder_.OpenFolder(session->current_);
+                } catch (const std::exception& e) {
+                    // The next command opens it again.
+                    platform::DropError("TBookSession::CopyTo", &e);
+                }
+            }
+        } reopen{this};
+
+        const int record = FreshRecord(write, mark, &result.Reread);
+        if (record >= 0) {
+            const TBookmarkRecord r = folder_.ReadRecord(record);
+            folder_.OpenFolder(target);
+            const bool held = folder_.FindAddress(r.Address) >= 0;
+            folder_.OpenFolder(current_);
+            if (held) {
+                result.HeldAddress = r.Address;
+            } else {
+                const std::string notes = r.HasNotes() ? folder_.ReadBlob(r.NotesOffset, r.NotesSize) : std::string();
+                const std::string picture =
+                    r.HasPicture() ? folder_.ReadBlob(r.PictureOffset, r.PictureSize) : std::string();
+
+                // The copy is complete in the target before the source loses the bookmark,
+                // so a failure on the way never leaves it in neither folder.
+                folder_.OpenFolder(target);
+                TBookmarkRecord placed = BlankRecord();
+                placed.Description = r.Description;
+                placed.Address = r.Address;
+                placed.Checked = r.Checked;
+                if (r.HasNotes()) folder_.StoreBlob(TBlobKind::Notes, notes, placed);
+                if (r.HasPicture()) folder_.StoreBlob(TBlobKind::Picture, picture, placed);
+                folder_.PutRecord(placed, folder_.Count());
+
+                folder_.OpenFolder(current_);
+                if (!copy) {
+                    folder_.RemoveRecord(record);
+                    removed = record;
+                }
+                result.Done = true;
+            }
+        }
+    }
+    if (result.Reread && !stale) emit FolderReread();
+    if (removed >= 0) emit RecordRemoved(removed);
+    return result;
+}
+
+// --- finding and searching ------------------------------------------------------------------
+
+std::optional<int> TBookSession::FindPage(const QString& pageAddress, const QStringList& folders) {
+    const std::string address = platform::ToAnsi(pageAddress);
+    if (address.empty()) return std::nullopt;
+    for (const QString& name : folders) {
+        int found = -1;
+        try {
+            OpenFolder(name);
+            found = folder_.FindAddress(address);
+        } catch (const BookmarkError& e) {
+            // A folder that cannot be opened holds nothing to find.
+            platform::DropError("TBookSession::FindPage", &e);
+            continue;
+        }
+        if (found >= 0) return found;
+    }
+    return std::nullopt;
+}
+
+std::vector<TBookSearchHit> TBookSession::Search(const QStringList& folders, const QString& text) const {
+    return SearchBookmarks(BookmarksDir(), folders, text);
+}
+
+int TBookSession::RecordOfHit(const TBookSearchHit& hit) const {
+    return Seek(folder_, hit.Record, hit.Description, hit.Address);
+}
+
+// --- bookmarks that travel --------------------------------------------------------------------
+
+TImportCheck TBookSession::ReadImportFile(const QString& path, QByteArray* bytes) {
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return TImportCheck::Unreadable;
+    if (file.size() > kImportMaxBytes) return TImportCheck::TooBig;
+    *bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return TImportCheck::Unreadable;
+    if (!IsNetscapeBookmarkFile(*bytes)) return TImportCheck::NotBookmarks;
+    return TImportCheck::Readable;
+}
+
+TImportReport TBookSession::Import(const QByteArray& bytes) {
+    folder_.CloseFolder();
+    try {
+        TImportReport report = ImportNetscapeBookmarks(BookmarksDir(), bytes);
+        emit FoldersChanged();
+        return report;
+    } catch (...) {
+        // The folders imported before the failure are there all the same.
+        emit FoldersChanged();
+        throw;
+    }
+}
+
+bool TBookSession::Export(const QString& path) const {
+    try {
+        const QByteArray bytes = ExportNetscapeBookmarks(BookmarksDir());
+        // Written beside the target and renamed over it: a failure leaves it as it was.
+        QSaveFile out(path);
+        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+    } catch (const std::exception& e) {
+        platform::DropError("TBookSession::Export", &e);
+        return false;
+    }
+}
+
+// --- the auto-update switch -------------------------------------------------------------------
+
+bool TBookSession::AutoUpdate() const {
+    const auto value = ReadSetting(prefs_, kAutoUpdateKey);
+    return value && *value == kSwitchOn;
+}
+
+void TBookSession::SetAutoUpdate(bool on) { WriteSetting(prefs_, kAutoUpdateKey, on ? kSwitchOn : kSwitchOff); }
+
+// --- folder commands ----------------------------------------------------------------------------
+
+void TBookSession::AddFolder(const QString& name) {
+    OpenFolder(name);
+    emit FoldersChanged();
+}
+
+void TBookSession::DeleteFolder() {
+    folder_.CloseFolder();
+    bookmarks::DeleteFolder(BookmarksDir(), current_);
+    emit FoldersChanged();
+}
+
+void TBookSession::RenameFolder(const QString& name, bool copy) {
+    folder_.CloseFolder();
+    if (copy) {
+        bookmarks::CopyFolder(BookmarksDir(), current_, name);
+    } else {
+        bookmarks::RenameFolder(BookmarksDir(), current_, name);
+    }
+    current_ = name;
+    emit FoldersChanged();
+}
+
+void TBookSession::NotifyFoldersReplaced() { emit FoldersReplaced(); }
+
+} // namespace bookmarks

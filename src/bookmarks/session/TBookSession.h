@@ -1,0 +1,222 @@
+#pragma once
+// TBookSession: the bookmarks as one run of the program sees them, below every window that
+// shows them (the bookmarks window, the quick lists, the views still to come). It keeps
+// one bookmark folder open (CurrentFolder), finds a bookmark again after another writer
+// changed the folder (TLineMark), and has one method per command, each one transaction
+// on the store: adding a page, removing, describing, annotating, checking, copying and
+// moving to another folder, storing a picture, finding a page, searching, importing,
+// exporting, the auto-update switch, and adding, deleting, renaming and copying folders.
+//
+// Errors: a command throws what the store throws (BookmarkError and the like) and changes
+// nothing more; the view catches it (platform::Guarded) and drops it silently, as it does
+// for any of its own failures. Bad input a user gives (a file that is no bookmark file, a
+// page that cannot be bookmarked) is an answer, not an error.
+//
+// Other writers (a package installed by tessaro, the update check, korrix-bookmarks,
+// another korrix) may change the open folder at any time. Every write holds off all other
+// writers (TFolderWrite); when the folder changed since the session read it, the session
+// first reads it again and the command applies to the bookmark the mark names as the
+// folder now holds it (nothing when it is gone). Such a reading is told to the caller in
+// the command's answer (Reread) and to every view by FolderReread.
+#include "bookmarks/store/BookmarkFolders.h"
+#include "bookmarks/store/NetscapeBookmarks.h"
+#include "bookmarks/store/TBookmarkFolder.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bookmarks {
+
+// The Prefs.ini key of the auto-update switch ("SI" / "NO").
+inline constexpr char kAutoUpdateKey[] = "Actualizar";
+
+// The largest file an import reads.
+inline constexpr qint64 kImportMaxBytes = 256LL * 1024 * 1024;
+
+// A bookmark as a view showed it: its record when it was read, and that record's
+// description and address as stored. Record -1 names no bookmark.
+struct TLineMark {
+    int Record = -1;
+    std::string Description, Address;
+};
+
+// One hit of the search over every folder.
+struct TBookSearchHit {
+    QString Folder;
+    int Record = -1;          // its index in the folder's record file when searched
+    std::string Description;  // Windows-1252, as stored
+    std::string Address;
+};
+
+// The bookmarks of every folder of folders (in that order, records in file order, Deleted
+// ones left out) whose description or address contains text, letter case ignored. An
+// empty text finds nothing; an unreadable folder is skipped.
+std::vector<TBookSearchHit> SearchBookmarks(const QString& bookmarksDir, const QStringList& folders,
+                                            const QString& text);
+
+// The memo's lines as a notes run (each line followed by CR LF, Windows-1252), and a notes
+// run as the memo's text (lines split at CR LF, CR or LF; the last line's break dropped).
+// An empty text has no lines.
+std::string NotesFromText(const QString& text);
+QString TextFromNotes(std::string_view notes);
+
+// What a command on a marked bookmark did: the record that holds the bookmark afterwards
+// (-1: it was gone, nothing was written), and whether the open folder was read again.
+struct TMarkChange {
+    int Record = -1;
+    bool Reread = false;
+};
+
+// What a copy or move to another folder did.
+struct TMoveResult {
+    bool Reread = false; // the open folder was read again
+    bool Done = false;   // the bookmark is in the target (and, moved, out of the source)
+    // The target already holds a bookmark of this address: nothing was written.
+    std::optional<std::string> HeldAddress;
+};
+
+// Why a file cannot be imported, or Readable.
+enum class TImportCheck { Readable, Unreadable, TooBig, NotBookmarks };
+
+class TBookSession : public QObject {
+    Q_OBJECT
+public:
+    // A session on the folders of bookmarksDir and the settings file prefsPath; no folder
+    // is current, none open.
+    TBookSession(QString bookmarksDir, QString prefsPath, QObject* parent = nullptr);
+
+    const QString& BookmarksDir() const { return folder_.BookmarksDir(); }
+    const QString& PrefsPath() const { return prefs_; }
+
+    // --- the open folder ----------------------------------------------------------------
+    // The folder shown and open; kept while closed; "" when there is none.
+    const QString& CurrentFolder() const { return current_; }
+    // Makes name CurrentFolder without opening it ("" : none).
+    void SetCurrentFolder(const QString& name) { current_ = name; }
+    // The open folder, to read from.
+    const TBookmarkFolder& Folder() const { return folder_; }
+    // Makes name CurrentFolder and opens it (creating a missing folder).
+    void OpenFolder(const QString& name);
+    // Closes the open folder (before a package replaces folder files); CurrentFolder stays.
+    void CloseFolder();
+    // Opens CurrentFolder when another folder or none is open, and answers whether it did
+    // (what a view showed of it is then to be read again). Throws when there is no
+    // CurrentFolder or its files are gone: a folder deleted meanwhile never comes back empty.
+    bool EnsureOpen();
+    // The folders of the bookmarks directory (ListFolders: a due compaction happens here);
+    // closes the open folder first.
+    std::vector<TFolderEntry> ListFolders();
+    // The records of folder name not flagged Deleted, in file order, read without opening
+    // it (the quick lists). Throws when it cannot be read.
+    std::vector<TBookmarkRecord> LiveRecords(const QString& name) const;
+
+    // --- finding a bookmark again -------------------------------------------------------
+    // The record of the open folder that holds mark's bookmark (its description and
+    // address, live; mark's own record when it still does), or -1 when none does.
+    int RecordOfMark(const TLineMark& mark) const;
+
+    // --- bookmark commands (on CurrentFolder; each one transaction) ----------------------
+    // True when location can be bookmarked: not empty and no "about:" page.
+    static bool IsBookmarkable(const QString& location);
+    // Adds the page at address (as bookmarked: TBookHost::PageAddress) with caption as its
+    // description and picture (a JPEG; empty: none); a page the folder already holds gets
+    // the picture only. The page is looked up in the folder as it now is. Answers the
+    // record that holds it. Counts a change.
+    int AddPage(const QString& address, const QString& caption, const QByteArray& picture);
+    // The commands on the bookmark mark names. With stale, the view's marks came from
+    // before the folder was read again (EnsureOpen answered true): the bookmark is sought
+    // by its description and address. Nothing is written when it is gone.
+    // Removes it (counts a change).
+    TMarkChange Remove(const TLineMark& mark, bool stale = false);
+    // Gives it description; Record is where it now lies (records keep description order).
+    TMarkChange Describe(const TLineMark& mark, const QString& description, bool stale = false);
+    // Makes text its notes (an empty text removes them).
+    TMarkChange SaveNotes(const TLineMark& mark, const QString& text, bool stale = false);
+    // Sets its check mark (written only when it differs).
+    TMarkChange Check(const TLineMark& mark, bool checked, bool stale = false);
+    // Stores jpeg as its picture (always sought by description and address; counts a
+    // change when stored).
+    TMarkChange StorePicture(const TLineMark& mark, const QByteArray& jpeg);
+    // Copies (copy) or moves it to folder target with its notes and picture. The copy is
+    // complete in the target before the source loses the bookmark; a target that holds
+    // its address already is left alone (HeldAddress). CurrentFolder is the open folder
+    // afterwards, whatever happens.
+    TMoveResult CopyTo(const TLineMark& mark, const QString& target, bool copy, bool stale = false);
+
+    // --- finding and searching ----------------------------------------------------------
+    // Opens the folders of folders in turn and answers the first record of a live one that
+    // holds address, with that folder current and open; nullopt (the last folder that
+    // could be opened left open) when none does. A folder that cannot be opened is skipped.
+    std::optional<int> FindPage(const QString& address, const QStringList& folders);
+    // SearchBookmarks over folders.
+    std::vector<TBookSearchHit> Search(const QStringList& folders, const QString& text) const;
+    // The record of the open folder that holds hit's bookmark (hit's record when it still
+    // does), or -1.
+    int RecordOfHit(const TBookSearchHit& hit) const;
+
+    // --- bookmarks that travel ------------------------------------------------------------
+    // Reads the file at path for an import into *bytes: whether it can be imported.
+    static TImportCheck ReadImportFile(const QString& path, QByteArray* bytes);
+    // Imports Netscape bookmark file bytes (folders of the same name are merged into);
+    // closes the open folder first. Throws on a failure (the folders imported before it
+    // stay). Emits FoldersChanged either way.
+    TImportReport Import(const QByteArray& bytes);
+    // Writes every folder as a Netscape bookmark file at path, replacing it whole or
+    // leaving it as it was; false when it could not.
+    bool Export(const QString& path) const;
+
+    // --- the auto-update switch ---------------------------------------------------------
+    // Whether the bookmark update check runs at start (Prefs.ini "Actualizar" = "SI").
+    bool AutoUpdate() const;
+    void SetAutoUpdate(bool on);
+
+    // --- folder commands ----------------------------------------------------------------
+    // Makes the new folder name current and writes its files (OpenFolder creates it).
+    void AddFolder(const QString& name);
+    // Deletes CurrentFolder (closed first); no folder is open afterwards.
+    void DeleteFolder();
+    // Renames CurrentFolder to name, or copies it to name (copy); closed first, name is
+    // current afterwards (not open).
+    void RenameFolder(const QString& name, bool copy);
+
+    // --- what other writers did -------------------------------------------------------
+    // Folder files were replaced (an update installed them): views showing folders list
+    // them again (FoldersReplaced).
+    void NotifyFoldersReplaced();
+
+signals:
+    // The folders were added, deleted, renamed, copied or imported by this session.
+    void FoldersChanged();
+    // Folder files were replaced by another writer (NotifyFoldersReplaced).
+    void FoldersReplaced();
+    // CurrentFolder's files went while a command ran; sent once the command has ended
+    // and let other writers go, for the views to list the folders again.
+    void FolderGone();
+    // The open folder was read again because another writer changed it.
+    void FolderReread();
+    // Record of the open folder was added or changed; record was removed.
+    void RecordChanged(int record);
+    void RecordRemoved(int record);
+
+private:
+    // Under write: when the open folder is no longer the one read (another writer changed
+    // it, or it was closed meanwhile), reads CurrentFolder again; true when it did. Throws
+    // (and sends FolderGone later) when CurrentFolder's files are gone.
+    bool ReadAgainIfChanged(TFolderWrite& write);
+    // Under write: the record holding mark's bookmark, reading the folder again when it
+    // changed (*reread set); with *reread set the bookmark is sought by description and
+    // address, else mark's record is taken.
+    int FreshRecord(TFolderWrite& write, const TLineMark& mark, bool* reread);
+    void CountChange();
+
+    QString prefs_;
+    QString current_;
+    TBookmarkFolder folder_;
+};
+
+} // namespace bookmarks
