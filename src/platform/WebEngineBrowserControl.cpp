@@ -5,6 +5,7 @@
 #include "platform/WebEngineFindDialog.h"
 #include "platform/debug.h"
 #include "platform/errors.h"
+#include "platform/messagebox.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 
@@ -12,6 +13,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHideEvent>
+#include <QInputDialog>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -129,6 +131,11 @@ QString ProposedSaveName(const QString& title, const QUrl& url) {
     return name.isEmpty() ? QStringLiteral("pagina") : name;
 }
 
+QString PageDialogCaption(const QUrl& page) {
+    const QString host = page.host(QUrl::EncodeUnicode);
+    return host.isEmpty() ? QStringLiteral("Esta página dice") : host + QStringLiteral(" dice");
+}
+
 namespace {
 
 QString SuffixForFormat(QWebEngineDownloadRequest::SavePageFormat format) {
@@ -159,6 +166,25 @@ protected:
     // No window is made here: the engine asks this before it says whether the person asked
     // for the window. It then hands the request to newWindowRequested, which knows.
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+
+    // A script's boxes, in Spanish and named after the page's host (the engine's own say
+    // "JavaScript Alert - " and the whole address); through the message-box seam.
+    void javaScriptAlert(const QUrl& securityOrigin, const QString& msg) override {
+        ShowMessage(QWebEngineView::forPage(this), PageDialogCaption(securityOrigin), msg, MbButtons::Ok,
+                    MbIcon::Information);
+    }
+    bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override {
+        return ShowMessage(QWebEngineView::forPage(this), PageDialogCaption(securityOrigin), msg,
+                           MbButtons::OkCancel, MbIcon::Question) == MbAnswer::Ok;
+    }
+    bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
+                          QString* result) override {
+        bool ok = false;
+        const QString text = QInputDialog::getText(QWebEngineView::forPage(this), PageDialogCaption(securityOrigin),
+                                                   msg, QLineEdit::Normal, defaultValue, &ok);
+        if (ok && result) *result = text;
+        return ok;
+    }
 
 private:
     QPointer<WebEngineBrowserControl> owner_;

@@ -66,6 +66,11 @@ QWebEngineDownloadRequest::SavePageFormat SavePageFormatForFilter(const QString&
 // else "pagina".
 QString ProposedSaveName(const QString& title, const QUrl& url);
 
+// The caption of the boxes a page's script opens (alert, confirm, prompt): "HOST dice" for
+// a page of a host (its name as the address spells it), "Esta página dice" for one without
+// (a local file, about:blank).
+QString PageDialogCaption(const QUrl& page);
+
 class WebEngineFindDialog;
 
 class WebEngineBrowserControl : public BrowserControl {
