@@ -25,8 +25,11 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #include <algorithm>
+#include <atomic>
 
 namespace platform {
 
@@ -190,6 +193,19 @@ private:
     QPointer<WebEngineBrowserControl> owner_;
 };
 
+// Watches the method of the page's main-frame requests (redirects included): whether the
+// document now loading is the answer to a POST.
+class WebEngineBrowserControl::PostWatch : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
+            loadingPosted = info.requestMethod() == QByteArrayLiteral("POST");
+    }
+    // Atomic: the engine may call the interceptor from its network thread.
+    std::atomic<bool> loadingPosted{false};
+};
+
 WebEngineBrowserControl::WebEngineBrowserControl(QWidget* parent) : BrowserControl(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -199,6 +215,8 @@ WebEngineBrowserControl::WebEngineBrowserControl(QWidget* parent) : BrowserContr
     view_ = new QWebEngineView(this);
     page_ = new Page(this);
     view_->setPage(page_);
+    postWatch_ = new PostWatch(page_);
+    page_->setUrlRequestInterceptor(postWatch_);
     layout->addWidget(view_);
     setFocusProxy(view_);
     DebugStep("web view made");
@@ -266,6 +284,7 @@ void WebEngineBrowserControl::OnLoadingChanged(const QWebEngineLoadingInfo& info
         // A certificate the engine refuses fails the load, so a page that arrived over
         // "https" came over a connection the engine accepted.
         secure_ = !info.isErrorPage() && info.url().scheme() == QLatin1String("https");
+        shownPosted_ = !info.isErrorPage() && postWatch_->loadingPosted;
         emit NavigateComplete2(this, QString::fromLatin1(info.url().toEncoded()));
         emit DownloadComplete(this);
         emit DocumentComplete(this);
@@ -274,6 +293,7 @@ void WebEngineBrowserControl::OnLoadingChanged(const QWebEngineLoadingInfo& info
         loading_ = false;
         hasDocument_ = true;
         secure_ = false;
+        shownPosted_ = false;
         emit NavigateComplete2(this, QString::fromLatin1(kErrorPageAddress));
         emit DownloadComplete(this);
         // The engine's error page is the document now: the load has ended, as a
@@ -319,7 +339,13 @@ void WebEngineBrowserControl::Navigate(const QString& address) {
 void WebEngineBrowserControl::GoBack() { page_->triggerAction(QWebEnginePage::Back); }
 void WebEngineBrowserControl::GoForward() { page_->triggerAction(QWebEnginePage::Forward); }
 void WebEngineBrowserControl::GoHome() { Navigate(BrowserSettings::HomePage()); }
-void WebEngineBrowserControl::Refresh() { page_->triggerAction(QWebEnginePage::Reload); }
+void WebEngineBrowserControl::Refresh() {
+    // The engine would send the form again without a word (a second order, a second message).
+    if (shownPosted_ && ShowMessage(window(), QString::fromUtf8(kRepostCaption), QString::fromUtf8(kRepostText),
+                                    MbButtons::YesNo, MbIcon::Question) != MbAnswer::Yes)
+        return;
+    page_->triggerAction(QWebEnginePage::Reload);
+}
 void WebEngineBrowserControl::Stop() { page_->triggerAction(QWebEnginePage::Stop); }
 
 QString WebEngineBrowserControl::LocationURL() const {
