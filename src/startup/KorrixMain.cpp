@@ -55,7 +55,7 @@ void TKorrixStartup::FallBackToShippedSkin(const QString& prefs, const settings:
     const std::string named = ReadIniValue(prefs, ProgramSection, "Skin");
     const QString path = install.SkinsDir + '/' + platform::FromAnsi(named) + QStringLiteral(".dbr");
     try {
-        if (named == kShippedSkin || skin::SkinDecodedBytes(path) <= skin::kSkinMemoryBudget) return;
+        if (named == kShippedSkin || skin::WithinSkinBudget(path)) return;
         // The main window refused the skin Prefs.ini names: its pictures would not fit in
         // memory. The start wears the shipped one; Prefs.ini keeps the choice.
         VPrincipal->ApplySkin(platform::JoinPath(install.SkinsDir, QString::fromLatin1(kShippedSkin) + ".dbr"));
