@@ -60,7 +60,11 @@ INSTANTIATE_TEST_SUITE_P(
         WeighCase{"other kinds weigh nothing", {{"ARRIBA", "", 3, JpegClaiming(8192, 8192)}}, 0},
         WeighCase{"unreadable and empty pictures weigh nothing",
                   {{"ARRIBA", "", 2, QByteArray("no picture")}, {"ABAJO", "", 2, QByteArray()}}, 0},
-        WeighCase{"sizes from the headers alone", {{"ANIM", "", 2, JpegClaiming(8192, 8192)}}, 8192LL * 8192 * 4 * 2}),
+        WeighCase{"sizes from the headers alone", {{"ANIM", "", 2, JpegClaiming(8192, 8192)}}, 8192LL * 8192 * 4 * 2},
+        // 2^32 pixels and more: a product in 32 bits would wrap round to a small weight.
+        WeighCase{"the largest sizes a header can declare",
+                  {{"ARRIBA", "", 2, JpegClaiming(65500, 65500)}, {"ABAJO", "", 2, JpegClaiming(65500, 65500)}},
+                  65500LL * 65500 * 4 * 5}),
     [](const auto& info) {
         std::string n = info.param.name;
         for (char& ch : n)
