@@ -5,6 +5,7 @@
 #include "platform/WebEngineFindDialog.h"
 #include "platform/debug.h"
 #include "platform/errors.h"
+#include "platform/messagebox.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 
@@ -12,6 +13,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHideEvent>
+#include <QInputDialog>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -23,8 +25,11 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #include <algorithm>
+#include <atomic>
 
 namespace platform {
 
@@ -129,6 +134,11 @@ QString ProposedSaveName(const QString& title, const QUrl& url) {
     return name.isEmpty() ? QStringLiteral("pagina") : name;
 }
 
+QString PageDialogCaption(const QUrl& page) {
+    const QString host = page.host(QUrl::EncodeUnicode);
+    return host.isEmpty() ? QStringLiteral("Esta página dice") : host + QStringLiteral(" dice");
+}
+
 namespace {
 
 QString SuffixForFormat(QWebEngineDownloadRequest::SavePageFormat format) {
@@ -160,8 +170,40 @@ protected:
     // for the window. It then hands the request to newWindowRequested, which knows.
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
 
+    // A script's boxes, in Spanish and named after the page's host (the engine's own say
+    // "JavaScript Alert - " and the whole address); through the message-box seam.
+    void javaScriptAlert(const QUrl& securityOrigin, const QString& msg) override {
+        ShowMessage(QWebEngineView::forPage(this), PageDialogCaption(securityOrigin), msg, MbButtons::Ok,
+                    MbIcon::Information);
+    }
+    bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override {
+        return ShowMessage(QWebEngineView::forPage(this), PageDialogCaption(securityOrigin), msg,
+                           MbButtons::OkCancel, MbIcon::Question) == MbAnswer::Ok;
+    }
+    bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
+                          QString* result) override {
+        bool ok = false;
+        const QString text = QInputDialog::getText(QWebEngineView::forPage(this), PageDialogCaption(securityOrigin),
+                                                   msg, QLineEdit::Normal, defaultValue, &ok);
+        if (ok && result) *result = text;
+        return ok;
+    }
+
 private:
     QPointer<WebEngineBrowserControl> owner_;
+};
+
+// Watches the method of the page's main-frame requests (redirects included): whether the
+// document now loading is the answer to a POST.
+class WebEngineBrowserControl::PostWatch : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
+            loadingPosted = info.requestMethod() == QByteArrayLiteral("POST");
+    }
+    // Atomic: the engine may call the interceptor from its network thread.
+    std::atomic<bool> loadingPosted{false};
 };
 
 WebEngineBrowserControl::WebEngineBrowserControl(QWidget* parent) : BrowserControl(parent) {
@@ -173,6 +215,8 @@ WebEngineBrowserControl::WebEngineBrowserControl(QWidget* parent) : BrowserContr
     view_ = new QWebEngineView(this);
     page_ = new Page(this);
     view_->setPage(page_);
+    postWatch_ = new PostWatch(page_);
+    page_->setUrlRequestInterceptor(postWatch_);
     layout->addWidget(view_);
     setFocusProxy(view_);
     DebugStep("web view made");
@@ -240,6 +284,7 @@ void WebEngineBrowserControl::OnLoadingChanged(const QWebEngineLoadingInfo& info
         // A certificate the engine refuses fails the load, so a page that arrived over
         // "https" came over a connection the engine accepted.
         secure_ = !info.isErrorPage() && info.url().scheme() == QLatin1String("https");
+        shownPosted_ = !info.isErrorPage() && postWatch_->loadingPosted;
         emit NavigateComplete2(this, QString::fromLatin1(info.url().toEncoded()));
         emit DownloadComplete(this);
         emit DocumentComplete(this);
@@ -248,6 +293,7 @@ void WebEngineBrowserControl::OnLoadingChanged(const QWebEngineLoadingInfo& info
         loading_ = false;
         hasDocument_ = true;
         secure_ = false;
+        shownPosted_ = false;
         emit NavigateComplete2(this, QString::fromLatin1(kErrorPageAddress));
         emit DownloadComplete(this);
         // The engine's error page is the document now: the load has ended, as a
@@ -293,7 +339,13 @@ void WebEngineBrowserControl::Navigate(const QString& address) {
 void WebEngineBrowserControl::GoBack() { page_->triggerAction(QWebEnginePage::Back); }
 void WebEngineBrowserControl::GoForward() { page_->triggerAction(QWebEnginePage::Forward); }
 void WebEngineBrowserControl::GoHome() { Navigate(BrowserSettings::HomePage()); }
-void WebEngineBrowserControl::Refresh() { page_->triggerAction(QWebEnginePage::Reload); }
+void WebEngineBrowserControl::Refresh() {
+    // The engine would send the form again without a word (a second order, a second message).
+    if (shownPosted_ && ShowMessage(window(), QString::fromUtf8(kRepostCaption), QString::fromUtf8(kRepostText),
+                                    MbButtons::YesNo, MbIcon::Question) != MbAnswer::Yes)
+        return;
+    page_->triggerAction(QWebEnginePage::Reload);
+}
 void WebEngineBrowserControl::Stop() { page_->triggerAction(QWebEnginePage::Stop); }
 
 QString WebEngineBrowserControl::LocationURL() const {

@@ -66,6 +66,19 @@ QWebEngineDownloadRequest::SavePageFormat SavePageFormatForFilter(const QString&
 // else "pagina".
 QString ProposedSaveName(const QString& title, const QUrl& url);
 
+// The question before a page that answered a form's POST is loaded again (which sends the
+// form again): its caption and text. Sí reloads; No leaves the page as it is.
+inline constexpr char kRepostCaption[] = "Confirmar el reenvío del formulario";
+inline constexpr char kRepostText[] =
+    "La página se obtuvo enviando los datos de un formulario. Para cargarla de nuevo hay que "
+    "volver a enviarlos, y se repetiría lo que se hizo con ellos (una compra, un mensaje). "
+    "¿Enviar de nuevo los datos?";
+
+// The caption of the boxes a page's script opens (alert, confirm, prompt): "HOST dice" for
+// a page of a host (its name as the address spells it), "Esta página dice" for one without
+// (a local file, about:blank).
+QString PageDialogCaption(const QUrl& page);
+
 class WebEngineFindDialog;
 
 class WebEngineBrowserControl : public BrowserControl {
@@ -78,6 +91,8 @@ public:
     void GoBack() override;
     void GoForward() override;
     void GoHome() override;
+    // Reloads the page; one that answered a form's POST only after the person agrees
+    // (kRepostText).
     void Refresh() override;
     void Stop() override;
     bool Busy() const override { return loading_; }
@@ -125,6 +140,8 @@ protected:
 private:
     class Page;
     friend class Page;
+    class PostWatch;
+    PostWatch* postWatch_ = nullptr;
 
     void OnLoadingChanged(const QWebEngineLoadingInfo& info);
     void OnNewWindowRequested(QWebEngineNewWindowRequest& request);
@@ -136,6 +153,8 @@ private:
     bool loading_ = false;
     bool hasDocument_ = false;
     bool secure_ = false;
+    // The page shown came as the answer to a form's POST: reloading it sends the form again.
+    bool shownPosted_ = false;
     int textSize_ = kTextSizeNormal;
     std::unique_ptr<QPrinter> printer_;
     // True while this control's print or save dialog is open.

@@ -1,6 +1,8 @@
 #include "platform/debug.h"
 
 #include <QByteArray>
+#include <QString>
+#include <QtGlobal>
 #include <atomic>
 #include <cstdio>
 #include <ctime>
@@ -49,6 +51,18 @@ void DebugStep(const char* step) {
     clock_gettime(CLOCK_BOOTTIME, &now);
     const double ms = double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6 - start;
     std::fprintf(stderr, "korrix: %6.0f ms %s\n", ms, step);
+}
+
+namespace {
+void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    // Critical and fatal messages are the program's own trouble: they print as Qt's.
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, message).toLocal8Bit().constData());
+}
+} // namespace
+
+void QuietLibraryMessages() {
+    if (!DebugOutput()) qInstallMessageHandler(QuietHandler);
 }
 
 } // namespace platform

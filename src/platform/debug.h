@@ -19,3 +19,13 @@ bool DebugOutput();
 void DebugStep(const char* step);
 
 } // namespace platform
+
+namespace platform {
+
+// Without KORRIX_DEBUG=1, keeps the libraries' chatter (Qt's and the web engine's
+// warnings, debug and info messages: the engine's context dump, "No suitable graphics
+// backend found") off stderr; critical and fatal messages still print. With it, every
+// message prints as Qt would. Call once, first thing in main().
+void QuietLibraryMessages();
+
+} // namespace platform

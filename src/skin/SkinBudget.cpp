@@ -25,7 +25,10 @@ int64_t SkinDecodedBytes(const QString& indexPath) {
         if (data.isEmpty()) continue;
         try {
             const QSize size = platform::JpegSize(data);
-            total += int64_t(size.width()) * int64_t(size.height()) * 4;
+            // Decoded, and the copy fitted to the screen with the work of fitting it.
+            const int64_t held = int64_t(size.width()) * int64_t(size.height()) * 4 * 2;
+            // The tabs' background is a second decoding of the bottom frame.
+            total += name == kBottomFrame ? held + held / 2 : held;
         } catch (const platform::JpegError&) {
             // A header that cannot be read is a damaged picture: decoding it fails and
             // takes nothing.
@@ -35,11 +38,28 @@ int64_t SkinDecodedBytes(const QString& indexPath) {
 }
 
 void CheckSkinBudget(const QString& indexPath, int64_t budget) {
+    {
+        TRecFile file;
+        file.SetFilename(indexPath);
+        file.SetActive(true);
+        if (file.RecordCount() > kSkinMaxRecords)
+            throw SkinBudgetError("Skin index too large: " + std::to_string(file.RecordCount()) +
+                                  " records, more than the " + std::to_string(kSkinMaxRecords) + " a skin may hold");
+    }
     const int64_t bytes = SkinDecodedBytes(indexPath);
     if (bytes <= budget) return;
     constexpr int64_t MiB = 1024 * 1024;
     throw SkinBudgetError("Skin too large: its pictures take " + std::to_string((bytes + MiB - 1) / MiB) +
                           " MiB decoded, more than the " + std::to_string(budget / MiB) + " MiB a skin may take");
+}
+
+bool WithinSkinBudget(const QString& indexPath, int64_t budget) {
+    try {
+        CheckSkinBudget(indexPath, budget);
+        return true;
+    } catch (const SkinBudgetError&) {
+        return false;
+    }
 }
 
 } // namespace skin

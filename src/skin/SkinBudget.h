@@ -12,14 +12,25 @@ namespace skin {
 // skins take about 2 MiB each.
 inline constexpr int64_t kSkinMemoryBudget = 128LL * 1024 * 1024;
 
-// The bytes the pictures the windows load from the skin whose index file is indexPath
-// (LoadedPictures) take decoded, 4 a pixel, weighed from their headers without decoding
-// them; each name counts once, as the first record of that name. A picture whose header
-// cannot be read counts 0 (loading it fails as a damaged picture does), and so does a
-// skin that cannot be opened. Throws RecFileError when the open skin cannot be read.
+// The bytes the windows hold for the pictures they load from the skin whose index file is
+// indexPath (LoadedPictures), weighed from the pictures' headers without decoding them: 4 a
+// pixel decoded, and as much again for the copy fitted to the screen and the work of
+// fitting it (every skinned control is stretched once the layout is scaled); the bottom
+// frame counts twice, since the tabs' background decodes it again. Each name weighs as
+// its first record of that name. A picture whose header cannot be read counts 0 (loading
+// it fails as a damaged picture does), and so does a skin that cannot be opened. Throws
+// RecFileError when the open skin cannot be read.
 int64_t SkinDecodedBytes(const QString& indexPath);
 
-// Throws SkinBudgetError when SkinDecodedBytes(indexPath) is above budget.
+// The most records a skin's index may hold: a skin has a picture table of a few hundred
+// names; an index far larger is no skin (and each lookup would read all of it).
+inline constexpr int kSkinMaxRecords = 4096;
+
+// Throws SkinBudgetError when SkinDecodedBytes(indexPath) is above budget, or when the
+// index holds more than kSkinMaxRecords records.
 void CheckSkinBudget(const QString& indexPath, int64_t budget = kSkinMemoryBudget);
+
+// True when CheckSkinBudget(indexPath, budget) would not throw SkinBudgetError.
+bool WithinSkinBudget(const QString& indexPath, int64_t budget = kSkinMemoryBudget);
 
 } // namespace skin

@@ -67,6 +67,8 @@ void TRecFile::SetActive(bool active) {
         index_.close();
         data_.close();
         active_ = false;
+        firstOf_.clear();
+        indexed_ = false;
         return;
     }
     if (filename_.isEmpty()) return;
@@ -104,24 +106,33 @@ int TRecFile::FindEntry(std::string_view name, uint8_t kind) {
     }
     name = name.substr(0, std::min<size_t>(name.size(), kRecNameMax));
     const int count = RecordCount();
-    // The index is read a block of records at a time (one read instead of a seek and a
-    // read per record); the block is small enough whatever the index's size. The entry
-    // found, else the last one, becomes the current record, as reading one by one leaves it.
-    constexpr int kBlock = 128;
-    std::vector<unsigned char> block(size_t(kBlock) * kRecEntrySize);
-    if (count > 0 && !index_.seek(0)) throw RecFileError("Read beyond end of file");
-    for (qint64 first = 0; first < count; first += kBlock) {
-        const int n = int(std::min<qint64>(kBlock, count - first));
-        const qint64 want = qint64(n) * kRecEntrySize;
-        if (index_.read(reinterpret_cast<char*>(block.data()), want) != want)
-            throw RecFileError("Read beyond end of file");
-        for (int k = 0; k < n; ++k) {
-            const unsigned char* raw = block.data() + size_t(k) * kRecEntrySize;
-            const bool found = raw[kKindAt] == kind && CountedString(raw, kNameLenAt, kNameAt) == name;
-            if (found || first + k == count - 1) record_ = ParseEntry(raw);
-            if (found) return int(first + k);
+    if (!indexed_) {
+        // One pass over the index, a block of records at a time (one read instead of a
+        // seek and a read per record), keeping the first record of each kind and name:
+        // every lookup after it is one probe, however many pictures a window asks for.
+        constexpr int kBlock = 128;
+        std::vector<unsigned char> block(size_t(kBlock) * kRecEntrySize);
+        if (count > 0 && !index_.seek(0)) throw RecFileError("Read beyond end of file");
+        for (qint64 first = 0; first < count; first += kBlock) {
+            const int n = int(std::min<qint64>(kBlock, count - first));
+            const qint64 want = qint64(n) * kRecEntrySize;
+            if (index_.read(reinterpret_cast<char*>(block.data()), want) != want)
+                throw RecFileError("Read beyond end of file");
+            for (int k = 0; k < n; ++k) {
+                const unsigned char* raw = block.data() + size_t(k) * kRecEntrySize;
+                firstOf_.try_emplace(char(raw[kKindAt]) + CountedString(raw, kNameLenAt, kNameAt), int(first + k));
+            }
         }
+        indexed_ = true;
     }
+    const auto found = firstOf_.find(char(kind) + std::string(name));
+    // The entry found, else the last one, becomes the current record, as reading the index
+    // one record after another leaves it.
+    if (found != firstOf_.end()) {
+        ReadRecord(found->second);
+        return found->second;
+    }
+    if (count > 0) ReadRecord(count - 1);
     return -1;
 }
 

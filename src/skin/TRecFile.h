@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace skin {
 
@@ -51,6 +52,7 @@ public:
 
     // The number of the first record whose Name equals name (cut to 50 bytes; byte for
     // byte, case counts) and whose Kind equals kind; -1 when none or when closed.
+    // The first lookup after opening reads the index once; later ones read one record.
     // Throws RecFileError when the open index file cannot be read.
     int FindEntry(std::string_view name, uint8_t kind);
 
@@ -95,6 +97,10 @@ private:
     QFile index_;
     QFile data_;
     TRecEntry record_; // the record read last
+    // The first record of each kind and name ("kind byte" + name), made by the first
+    // FindEntry after opening; empty until then and when closed.
+    std::unordered_map<std::string, int> firstOf_;
+    bool indexed_ = false;
 };
 
 } // namespace skin

@@ -6,6 +6,7 @@
 #include "bookmarks/TVCModLink.h"
 #include "bookmarks/TVSMS.h"
 #include "platform/application.h"
+#include "platform/commandline.h"
 #include "platform/debug.h"
 #include "platform/environment.h"
 #include "platform/messagebox.h"
@@ -55,7 +56,7 @@ void TKorrixStartup::FallBackToShippedSkin(const QString& prefs, const settings:
     const std::string named = ReadIniValue(prefs, ProgramSection, "Skin");
     const QString path = install.SkinsDir + '/' + platform::FromAnsi(named) + QStringLiteral(".dbr");
     try {
-        if (named == kShippedSkin || skin::SkinDecodedBytes(path) <= skin::kSkinMemoryBudget) return;
+        if (named == kShippedSkin || skin::WithinSkinBudget(path)) return;
         // The main window refused the skin Prefs.ini names: its pictures would not fit in
         // memory. The start wears the shipped one; Prefs.ini keeps the choice.
         VPrincipal->ApplySkin(platform::JoinPath(install.SkinsDir, QString::fromLatin1(kShippedSkin) + ".dbr"));
@@ -152,7 +153,26 @@ bool TKorrixStartup::Run() {
     return true;
 }
 
+namespace {
+
+constexpr char kUsage[] =
+    "Uso: korrix [--] [DIRECCIÓN | ARCHIVO]\n"
+    "Abre el navegador; la primera carpeta muestra la DIRECCIÓN, el ARCHIVO local o el\n"
+    "acceso directo de Internet (.url) indicado, o la página de inicio sin argumento.\n"
+    "Lo que sigue a \"--\" es siempre una dirección.\n"
+    "\n"
+    "  -h, --help     muestra esta ayuda y termina\n"
+    "      --version  muestra la versión y termina\n";
+
+} // namespace
+
 int RunKorrix(int argc, char** argv) {
+    // Answered before anything needs a display: a terminal without one gets its answer.
+    if (const auto answer = platform::InformationAnswer(argc, argv, "korrix", kUsage)) {
+        std::fputs(answer->c_str(), stdout);
+        return 0;
+    }
+    platform::QuietLibraryMessages();
     platform::DebugStep("main");
     // The engine's sandbox refuses to run as root; it has to be off before the engine starts.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))

@@ -6,6 +6,7 @@
 
 #include "platform/jpeg.h"
 #include "platform/text.h"
+#include "skin/SkinBudget.h"
 #include "skin/RecFileWriter.h"
 #include "skin/SkinPictures.h"
 #include "skin/TRecFile.h"
@@ -139,6 +140,15 @@ int Check(const QString& path) {
     skin::TRecFile file;
     if (!Open(file, path)) return 1;
     int problems = 0;
+    // What korrix refuses to wear is no correct skin, however well its pictures decode.
+    try {
+        skin::CheckSkinBudget(file.Filename());
+    } catch (const skin::SkinBudgetError& err) {
+        Out(QString("korrix no acepta la piel, es demasiado grande: %1").arg(err.what()).toUtf8());
+        // An index past the records a skin may hold is not read further.
+        if (file.RecordCount() > skin::kSkinMaxRecords) return 1;
+        ++problems;
+    }
     for (const std::string& name : skin::RequiredPictures())
         if (file.FindEntry(name, skin::kPictureKind) < 0) {
             Out("falta la imagen " + QByteArray::fromStdString(name));

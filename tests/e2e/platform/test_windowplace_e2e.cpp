@@ -57,11 +57,21 @@ private slots:
         QCOMPARE(window.position(), kPlace);
     }
 
+    // Wrong in both coordinates (the corner of the fault) or in one alone: a check that
+    // compares one coordinate, or needs both to differ, leaves the others wrong.
+    void aWrongBeliefIsCorrectedWithItsMappings_data() {
+        QTest::addColumn<QPoint>("believed");
+        QTest::newRow("the corner") << QPoint(0, 0);
+        QTest::newRow("x alone") << QPoint(0, kPlace.y());
+        QTest::newRow("y alone") << QPoint(kPlace.x(), 0);
+        QTest::newRow("one pixel") << kPlace + QPoint(1, 0);
+    }
     void aWrongBeliefIsCorrectedWithItsMappings() {
+        QFETCH(QPoint, believed);
         PlainWindow window;
         ShowAtPlace(window);
-        BelieveAt(window, 0, 0);
-        QTRY_COMPARE(window.position(), QPoint(0, 0));
+        BelieveAt(window, believed.x(), believed.y());
+        QTRY_COMPARE(window.position(), believed);
         QVERIFY(platform::ResyncWindowPlace(&window));
         QTRY_COMPARE(window.position(), kPlace);
         QCOMPARE(window.mapToGlobal(QPoint(10, 20)), kPlace + QPoint(10, 20));

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# korrix-startup.sh start|refuse KORRIX DEMO_DIR [MESSAGE]
+# korrix-startup.sh start|refuse|information KORRIX DEMO_DIR [MESSAGE | TESSARO]
 # Runs the real korrix from a private copy of the demo installation with a fresh HOME.
 #  start:  korrix opens a page of a server on loopback; the server must see the skin's
-#          user-agent token, and afterwards the desktop names our type for *.tws and the
-#          installer's entry as its default.
+#          user-agent token, stderr must hold none of the libraries' chatter, and
+#          afterwards the desktop names our type for *.tws and the installer's entry as
+#          its default.
+#  information: without any display, korrix and tessaro (the fourth argument) answer
+#          --help, -h and --version on stdout and exit 0; "--" makes --help an address.
 #  refuse: korrix shows its refusal box (MESSAGE, looked up by its caption), which is
 #          answered with Return; the process must then end without any other window.
 # Every wait is bounded; whatever was started is stopped at the end.
@@ -24,6 +27,26 @@ cp "$korrix" "$work/inst/korrix"
 printf '[Korrix]\r\nPath=%s\r\nSkin=belvane\r\nComprobar=NO\r\nActualizar=NO\r\n' "$work/inst" > "$work/inst/Prefs.ini"
 export HOME="$work/home" KORRIX_REGISTRY="$work/registry.reg"
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
+
+if [ "$mode" = information ]; then
+  tessaro="$message"
+  for program in "$work/inst/korrix" "$tessaro"; do
+    name=$(basename "$program")
+    for option in --help -h; do
+      out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$program" "$option" 2>"$work/err.txt"); rc=$?
+      [ "$rc" = 0 ] || { echo "$name $option: exit $rc"; cat "$work/err.txt"; exit 1; }
+      printf '%s\n' "$out" | grep -q "^Uso: $name " || { echo "$name $option printed: $out"; exit 1; }
+    done
+    out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$program" --version 2>"$work/err.txt"); rc=$?
+    [ "$rc" = 0 ] && printf '%s\n' "$out" | grep -qE "^$name [0-9]+\.[0-9]+" \
+      || { echo "$name --version: exit $rc, printed: $out"; cat "$work/err.txt"; exit 1; }
+  done
+  # After "--" the argument is an address: korrix then needs its display and says so.
+  env -u DISPLAY -u WAYLAND_DISPLAY "$work/inst/korrix" -- --help >"$work/out.txt" 2>&1
+  if grep -q '^Uso:' "$work/out.txt"; then echo "korrix -- --help printed its usage"; exit 1; fi
+  echo "ok: --help, -h and --version answered without a display"
+  exit 0
+fi
 
 if [ "$mode" = refuse ]; then
   KORRIX_DEBUG=1 "$work/inst/korrix" >"$work/out.txt" 2>&1 &
@@ -90,6 +113,10 @@ done
 [ -s "$work/agents" ] || { echo "no request within 30 s"; cat "$work/out.txt"; exit 1; }
 grep -q 'BelvaneClub; belvane' "$work/agents" || { echo "token missing from:"; cat "$work/agents"; exit 1; }
 echo "ok: user agent $(head -n1 "$work/agents")"
+# Without KORRIX_DEBUG the libraries' own messages stay off stderr.
+if grep -E 'qt\.webenginecontext|No suitable graphics backend|Cannot create platform OpenGL|QStandardPaths' "$work/out.txt"; then
+  echo "library messages on stderr without KORRIX_DEBUG"; exit 1
+fi
 
 # The desktop learns the package types once the first page has come, while korrix runs.
 : > "$work/some.tws"

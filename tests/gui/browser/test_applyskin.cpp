@@ -615,7 +615,7 @@ void TestApplySkin::shippedSkinsJoinTheFrame() {
     const QString shipped = testing_helpers::DemoDir() + "/skins";
     if (!QFileInfo::exists(shipped + "/" + skinName + ".dbr")) QSKIP("the shipped skins are not built");
     BrowserTestEnv env;
-    for (const QString& ext : {".dbr", ".mbr", ".ini"})
+    for (const char* ext : {".dbr", ".mbr", ".ini"})
         QVERIFY(QFile::copy(shipped + "/" + skinName + ext, env.dir.file("skins/" + skinName + ext)));
     WriteFile(env.PrefsPath(), "[Korrix]\r\nPath=" + env.dir.path().toUtf8() + "\r\nSkin=" + skinName.toUtf8() + "\r\n");
     OpenAt(env, width, height);

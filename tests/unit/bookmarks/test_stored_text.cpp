@@ -101,4 +101,19 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{"nothing", U("Ω"), 5, U("")}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A reference of seven digits (U+F4240 and above: ten bytes) across the 255-byte cut of a
+// field, at every place it can straddle it: it goes whole or not at all. A look-back that
+// misses the reference's first bytes keeps a broken "&#100..." that reads as text.
+TEST(StoredText, ASevenDigitReferenceAcrossTheCutGoesWhole) {
+    const QString wide = QString::fromUcs4(U"\U000F4240");
+    ASSERT_EQ(ToStoredText(wide), "&#1000000;");
+    for (int before = 240; before <= 255; ++before) {
+        const QString text = QString(before, QChar('x')) + wide;
+        const std::string field = StoredField(text);
+        const bool fits = before + 10 <= 255;
+        EXPECT_EQ(field, std::string(size_t(before), 'x') + (fits ? "&#1000000;" : "")) << before;
+        EXPECT_EQ(FromStoredText(field), fits ? text : QString(before, QChar('x'))) << before;
+    }
+}
+
 } // namespace

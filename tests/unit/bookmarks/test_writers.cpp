@@ -251,8 +251,15 @@ TEST(BookmarkWriters, ASeriesOfWritesHoldsTheLockAndMayReadTheFolderAgain) {
         TFolderWrite write(folder);
         EXPECT_TRUE(write.Changed());
         EXPECT_THROW(folder.PutRecord(Rec("B", "http://b/"), folder.Count()), FolderChangedError);
-        // Nested series of one folder object are refused rather than left waiting.
-        EXPECT_THROW(TFolderWrite again(folder), BookmarkError);
+        // Nested series of one folder object are refused with their own error, rather than
+        // left waiting for the lock this very series holds (which fails only after the wait,
+        // with the lock's error).
+        try {
+            TFolderWrite again(folder);
+            ADD_FAILURE() << "a nested series was let in";
+        } catch (const BookmarkError& e) {
+            EXPECT_STREQ(e.what(), "A series of writes to this folder is already under way");
+        }
         folder.OpenFolder("f");
         EXPECT_FALSE(write.Changed());
         folder.PutRecord(Rec("B", "http://b/"), folder.Count());

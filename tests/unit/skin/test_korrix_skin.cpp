@@ -3,6 +3,7 @@
 #include "skin/RecFileWriter.h"
 #include "skin/TRecFile.h"
 
+#include "SkinFixtures.h"
 #include "TempDir.h"
 
 #include <QDir>
@@ -165,6 +166,8 @@ TEST(KorrixSkin, Check) {
         {"empty picture", "", "ARRIBA", "10,20", 1, "ARRIBA"},
         {"left not an integer", "", "", "x,20", 1, "x,20"},
         {"no comma", "", "", "1020", 1, "1020"},
+        // A bottom frame of 5700 x 5700 decodes, but korrix would hold 370 MiB for it.
+        {"over the budget", "", "ABAJO", "10,20", 1, "korrix no acepta la piel, es demasiado grande"},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -173,6 +176,7 @@ TEST(KorrixSkin, Check) {
             if (n == c.drop) continue;
             QByteArray data = TinyJpeg(Qt::green);
             if (n == c.brokenName) data = n == "ARRIBA" ? QByteArray() : data.left(data.size() / 2);
+            if (n == c.brokenName && n == "ABAJO") data = testing_helpers::JpegClaiming(5700, 5700);
             items.push_back({n.toStdString(), n == "BHOME_N" ? c.badInfo.toStdString() : "1,2", 2, data});
         }
         items.push_back({"PERSO01_N", "3,4*http://x", 2, TinyJpeg(Qt::green)});

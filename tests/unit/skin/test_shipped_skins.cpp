@@ -4,6 +4,7 @@
 #include "platform/ini.h"
 #include "platform/jpeg.h"
 #include "skin/SkinBudget.h"
+#include "skin/SkinPictures.h"
 #include "skin/SkinErrors.h"
 #include "skin/TRecFile.h"
 
@@ -213,14 +214,16 @@ TEST_P(ShippedSkin, SettingsFileHoldsEveryKeyAndReadableStatusColours) {
 }
 
 TEST_P(ShippedSkin, TakesLittleOfTheSkinMemoryBudget) {
-    // Each weighs every picture the windows load, as decoded: about 2 MiB. The budget
-    // leaves room for skins drawn larger, not for one of gigabytes.
+    // Each weighs every picture the windows load, as decoded: about 2 MiB, held twice (the
+    // copy fitted to the screen) and the bottom frame once more. The budget leaves room
+    // for skins drawn larger, not for one of gigabytes.
     int64_t decoded = 0;
     for (const std::string& name : RequiredNames()) {
         const QSize size = SizeOf(name);
         decoded += int64_t(size.width()) * size.height() * 4;
     }
-    EXPECT_EQ(skin::SkinDecodedBytes(dbr_), decoded);
+    const QSize bottom = SizeOf(std::string(skin::kBottomFrame));
+    EXPECT_EQ(skin::SkinDecodedBytes(dbr_), decoded * 2 + int64_t(bottom.width()) * bottom.height() * 4);
     EXPECT_LT(decoded, 3 * 1024 * 1024);
     EXPECT_GE(skin::kSkinMemoryBudget, 32 * decoded);
 }

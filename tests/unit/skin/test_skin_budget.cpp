@@ -1,5 +1,5 @@
-// The memory a skin's pictures take decoded, weighed from their headers, and the budget
-// a skin must keep to.
+// The memory the windows hold for a skin's pictures, weighed from their headers, and the
+// budget a skin must keep to.
 #include "platform/jpeg.h"
 #include "skin/RecFileWriter.h"
 #include "skin/SkinBudget.h"
@@ -35,7 +35,9 @@ struct WeighCase {
 
 class SkinWeightTest : public ::testing::TestWithParam<WeighCase> {};
 
-TEST_P(SkinWeightTest, PicturesTheWindowsLoadWeighFourBytesAPixel) {
+// Each picture: 4 bytes a pixel decoded, as much again fitted to the screen; the bottom
+// frame once more decoded for the tabs' background.
+TEST_P(SkinWeightTest, PicturesTheWindowsLoadWeighWhatTheWindowsHold) {
     const WeighCase& c = GetParam();
     TempDir dir;
     skin::WriteRecFile(dir.file("s.dbr"), c.items);
@@ -46,17 +48,23 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SkinWeightTest,
     ::testing::Values(
         WeighCase{"frame and a button", {{"ARRIBA", "", 2, Jpeg(800, 60)}, {"BBACK_N", "1,2", 2, Jpeg(40, 30)}},
-                  (800 * 60 + 40 * 30) * 4},
+                  (800 * 60 + 40 * 30) * 4 * 2},
         WeighCase{"custom buttons and the bookmarks window's disabled pictures",
-                  {{"PERSO04_P", "", 2, Jpeg(20, 10)}, {"BOOKMAS_D", "", 2, Jpeg(10, 10)}}, (200 + 100) * 4},
+                  {{"PERSO04_P", "", 2, Jpeg(20, 10)}, {"BOOKMAS_D", "", 2, Jpeg(10, 10)}}, (200 + 100) * 4 * 2},
+        WeighCase{"the bottom frame is decoded again for the tabs", {{"ABAJO", "", 2, Jpeg(100, 10)}},
+                  1000 * 4 * 3},
         WeighCase{"a name counts once, as its first record",
-                  {{"ABAJO", "", 2, Jpeg(10, 10)}, {"ABAJO", "", 2, JpegClaiming(8192, 8192)}}, 400},
+                  {{"ARRIBA", "", 2, Jpeg(10, 10)}, {"ARRIBA", "", 2, JpegClaiming(8192, 8192)}}, 400 * 2},
         WeighCase{"pictures no window loads weigh nothing",
                   {{"EXTRA", "", 2, JpegClaiming(8192, 8192)}, {"PERSO05_N", "", 2, JpegClaiming(8192, 8192)}}, 0},
         WeighCase{"other kinds weigh nothing", {{"ARRIBA", "", 3, JpegClaiming(8192, 8192)}}, 0},
         WeighCase{"unreadable and empty pictures weigh nothing",
                   {{"ARRIBA", "", 2, QByteArray("no picture")}, {"ABAJO", "", 2, QByteArray()}}, 0},
-        WeighCase{"sizes from the headers alone", {{"ANIM", "", 2, JpegClaiming(8192, 8192)}}, 8192LL * 8192 * 4}),
+        WeighCase{"sizes from the headers alone", {{"ANIM", "", 2, JpegClaiming(8192, 8192)}}, 8192LL * 8192 * 4 * 2},
+        // 2^32 pixels and more: a product in 32 bits would wrap round to a small weight.
+        WeighCase{"the largest sizes a header can declare",
+                  {{"ARRIBA", "", 2, JpegClaiming(65500, 65500)}, {"ABAJO", "", 2, JpegClaiming(65500, 65500)}},
+                  65500LL * 65500 * 4 * 5}),
     [](const auto& info) {
         std::string n = info.param.name;
         for (char& ch : n)
@@ -82,25 +90,60 @@ TEST(SkinBudget, ManyLargePlainPicturesAreRefused) {
         items.push_back({name, "", 2, big});
     }
     skin::WriteRecFile(dir.file("enorme.dbr"), items);
-    EXPECT_EQ(skin::SkinDecodedBytes(dir.file("enorme.dbr")), 90LL * 8192 * 8192 * 4);
+    // The bottom frame, among them, once more.
+    EXPECT_EQ(skin::SkinDecodedBytes(dir.file("enorme.dbr")), 90LL * 8192 * 8192 * 4 * 2 + 8192LL * 8192 * 4);
     try {
         skin::CheckSkinBudget(dir.file("enorme.dbr"));
         ADD_FAILURE() << "not refused";
     } catch (const skin::SkinBudgetError& e) {
-        EXPECT_STREQ(e.what(), "Skin too large: its pictures take 23040 MiB decoded, more than the 128 MiB a skin may take");
+        EXPECT_STREQ(e.what(), "Skin too large: its pictures take 46336 MiB decoded, more than the 128 MiB a skin may take");
     }
 }
 
 TEST(SkinBudget, TheBudgetItselfIsAllowed) {
-    // kSkinMemoryBudget is 128 MiB: 8192 x 4096 pixels of 4 bytes exactly.
-    static_assert(skin::kSkinMemoryBudget == 8192LL * 4096 * 4);
+    // kSkinMemoryBudget is 128 MiB: a picture of 4096 x 4096 pixels held twice exactly.
+    static_assert(skin::kSkinMemoryBudget == 4096LL * 4096 * 4 * 2);
     TempDir dir;
-    skin::WriteRecFile(dir.file("justo.dbr"), {{"ARRIBA", "", 2, JpegClaiming(8192, 4096)}});
+    skin::WriteRecFile(dir.file("justo.dbr"), {{"ARRIBA", "", 2, JpegClaiming(4096, 4096)}});
     EXPECT_NO_THROW(skin::CheckSkinBudget(dir.file("justo.dbr")));
-    skin::WriteRecFile(dir.file("pasado.dbr"), {{"ARRIBA", "", 2, JpegClaiming(8192, 4096)}, {"ABAJO", "", 2, Jpeg(1, 1)}});
+    EXPECT_TRUE(skin::WithinSkinBudget(dir.file("justo.dbr")));
+    skin::WriteRecFile(dir.file("pasado.dbr"), {{"ARRIBA", "", 2, JpegClaiming(4096, 4096)}, {"ABAJO", "", 2, Jpeg(1, 1)}});
     EXPECT_THROW(skin::CheckSkinBudget(dir.file("pasado.dbr")), skin::SkinBudgetError);
+    EXPECT_FALSE(skin::WithinSkinBudget(dir.file("pasado.dbr")));
     // A budget of the caller's.
-    EXPECT_THROW(skin::CheckSkinBudget(dir.file("justo.dbr"), 8192LL * 4096 * 4 - 1), skin::SkinBudgetError);
+    EXPECT_THROW(skin::CheckSkinBudget(dir.file("justo.dbr"), 4096LL * 4096 * 4 * 2 - 1), skin::SkinBudgetError);
+}
+
+TEST(SkinBudget, TheSingleHugeBottomFrameOfTheFaultIsRefused) {
+    // 5700 x 5700: 124 MiB decoded, under the budget counted once; the windows held 3.5
+    // times that (its panel, the tabs' background, the copy fitted to the screen).
+    TempDir dir;
+    skin::WriteRecFile(dir.file("abajo.dbr"), {{"ABAJO", "", 2, JpegClaiming(5700, 5700)}});
+    EXPECT_LT(5700LL * 5700 * 4, skin::kSkinMemoryBudget);
+    EXPECT_FALSE(skin::WithinSkinBudget(dir.file("abajo.dbr")));
+}
+
+// An index of more records than a skin holds is refused before any lookup reads it all;
+// the most a skin may hold is allowed.
+TEST(SkinBudget, AnIndexOfMoreRecordsThanASkinHoldsIsRefused) {
+    TempDir dir;
+    for (const int records : {skin::kSkinMaxRecords, skin::kSkinMaxRecords + 1}) {
+        std::vector<skin::RecFileItem> items;
+        items.push_back({"ARRIBA", "", 2, Jpeg(8, 8)});
+        while (int(items.size()) < records) items.push_back({"X" + std::to_string(items.size()), "", 3, QByteArray("x")});
+        const QString path = dir.file("n" + QString::number(records) + ".dbr");
+        skin::WriteRecFile(path, items);
+        if (records <= skin::kSkinMaxRecords) {
+            EXPECT_NO_THROW(skin::CheckSkinBudget(path)) << records;
+            continue;
+        }
+        try {
+            skin::CheckSkinBudget(path);
+            ADD_FAILURE() << "not refused";
+        } catch (const skin::SkinBudgetError& e) {
+            EXPECT_STREQ(e.what(), "Skin index too large: 4097 records, more than the 4096 a skin may hold");
+        }
+    }
 }
 
 } // namespace
