@@ -1,8 +1,8 @@
 // The skin chooser's input (fake browser controls, skins made by the test): a mouse click
 // on an item applies that skin, a press alone does not, arrow keys apply each skin passed
 // over; applying the current skin again or a skin that fails leaves "skin" as it was.
+#include "BrowserTestEnv.h"
 #include "FindChild.h"
-#include "../browser/BrowserTestEnv.h"
 
 #include "browser/MakerSite.h"
 #include "platform/jpeg.h"
