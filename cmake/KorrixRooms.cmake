@@ -3,18 +3,19 @@
 # on its own tier or above (the include check in tests/rooms reads the sources the same way).
 set(KORRIX_ROOM_TIERS
   korrix_platform=0 korrix_platform_ui=0 korrix_platform_jpeg=0 korrix_platform_net=0
-  korrix_platform_cabinet=0 korrix_platform_web=0
+  korrix_platform_cabinet=0 korrix_platform_rendering=0 korrix_platform_web=0
   korrix_settings=1
   korrix_skin=2 korrix_cab=2 korrix_bookmarks_store=2
   korrix_bookmarks_session=2.5
   korrix_updates=3 korrix_bookmarks=3
   korrix_browser=4
+  korrix_startup_shell=4.5
   korrix_startup=5)
 # Rooms whose libraries stay below every window: no widgets, no pictures, only Qt Core
 # (their tests and tools run without a display).
 set(KORRIX_CORE_ONLY_ROOMS korrix_settings korrix_bookmarks_store korrix_bookmarks_session)
 set(KORRIX_WINDOW_LIBRARIES Qt6::Gui Qt6::Widgets Qt6::WebEngineCore Qt6::WebEngineWidgets
-  korrix_platform_ui korrix_platform_jpeg korrix_platform_web)
+  korrix_platform_ui korrix_platform_jpeg korrix_platform_rendering korrix_platform_web)
 # The installer stands beside the chain and uses only these.
 set(KORRIX_INSTALLER_MAY_LINK korrix_cab korrix_settings korrix_platform korrix_platform_ui korrix_platform_cabinet)
 

@@ -18,6 +18,7 @@
 // Print, save as and find work on the page shown; each has a dialog-free half (Print,
 // SaveAs, FindDialog) for the program's own use and for tests.
 #include "platform/BrowserControl.h"
+#include "platform/useragent.h"
 
 #include <QStringList>
 #include <QUrl>
@@ -37,22 +38,6 @@ namespace platform {
 // person asked for), the engine's user agent with the post-platform tokens (brought up to
 // date whenever a control is created and by RefreshUserAgent).
 QWebEngineProfile* KorrixWebProfile();
-
-// The registry key (under HKEY_LOCAL_MACHINE) whose value names are extra tokens of the
-// user agent's platform part.
-inline constexpr char kPostPlatformKey[] =
-    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\User Agent\\Post Platform";
-
-// The value names under kPostPlatformKey in stored order; none when the key is absent or
-// the registry cannot be read.
-QStringList PostPlatformTokens();
-
-// base with each token added at the end of its first parenthesis, after "; "
-// ("Mozilla/5.0 (X11; Linux x86_64) ..." + "Club; azul" -> "Mozilla/5.0 (X11; Linux
-// x86_64; Club; azul) ..."). Tokens lose control characters and parentheses and are
-// trimmed; empty ones are left out. A base without a parenthesis gets " (tokens)" after
-// its first word.
-QString UserAgentWithTokens(const QString& base, const QStringList& tokens);
 
 // The file types of the save dialog, in the dialog's order: a complete page (with a folder
 // of its files), the page's HTML alone, a single-file web archive (MHTML).

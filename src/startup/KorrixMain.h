@@ -2,6 +2,7 @@
 // The browser's program entry: everything from the start of the process until the
 // message loop ends.
 #include "browser/TVPrincipal.h"
+#include "startup/StartupChecks.h"
 #include "platform/display.h"
 
 #include <QPointer>
@@ -20,15 +21,6 @@ class TVSMS;
 class TVCMod;
 class TVCModLink;
 } // namespace bookmarks
-
-// The refusal message of the start for the Path value read from Prefs.ini and the
-// display, checked in the order Path, width, colour depth, logical dpi; nothing when the
-// browser may start. A present but empty Path passes.
-std::optional<QString> StartupRefusal(std::string_view path, const platform::DisplayInfo& display);
-
-// The program's arguments as the main window takes them: the program, then the first
-// argument after an optional "--" (an address or a file, never an option).
-QStringList BrowserArguments(const QStringList& arguments);
 
 // One start of the browser after the application object exists: splash, checks,
 // default-browser question, the windows in their order, splash released.

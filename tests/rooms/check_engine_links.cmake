@@ -2,7 +2,7 @@
 # engine (its libraries, its processes, its start-up time); only the GUI and end-to-end
 # tests that drive the browser seam load it.
 #
-# cmake -DPROGRAMS=<programs> -DALLOWED=<names> -DCONTROL=<program> -P check_engine_links.cmake
+# cmake -DPROGRAMS=<programs> [-DALLOWED=<names>] -DCONTROL=<program> -P check_engine_links.cmake
 #   PROGRAMS  the unit test programs (and their child programs), full paths
 #   ALLOWED   names among them that still load it, each for a reason told where it is listed
 #   CONTROL   a program known to load the engine: if the check cannot see it there, it
@@ -36,4 +36,4 @@ if(problems)
   message(FATAL_ERROR "Unit test programs that load Qt WebEngine:${problems}")
 endif()
 list(LENGTH PROGRAMS n)
-message(STATUS "${n} unit test programs, none loads Qt WebEngine but: ${ALLOWED}")
+message(STATUS "${n} unit test programs, none loads Qt WebEngine (allowed: ${ALLOWED})")

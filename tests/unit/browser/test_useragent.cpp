@@ -1,7 +1,7 @@
 // The user agent's post-platform tokens: read from the registry, put into the agent's
 // platform part.
 #include "TempDir.h"
-#include "platform/WebEngineBrowserControl.h"
+#include "platform/useragent.h"
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>

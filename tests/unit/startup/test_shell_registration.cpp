@@ -3,9 +3,10 @@
 #include "ShellRecorder.h"
 #include "TempDir.h"
 #include "TempRegistry.h"
+#include "platform/errors.h"
 #include "platform/paths.h"
 #include "platform/shell.h"
-#include "startup/KorrixMain.h"
+#include "startup/StartupChecks.h"
 #include "startup/ShellRegistration.h"
 #include "settings/Prefs.h"
 
