@@ -14,6 +14,7 @@
 #include <QWebEngineProfile>
 #include <algorithm>
 #include <memory>
+#include <map>
 
 namespace platform {
 
@@ -88,10 +89,29 @@ void Watch(QWebEngineDownloadRequest* request, QPointer<BrowserControl> control,
     finished();
 }
 
-void OnDownloadRequested(QWebEngineDownloadRequest* request) {
+// Where the person chose to save each download of a profile, by the engine's id. The
+// engine resumes an interrupted transfer by itself (up to five times) and asks for it
+// again under the same id: those are its own retries, not the person's question.
+class AnsweredDownloads : public QObject {
+public:
+    using QObject::QObject;
+    std::map<quint32, QString> targets;
+};
+
+void OnDownloadRequested(AnsweredDownloads* answered, QWebEngineDownloadRequest* request) {
     // Page saves belong to the control that asked for them.
     if (!request || request->isSavePageDownload() || request->state() != QWebEngineDownloadRequest::DownloadRequested)
         return;
+    // The engine's own retry goes on to the file the person chose, without asking again;
+    // its end is told as the first try's would have been.
+    if (const auto known = answered->targets.find(request->id()); known != answered->targets.end()) {
+        const QFileInfo target(known->second);
+        request->setDownloadDirectory(target.absolutePath());
+        request->setDownloadFileName(target.fileName());
+        request->accept();
+        Watch(request, ControlOf(request->page()), target.absoluteFilePath());
+        return;
+    }
     // The engine waits for the answer inside this signal, so the dialog runs here; a page
     // asking for more downloads while it is open gets them refused, not a pile of dialogs.
     static bool asking = false;
@@ -118,6 +138,7 @@ void OnDownloadRequested(QWebEngineDownloadRequest* request) {
     item->setDownloadDirectory(target.absolutePath());
     item->setDownloadFileName(target.fileName());
     item->accept();
+    answered->targets[item->id()] = target.absoluteFilePath();
     Watch(item, control, target.absoluteFilePath());
 }
 
@@ -153,7 +174,9 @@ void InstallDownloadHandler(QWebEngineProfile* profile) {
     static const char kInstalled[] = "korrixDownloadHandler";
     if (!profile || profile->property(kInstalled).toBool()) return;
     profile->setProperty(kInstalled, true);
-    QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile, &OnDownloadRequested);
+    auto* answered = new AnsweredDownloads(profile);
+    QObject::connect(profile, &QWebEngineProfile::downloadRequested, answered,
+                     [answered](QWebEngineDownloadRequest* request) { OnDownloadRequested(answered, request); });
 }
 
 QString SaveDialogFolder() {

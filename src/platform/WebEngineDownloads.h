@@ -4,6 +4,9 @@
 // dialog, lets the engine write it and tells the outcome: "Descarga terminada: <name>" as
 // the status text of the control whose page started it, or a message box
 // "No se pudo descargar <name>: <reason>". Page saves (save as) are left to their control.
+// The engine resumes a transfer cut short by itself, a few times, asking again for the same
+// download: its retries go to the file the person chose without a dialog, and only the
+// end of the last is told.
 //
 // While a transfer runs the engine writes "<path>.download" beside the chosen path and
 // renames it to the final name only once complete; an interrupted or cancelled transfer

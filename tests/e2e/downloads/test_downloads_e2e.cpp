@@ -275,6 +275,17 @@ void TestDownloadsE2E::cutShortTransferLeavesNoFileAndTellsWhy() {
     QVERIFY(ReadFile(path) == "anterior");
     QCOMPARE(FilesUnder(target_->path()), QStringList{"corto.zip"});
     for (const auto& args : status) QVERIFY(!args.at(1).toString().startsWith("Descarga terminada"));
+    // The person was asked once. The engine's own retries of the cut transfer would ask
+    // again (up to five times): a download the person then asks for anew must be the next
+    // dialog, not one of those.
+    auto again = Attachment("attachment; filename=\"despues.zip\"", Payload(100));
+    server_->Route("/despues.zip", again);
+    answer_ = target_->filePath("despues.zip");
+    Follow("/despues.zip");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(target_->filePath("despues.zip")), kWait);
+    QCOMPARE(proposals_.size(), 2);
+    QVERIFY2(proposals_.last().endsWith("despues.zip"), qPrintable(proposals_.join(", ")));
+    QCOMPARE(boxes.boxes.size(), size_t(1));
 }
 
 void TestDownloadsE2E::hangingTransferIsNeverUnderItsFinalName() {
