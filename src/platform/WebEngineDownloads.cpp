@@ -2,6 +2,7 @@
 
 #include "platform/BrowserControl.h"
 #include "platform/messagebox.h"
+#include "platform/product.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -76,7 +77,7 @@ void Watch(QWebEngineDownloadRequest* request, QPointer<BrowserControl> control,
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [control, text] {
-                ShowMessage(control ? control->window() : nullptr, QString::fromUtf8(kDownloadMessageCaption), text,
+                ShowMessage(control ? control->window() : nullptr, QString::fromLatin1(kProductName), text,
                             MbButtons::Ok, MbIcon::Warning);
             },
             Qt::QueuedConnection);

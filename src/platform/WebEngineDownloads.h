@@ -17,9 +17,6 @@ class QWidget;
 
 namespace platform {
 
-// The caption of the download's message boxes.
-inline constexpr char kDownloadMessageCaption[] = "Belvane Club";
-
 // The title of the download's save dialog.
 inline constexpr char kDownloadDialogTitle[] = "Guardar archivo";
 

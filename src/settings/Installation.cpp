@@ -2,6 +2,7 @@
 
 #include "platform/paths.h"
 #include "settings/Prefs.h"
+#include "settings/ProgramSettings.h"
 #include "settings/UserInstallation.h"
 
 #include <QUrl>
@@ -21,7 +22,7 @@ Installation Installation::At(const QString& prefsPath, const QString& installPa
 
 Installation Installation::Load(const QString& prefsPath) {
     // As text: the folder's name may hold characters Windows-1252 cannot (a UTF-8 file).
-    return At(prefsPath, ReadIniText(prefsPath, ProgramSection, "Path"));
+    return At(prefsPath, ProgramSettings(prefsPath).Path().value_or(QString::fromLatin1(settings::kRegError.data(), qsizetype(settings::kRegError.size()))));
 }
 
 Installation Installation::OfProgram() {

@@ -9,6 +9,7 @@
 #include "platform/environment.h"
 #include "platform/messagebox.h"
 #include "platform/paths.h"
+#include "platform/product.h"
 #include "platform/text.h"
 #include "platform/WebEngineCatalog.h"
 #include "platform/WebEngineRendering.h"
@@ -18,6 +19,7 @@
 #include "startup/TMainBookHost.h"
 #include "startup/TVSplash.h"
 #include "settings/Prefs.h"
+#include "settings/ProgramSettings.h"
 #include "skin/SkinBudget.h"
 
 #include <QApplication>
@@ -26,8 +28,8 @@
 #include <unistd.h>
 
 std::optional<QString> StartupRefusal(std::string_view path, const platform::DisplayInfo& display) {
-    if (path == kRegError)
-        return QStringLiteral("Debe instalar ") + QString::fromLatin1(kProductName) + QStringLiteral(" correctamente");
+    if (path == settings::kRegError)
+        return QStringLiteral("Debe instalar ") + QString::fromLatin1(platform::kProductName) + QStringLiteral(" correctamente");
     if (display.width > 1280)
         return QStringLiteral("La resolución de la pantalla tiene que ser de 1280x1024 como máximo");
     if (display.bitsPerPixel < 16) return QStringLiteral("La densidad de color tiene que ser de 16 bits como mínimo");
@@ -51,7 +53,7 @@ constexpr char kShippedSkin[] = "belvane";
 } // namespace
 
 void TKorrixStartup::FallBackToShippedSkin(const QString& prefs, const settings::Installation& install) {
-    const std::string named = ReadIniValue(prefs, ProgramSection, "Skin");
+    const std::string named = settings::ProgramSettings(prefs).Skin().value_or(std::string(settings::kRegError));
     const QString path = install.SkinsDir + '/' + platform::FromAnsi(named) + QStringLiteral(".dbr");
     try {
         if (named == kShippedSkin || skin::SkinDecodedBytes(path) <= skin::kSkinMemoryBudget) return;
@@ -89,17 +91,18 @@ bool TKorrixStartup::Run() {
     Splash->repaint();
     platform::DebugStep("splash shown");
     // The program's title; the windows keep their own captions.
-    platform::SetApplicationTitle(QString::fromLatin1(kProductName));
+    platform::SetApplicationTitle(QString::fromLatin1(platform::kProductName));
 
     // Prefs.ini beside the program, or the user's own beside a shared installation.
     const QString prefs = settings::PrefsOfProgram(platform::ProgramDir());
-    const std::string path = ReadIniValue(prefs, "Korrix", "Path");
+    const auto folder = settings::ProgramSettings(prefs).Path();
+    const std::string path = folder ? platform::ToAnsi(*folder) : std::string(settings::kRegError);
     if (const auto refusal = StartupRefusal(path, platform::CurrentDisplay())) {
         delete Splash.data();
         QCoreApplication::processEvents();
         if (platform::DebugOutput())
             std::fprintf(stderr, "korrix: %s\n", refusal->toUtf8().constData());
-        platform::ShowMessage(nullptr, QString::fromLatin1(kProductName), *refusal);
+        platform::ShowMessage(nullptr, QString::fromLatin1(platform::kProductName), *refusal);
         return false;
     }
 

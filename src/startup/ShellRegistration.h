@@ -8,8 +8,7 @@
 
 class QWidget;
 
-// The application title and the shell class the browser registers for itself.
-inline constexpr char kProductName[] = "Belvane Club";
+// The shell class the browser registers for itself.
 inline constexpr char kShellClassName[] = "DunmarelKorrix";
 // The registry classes of the two package types.
 inline constexpr char kSkinPackageClass[] = "Quelmar.SkinCab";

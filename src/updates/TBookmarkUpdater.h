@@ -31,15 +31,14 @@ public:
     QString PrefsPath;
     QString InstallPath;   // the download folder is InstallPath + "/down"
     QString BookmarksDir;
-    std::string Section = "Korrix";
     // The bounds of a package's download: its size, and the space it must leave free on the
     // download folder's file system.
     qint64 PackageMaxBytes = kPackageMaxBytes;
     qint64 KeepFreeBytes = kDownloadKeepFreeBytes;
 
     // Prepares and starts one check and returns at once: creates the download folder when
-    // missing, reads `servidor` and `directorio` ("ERR" when missing, which disables the
-    // check). False when nothing was started (a setting missing, or a check running).
+    // missing, reads the update server and folder of PrefsPath (settings::ProgramSettings;
+    // "ERR" when missing, which disables the check). False when nothing was started (a setting missing, or a check running).
     bool ComprobarNuevosBookmarks();
 
     // True while a check runs.

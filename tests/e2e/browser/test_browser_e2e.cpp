@@ -243,13 +243,13 @@ void TestBrowserE2E::typedAddressIsLoadedAndRecorded() {
     QTest::keyClicks(W().UrlCombo->lineEdit(), address);
     QTest::keyClick(W().UrlCombo->lineEdit(), Qt::Key_Return);
     QTRY_COMPARE_WITH_TIMEOUT(W().windowTitle(), QString("Belvane Club - Pagina B"), kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(ReadPref(install_->file("Prefs.ini"), "url1"), address.toStdString(), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(settings::ReadIniValue(install_->file("Prefs.ini"), "Korrix", "url1"), address.toStdString(), kWait);
     QCOMPARE(W().UrlCombo->itemText(0), address);
     QCOMPARE(W().Control->Page(0)->Caption(), QString("Pagina B"));
     QTRY_COMPARE_WITH_TIMEOUT(W().Control->Page(0)->ImageIndex(), 2, kWait);
     // A page reached without Enter is not recorded.
     Visit("/c.html", "Pagina C");
-    QCOMPARE(ReadPref(install_->file("Prefs.ini"), "url2"), std::string("REG_ERROR"));
+    QCOMPARE(settings::ReadIniValue(install_->file("Prefs.ini"), "Korrix", "url2"), std::string("REG_ERROR"));
 }
 
 void TestBrowserE2E::ClickPage() {

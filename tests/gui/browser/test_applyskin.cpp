@@ -7,7 +7,6 @@
 #include "SkinFixtures.h"
 
 #include "browser/TOpcionesInternet.h"
-#include "browser/addresses.h"
 
 #include "bookmarks/TBook.h"
 #include "browser/MakerSite.h"
@@ -19,6 +18,7 @@
 #include "skin/SkinPictures.h"
 #include "browser/TVSkins.h"
 #include "settings/Prefs.h"
+#include "settings/TypedHistory.h"
 #include "updates/TBookmarkUpdater.h"
 
 #include <QApplication>
@@ -156,7 +156,7 @@ void TestApplySkin::scalesToScreenWidth() {
     WriteFile(env.PrefsPath(), "[Korrix]\r\nPath=" + env.dir.path().toUtf8() + "\r\nSkin=prueba\r\n");
     WriteSkin(env, kFullSettings);
     // A token value of another type left by someone else is replaced by the text.
-    WriteRegInteger(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, "BelvaneClub; prueba", 7);
+    settings::WriteRegInteger(settings::HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, "BelvaneClub; prueba", 7);
     OpenAt(env, width, height);
     TVPrincipal& w = *env.window;
     QCOMPARE(w.BAtras->geometry(), back);
@@ -177,7 +177,7 @@ void TestApplySkin::scalesToScreenWidth() {
     QCOMPARE(w.LEstado->width(), std::max(0, w.Progreso->x() - w.LEstado->x() - 15));
     QCOMPARE(env.window->TabBackground.size(), QSize(800, 20));
     QCOMPARE(env.window->UserAgentToken, std::string("BelvaneClub; prueba"));
-    QCOMPARE(ReadRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, "BelvaneClub; prueba"), std::string("IEAK"));
+    QCOMPARE(settings::ReadRegValue(settings::HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, "BelvaneClub; prueba"), std::string("IEAK"));
     QVERIFY(!env.window->FirstSkinApply);
     QVERIFY(w.updatesEnabled());
 }
@@ -315,7 +315,7 @@ void TestApplySkin::skinOverTheMemoryBudgetIsRefused() {
         if (chooser.lstFicheros->item(i)->text() == "enorme") chooser.lstFicheros->setCurrentRow(i);
     QCOMPARE(chooser.lstFicheros->currentItem()->text(), QString("enorme"));
     QCOMPARE(w.Recursos->Filename(), env.dir.file("skins/prueba.dbr"));
-    QCOMPARE(ReadIniValue(env.PrefsPath(), "Korrix", "Skin"), std::string("prueba"));
+    QCOMPARE(settings::ReadIniValue(env.PrefsPath(), "Korrix", "Skin"), std::string("prueba"));
 }
 
 void TestApplySkin::customButtons_data() {
@@ -502,9 +502,9 @@ void TestApplySkin::internetOptionsClearWhatIsChecked() {
     const QString homeBefore = platform::BrowserSettings::HomePage();
     // Addresses typed earlier, one of them beyond the list the box shows now.
     w.UrlCombo->SetItemsKeepingText({"http://uno.example/", "http://dos.example/"});
-    WritePref(env.PrefsPath(), "url1", "http://uno.example/");
-    WritePref(env.PrefsPath(), "url2", "http://dos.example/");
-    WritePref(env.PrefsPath(), "url7", "http://siete.example/");
+    settings::WriteIniValue(env.PrefsPath(), "Korrix", "url1", "http://uno.example/");
+    settings::WriteIniValue(env.PrefsPath(), "Korrix", "url2", "http://dos.example/");
+    settings::WriteIniValue(env.PrefsPath(), "Korrix", "url7", "http://siete.example/");
 
     bool seen = false;
     // The dialog runs modally: it is answered from the event loop it starts.
@@ -541,9 +541,10 @@ void TestApplySkin::internetOptionsClearWhatIsChecked() {
     const bool cleared = accept && history;
     QCOMPARE(w.UrlCombo->Items().size(), cleared ? 0 : 2);
     for (const char* key : {"url1", "url2", "url7"})
-        QCOMPARE(ReadPref(env.PrefsPath(), key) == "REG_ERROR", cleared);
-    QStringList loaded;
-    LoadTypedHistory(env.PrefsPath(), loaded);
+        QCOMPARE(settings::ReadIniValue(env.PrefsPath(), "Korrix", key) == "REG_ERROR", cleared);
+    settings::TypedHistory stored(env.PrefsPath());
+    stored.Load();
+    const QStringList loaded = stored.Addresses();
     QCOMPARE(loaded.size(), cleared ? 0 : 2);
 }
 
@@ -573,12 +574,12 @@ void TestApplySkin::chooserListsAndApplies() {
     // colours stay; the skin applied is otra.dbr, which does not exist.
     chooser.lstFicheros->setCurrentRow(rowOf("prueba"));
     QCOMPARE(env.window->UserAgentToken, std::string("BelvaneClub; prueba"));
-    QCOMPARE(ReadIniValue(env.PrefsPath(), "Korrix", "Skin"), std::string("prueba"));
+    QCOMPARE(settings::ReadIniValue(env.PrefsPath(), "Korrix", "Skin"), std::string("prueba"));
     chooser.lstFicheros->setCurrentRow(rowOf("MAYUS"));
     QCOMPARE(env.window->UserAgentToken, std::string("BelvaneClub; MAYUS"));
-    QCOMPARE(ReadIniValue(env.PrefsPath(), "Korrix", "Skin"), std::string("MAYUS"));
+    QCOMPARE(settings::ReadIniValue(env.PrefsPath(), "Korrix", "Skin"), std::string("MAYUS"));
     // The previous token was deleted before the new one was written.
-    QCOMPARE(ReadRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, "BelvaneClub; prueba"), std::string(kRegError));
+    QCOMPARE(settings::ReadRegValue(settings::HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, "BelvaneClub; prueba"), std::string(settings::kRegError));
 
     FakeBrowserControl* f = env.Current();
     chooser.show();
@@ -675,7 +676,7 @@ void TestApplySkin::internetOptionsUpdateSwitch() {
     });
     w.BPropiedadesClick();
     QVERIFY(seen);
-    const std::string value = ReadPref(env.PrefsPath(), "Actualizar");
+    const std::string value = settings::ReadIniValue(env.PrefsPath(), "Korrix", "Actualizar");
     QCOMPARE(QByteArray::fromStdString(value), after.isEmpty() ? QByteArray("REG_ERROR") : after);
     if (after == stored) QCOMPARE(ReadFile(env.PrefsPath()), before);
 }
@@ -719,7 +720,7 @@ void TestApplySkin::internetOptionsSearchNow() {
     QVERIFY(QFile::exists(env.dir.file("bookmarks/viajes.dbb")));
     QCOMPARE(server.Requests().front().target, std::string("/dir/uploads.cfg"));
     // The check was asked for once, not switched on.
-    QCOMPARE(ReadPref(env.PrefsPath(), "Actualizar"), std::string("REG_ERROR"));
+    QCOMPARE(settings::ReadIniValue(env.PrefsPath(), "Korrix", "Actualizar"), std::string("REG_ERROR"));
 }
 
 QTEST_MAIN(TestApplySkin)

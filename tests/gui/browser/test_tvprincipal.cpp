@@ -4,9 +4,9 @@
 
 #include "bookmarks/store/TBookmarkRecord.h"
 #include "browser/TImageList.h"
-#include "browser/addresses.h"
 #include "platform/text.h"
 #include "settings/Prefs.h"
+#include "settings/TypedHistory.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -233,7 +233,7 @@ void TestTVPrincipal::creationWritesTitleAndRefusesSmallScreens() {
         BrowserTestEnv env;
         TVPrincipal& w = env.Open();
         QVERIFY(!w.CreationRefused());
-        QCOMPARE(ReadPref(env.PrefsPath(), "Titulo"), std::string("Korrix"));
+        QCOMPARE(settings::ReadIniValue(env.PrefsPath(), "Korrix", "Titulo"), std::string("Korrix"));
         QCOMPARE(env.window->Install.HelpDir, env.dir.path() + "/ayuda");
         QCOMPARE(platform::BrowserSettings::HomePage(), StartPage(env));
         QVERIFY(env.boxes.boxes.empty());
@@ -827,7 +827,7 @@ void TestTVPrincipal::typedAddresses() {
     QByteArray prefs;
     for (int i = 1; i <= stored; ++i) prefs += QString("url%1=http://h%1/\r\n").arg(i).toLatin1();
     BrowserTestEnv env(prefs);
-    platform::Registry().SetString(HKEY_CURRENT_USER, TypedHistoryRegKey("Korrix"), "url1", "viejo");
+    platform::Registry().SetString(settings::HKEY_CURRENT_USER, settings::TypedHistory::RegistryKey(), "url1", "viejo");
     TVPrincipal& w = env.Open();
     QCOMPARE(w.UrlCombo->count(), stored);
     const QByteArray before = ReadFile(env.PrefsPath());
@@ -848,12 +848,13 @@ void TestTVPrincipal::typedAddresses() {
     QCOMPARE(w.UrlCombo->count(), count);
     if (prefsUnchanged) {
         QCOMPARE(ReadFile(env.PrefsPath()), before);
-        QVERIFY(platform::Registry().KeyExists(HKEY_CURRENT_USER, TypedHistoryRegKey("Korrix")));
+        QVERIFY(platform::Registry().KeyExists(settings::HKEY_CURRENT_USER, settings::TypedHistory::RegistryKey()));
     } else {
-        QStringList reloaded;
-        LoadTypedHistory(env.PrefsPath(), reloaded);
+        settings::TypedHistory stored(env.PrefsPath());
+        stored.Load();
+        const QStringList reloaded = stored.Addresses();
         QCOMPARE(reloaded, w.UrlCombo->Items());
-        QVERIFY(!platform::Registry().KeyExists(HKEY_CURRENT_USER, TypedHistoryRegKey("Korrix")));
+        QVERIFY(!platform::Registry().KeyExists(settings::HKEY_CURRENT_USER, settings::TypedHistory::RegistryKey()));
     }
     // The next completed navigation, without Enter, records nothing.
     env.Current()->FireNavigateComplete2("http://siguiente/");

@@ -53,7 +53,7 @@ private slots:
 private:
     TVPrincipal& W() { return *env_->window; }
     QString Applied() const { return skin::SkinBaseName(env_->window->Recursos->Filename()); }
-    std::string Setting() const { return ReadIniValue(env_->PrefsPath(), "Korrix", "Skin"); }
+    std::string Setting() const { return settings::ReadIniValue(env_->PrefsPath(), "Korrix", "Skin"); }
     QColor WindowColor() { return W().palette().color(QPalette::Window); }
     // The chooser over the window, shown; Item / At: a skin's list item and its middle.
     void OpenChooser();
@@ -176,7 +176,7 @@ void TestTVSkins::sameSkinAgainKeepsTheSetting() {
     QCOMPARE(W().UrlCombo->geometry(), place);
     QCOMPARE(WindowColor(), QColor(Qt::red));
     QCOMPARE(env_->window->UserAgentToken, std::string("BelvaneClub; rojo"));
-    QCOMPARE(ReadRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, env_->window->UserAgentToken), std::string("IEAK"));
+    QCOMPARE(settings::ReadRegValue(settings::HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, env_->window->UserAgentToken), std::string("IEAK"));
 }
 
 void TestTVSkins::failingSkinKeepsTheSetting() {
@@ -188,8 +188,8 @@ void TestTVSkins::failingSkinKeepsTheSetting() {
     QCOMPARE(Setting(), std::string("verde"));
     QVERIFY(chooser_->isVisible());
     // The old token was taken away before the attempt and no new one was written.
-    QCOMPARE(ReadRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, "BelvaneClub; verde"), std::string(kRegError));
-    QCOMPARE(ReadRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, "BelvaneClub; roto"), std::string(kRegError));
+    QCOMPARE(settings::ReadRegValue(settings::HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, "BelvaneClub; verde"), std::string(settings::kRegError));
+    QCOMPARE(settings::ReadRegValue(settings::HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, "BelvaneClub; roto"), std::string(settings::kRegError));
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, At("azulado"));
     QCOMPARE(Setting(), std::string("azulado"));
     QCOMPARE(WindowColor(), QColor(Qt::blue));

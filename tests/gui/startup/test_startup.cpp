@@ -17,7 +17,7 @@
 #include "skin/SkinPictures.h"
 #include "skin/TRecFile.h"
 #include "skin/TRecImagen.h"
-#include "browser/addresses.h"
+#include "platform/updatelock.h"
 #include "settings/Installation.h"
 #include "settings/Prefs.h"
 #include "startup/KorrixMain.h"
@@ -299,7 +299,7 @@ void TestStartup::skinTooLargeFallsBackToTheShippedOne() {
     // The bookmarks window, made after the fallback, draws from the same skin.
     QCOMPARE(start->Book->findChild<skin::TRecImagen*>("Fondo")->Picture(skin::sDisabled).has_value(), open);
     // Prefs.ini keeps the choice.
-    QCOMPARE(ReadPref(env.PrefsPath(), "Skin"), named.toStdString());
+    QCOMPARE(settings::ReadIniValue(env.PrefsPath(), "Korrix", "Skin"), named.toStdString());
 }
 
 void TestStartup::defaultBrowser_data() {
@@ -351,14 +351,14 @@ void TestStartup::defaultBrowser() {
     Answerer answer(yes, keepTicked);
     CheckDefaultBrowser(env.PrefsPath(), &splash);
 
-    QCOMPARE(ReadIniValue(env.PrefsPath(), "Korrix", "Comprobar"), comprobar.toStdString());
+    QCOMPARE(settings::ReadIniValue(env.PrefsPath(), "Korrix", "Comprobar"), comprobar.toStdString());
     if (setup == "off") {
         QCOMPARE(answer.shown, 0);
         QCOMPARE(Cls("DunmarelKorrix\\Shell\\Open\\Command"), std::string("<none>"));
-        QCOMPARE(ReadIniValue(env.PrefsPath(), "Korrix", "Clase"), std::string("REG_ERROR"));
+        QCOMPARE(settings::ReadIniValue(env.PrefsPath(), "Korrix", "Clase"), std::string("REG_ERROR"));
         return;
     }
-    QCOMPARE(ReadIniValue(env.PrefsPath(), "Korrix", "Clase"), std::string("DunmarelKorrix"));
+    QCOMPARE(settings::ReadIniValue(env.PrefsPath(), "Korrix", "Clase"), std::string("DunmarelKorrix"));
     QCOMPARE(Cls("DunmarelKorrix\\Shell\\Open\\Command"), cmd);
     QCOMPARE(Cls("DunmarelKorrix\\DefaultIcon"), exe + ",0");
     QCOMPARE(answer.shown, wording ? 1 : 0);
@@ -528,14 +528,14 @@ void TestStartup::bookmarksHostReachesTheMainWindow() {
     w.StatusTextColor = QColor(12, 200, 34);
     QCOMPARE(book.StatusTextColor(), QColor(12, 200, 34));
 
-    UnlockDrawing();
+    platform::UnlockDrawing();
     QVERIFY(w.updatesEnabled());
     book.LockScreen(true);
     QVERIFY(!w.updatesEnabled());
     book.LockScreen(false);
     QVERIFY(w.updatesEnabled());
     // Off releases whichever window holds the lock, as the window's own lock.
-    LockDrawing(&w);
+    platform::LockDrawing(&w);
     book.LockScreen(false);
     QVERIFY(w.updatesEnabled());
 }
