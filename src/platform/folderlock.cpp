@@ -13,8 +13,8 @@ constexpr char kLockFile[] = ".korrix-lock";
 } // namespace
 
 // The lock file's failures are the folder lock's: callers catch FolderLockError.
-FolderLock::FolderLock(const QString& folder) try
-    : lock_(JoinPath(folder, QString::fromLatin1(kLockFile)), FileLock::Access::WriteWhereAllowed, kFolderLockWaitMs) {
+FolderLock::FolderLock(const QString& folder, int waitMs) try
+    : lock_(JoinPath(folder, QString::fromLatin1(kLockFile)), FileLock::Access::WriteWhereAllowed, waitMs) {
     if (!lock_.Held()) return;
     unsigned char bytes[8] = {};
     ssize_t n;

@@ -28,10 +28,11 @@ inline constexpr int kFolderLockWaitMs = kFileLockWaitMs;
 
 class FolderLock {
 public:
-    // Takes folder's lock, waiting for its holder. A folder where the lock file neither
-    // exists nor can be made because the folder is not writable is taken unlocked
-    // (Held() false): nobody can replace files there. Throws FolderLockError otherwise.
-    explicit FolderLock(const QString& folder);
+    // Takes folder's lock, waiting at most waitMs for its holder. A folder where the lock
+    // file neither exists nor can be made because the folder is not writable is taken
+    // unlocked (Held() false): nobody can replace files there. Throws FolderLockError
+    // otherwise.
+    explicit FolderLock(const QString& folder, int waitMs = kFolderLockWaitMs);
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
