@@ -38,7 +38,7 @@ bool TBookmarkUpdater::ComprobarNuevosBookmarks() {
         delete worker;
         return false;
     }
-    worker->ServerPort = serverPort_;
+    worker->ServerPort = ServerPort;
     worker->DownloadDir = down;
     worker->BookmarksDir = BookmarksDir;
     worker->PackageMaxBytes = PackageMaxBytes;

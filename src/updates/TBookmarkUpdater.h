@@ -31,6 +31,8 @@ public:
     QString PrefsPath;
     QString InstallPath;   // the download folder is InstallPath + "/down"
     QString BookmarksDir;
+    // The port the update server is reached on.
+    int ServerPort = 80;
     // The bounds of a package's download: its size, and the space it must leave free on the
     // download folder's file system.
     qint64 PackageMaxBytes = kPackageMaxBytes;
@@ -49,8 +51,6 @@ public:
     // The download folder.
     QString DownloadDir() const;
 
-    // The port the server named by `servidor` is reached on (80; tests use another).
-    void SetServerPortForTests(int port) { serverPort_ = port; }
 
 signals:
     // A check has ended (after its announcement, if any).
@@ -60,5 +60,4 @@ private:
     TDownloadHost* host_;
     cab::TCABFile* cabFile_;
     QPointer<TDownload> worker_;
-    int serverPort_ = 80;
 };
