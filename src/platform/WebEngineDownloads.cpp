@@ -25,11 +25,6 @@ QString& LastFolder() {
     return folder;
 }
 
-DownloadDialog& TestDialog() {
-    static DownloadDialog dialog;
-    return dialog;
-}
-
 QString AskWithFileDialog(QWidget* parent, const QString& proposedPath) {
     const QFileInfo proposed(proposedPath);
     QPointer<QFileDialog> dialog = new QFileDialog(parent, QString::fromUtf8(kDownloadDialogTitle));
@@ -89,39 +84,6 @@ void Watch(QWebEngineDownloadRequest* request, QPointer<BrowserControl> control,
     finished();
 }
 
-void OnDownloadRequested(QWebEngineDownloadRequest* request) {
-    // Page saves belong to the control that asked for them.
-    if (!request || request->isSavePageDownload() || request->state() != QWebEngineDownloadRequest::DownloadRequested)
-        return;
-    // The engine waits for the answer inside this signal, so the dialog runs here; a page
-    // asking for more downloads while it is open gets them refused, not a pile of dialogs.
-    static bool asking = false;
-    if (asking) return;
-    QPointer<BrowserControl> control = ControlOf(request->page());
-    QPointer<QWebEngineDownloadRequest> item(request);
-    const QString name = ProposedDownloadName(request->suggestedFileName(), request->downloadFileName());
-    const QString proposed = QDir(SaveDialogFolder()).filePath(name);
-    QString chosen;
-    {
-        struct Asking {
-            Asking() { asking = true; }
-            ~Asking() { asking = false; }
-        } guard;
-        const DownloadDialog& dialog = TestDialog();
-        QWidget* parent = control ? control->window() : nullptr;
-        chosen = dialog ? dialog(parent, proposed) : AskWithFileDialog(parent, proposed);
-    }
-    // Not accepting refuses the download: the engine cancels it after this signal.
-    if (!item || item->state() != QWebEngineDownloadRequest::DownloadRequested || chosen.isEmpty()) return;
-    const QFileInfo target(QDir::cleanPath(QFileInfo(chosen).absoluteFilePath()));
-    if (target.fileName().isEmpty() || target.isDir()) return;
-    SetSaveDialogFolder(target.absolutePath());
-    item->setDownloadDirectory(target.absolutePath());
-    item->setDownloadFileName(target.fileName());
-    item->accept();
-    Watch(item, control, target.absoluteFilePath());
-}
-
 // text as one plain file name; see ProposedDownloadName.
 QString CleanDownloadName(const QString& text) {
     static const QString refused = QStringLiteral("/\\:*?\"<>|");
@@ -148,13 +110,45 @@ QString CleanDownloadName(const QString& text) {
 
 } // namespace
 
-void SetDownloadDialogForTests(DownloadDialog dialog) { TestDialog() = std::move(dialog); }
+DownloadHandler::DownloadHandler(QWebEngineProfile* profile) : QObject(profile) {
+    connect(profile, &QWebEngineProfile::downloadRequested, this, &DownloadHandler::OnDownloadRequested);
+}
 
-void InstallDownloadHandler(QWebEngineProfile* profile) {
-    static const char kInstalled[] = "korrixDownloadHandler";
-    if (!profile || profile->property(kInstalled).toBool()) return;
-    profile->setProperty(kInstalled, true);
-    QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile, &OnDownloadRequested);
+void DownloadHandler::OnDownloadRequested(QWebEngineDownloadRequest* request) {
+    // Page saves belong to the control that asked for them.
+    if (!request || request->isSavePageDownload() || request->state() != QWebEngineDownloadRequest::DownloadRequested)
+        return;
+    // The engine waits for the answer inside this signal, so the dialog runs here.
+    if (asking_) return;
+    QPointer<BrowserControl> control = ControlOf(request->page());
+    QPointer<QWebEngineDownloadRequest> item(request);
+    const QString name = ProposedDownloadName(request->suggestedFileName(), request->downloadFileName());
+    const QString proposed = QDir(SaveDialogFolder()).filePath(name);
+    QString chosen;
+    {
+        struct Asking {
+            bool& flag;
+            explicit Asking(bool& f) : flag(f) { flag = true; }
+            ~Asking() { flag = false; }
+        } guard(asking_);
+        QWidget* parent = control ? control->window() : nullptr;
+        chosen = Dialog ? Dialog(parent, proposed) : AskWithFileDialog(parent, proposed);
+    }
+    // Not accepting refuses the download: the engine cancels it after this signal.
+    if (!item || item->state() != QWebEngineDownloadRequest::DownloadRequested || chosen.isEmpty()) return;
+    const QFileInfo target(QDir::cleanPath(QFileInfo(chosen).absoluteFilePath()));
+    if (target.fileName().isEmpty() || target.isDir()) return;
+    SetSaveDialogFolder(target.absolutePath());
+    item->setDownloadDirectory(target.absolutePath());
+    item->setDownloadFileName(target.fileName());
+    item->accept();
+    Watch(item, control, target.absoluteFilePath());
+}
+
+DownloadHandler* InstallDownloadHandler(QWebEngineProfile* profile) {
+    if (!profile) return nullptr;
+    if (auto* installed = profile->findChild<DownloadHandler*>(QString(), Qt::FindDirectChildrenOnly)) return installed;
+    return new DownloadHandler(profile);
 }
 
 QString SaveDialogFolder() {
