@@ -16,7 +16,6 @@
 namespace platform {
 namespace {
 
-ShellSeam* g_seam = nullptr;
 
 void Debug(const QString& text) {
     if (DebugOutput()) std::fprintf(stderr, "korrix shell: %s\n", text.toLocal8Bit().constData());
@@ -128,10 +127,8 @@ QString HomeBased(const char* variable, const char* fallback) {
 
 ShellSeam& Shell() {
     static DesktopShell desktop;
-    return g_seam ? *g_seam : desktop;
+    return desktop;
 }
-
-void SetShellForTests(ShellSeam* seam) { g_seam = seam; }
 
 QString QuoteExecArgument(const QString& argument) {
     // The desktop entry rules' reserved characters: only an argument holding one is quoted.

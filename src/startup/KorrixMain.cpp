@@ -66,8 +66,8 @@ void TKorrixStartup::FallBackToShippedSkin(const QString& prefs, const settings:
     }
 }
 
-TKorrixStartup::TKorrixStartup(QStringList arguments, BrowserFactory factory)
-    : arguments_(std::move(arguments)), factory_(std::move(factory)) {}
+TKorrixStartup::TKorrixStartup(QStringList arguments, BrowserFactory factory, platform::ShellSeam* shell)
+    : arguments_(std::move(arguments)), factory_(std::move(factory)), shell_(shell ? *shell : platform::Shell()) {}
 
 TKorrixStartup::~TKorrixStartup() {
     // A running update check reaches the bookmarks window: it ends before the windows go.
@@ -108,7 +108,7 @@ bool TKorrixStartup::Run() {
 
     if (platform::CurrentDisplay().platformFamily != platform::kPlatformFamilyNT) {
         try {
-            CheckDefaultBrowser(prefs, Splash);
+            CheckDefaultBrowser(prefs, shell_, Splash);
         } catch (const std::exception& e) {
             // A registry that cannot be written costs the question, not the browser.
             platform::DropError("CheckDefaultBrowser", &e);
@@ -120,8 +120,8 @@ bool TKorrixStartup::Run() {
     const settings::Installation install = settings::Installation::Load(prefs);
     host_ = std::make_unique<TMainBookHost>(install);
     TDesktopHooks desktop;
-    desktop.RegisterPackageFileTypes = [] { RegisterPackageFileTypes(); };
-    desktop.RewritePackageInstallCommand = [] { RewritePackageInstallCommand(); };
+    desktop.RegisterPackageFileTypes = [&shell = shell_] { RegisterPackageFileTypes(shell); };
+    desktop.RewritePackageInstallCommand = [&shell = shell_] { RewritePackageInstallCommand(shell); };
     VPrincipal = std::make_unique<TVPrincipal>(arguments_, install, std::move(desktop), factory_);
     host_->SetWindow(VPrincipal.get());
     platform::DebugStep("main window made");

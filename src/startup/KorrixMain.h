@@ -3,6 +3,7 @@
 // message loop ends.
 #include "browser/TVPrincipal.h"
 #include "platform/display.h"
+#include "platform/shell.h"
 
 #include <QPointer>
 #include <QString>
@@ -33,8 +34,10 @@ QStringList BrowserArguments(const QStringList& arguments);
 // default-browser question, the windows in their order, splash released.
 class TKorrixStartup {
 public:
-    // arguments as BrowserArguments gives them; factory makes the browser controls.
-    explicit TKorrixStartup(QStringList arguments, BrowserFactory factory = {});
+    // arguments as BrowserArguments gives them; factory makes the browser controls; the
+    // desktop is reached through shell (not owned, outlives the start and its windows;
+    // nullptr: the desktop's own, platform::Shell()).
+    explicit TKorrixStartup(QStringList arguments, BrowserFactory factory = {}, platform::ShellSeam* shell = nullptr);
     // Destroys the windows of the run.
     ~TKorrixStartup();
 
@@ -58,6 +61,7 @@ private:
 
     QStringList arguments_;
     BrowserFactory factory_;
+    platform::ShellSeam& shell_;
     std::unique_ptr<TMainBookHost> host_;
 };
 

@@ -23,8 +23,8 @@ std::string ClassKey(const char* suffix) { return std::string(kShellClassName) +
 TPregunta* g_question = nullptr;
 
 // True when the desktop names a default web browser and it is not this program.
-bool DesktopNamesAnotherBrowser() {
-    const QString desktop = platform::Shell().DefaultWebBrowser();
+bool DesktopNamesAnotherBrowser(platform::ShellSeam& shell) {
+    const QString desktop = shell.DefaultWebBrowser();
     return !desktop.isEmpty() && desktop != QLatin1String(platform::kBrowserDesktopId);
 }
 
@@ -44,7 +44,7 @@ std::string OpenCommand(std::string_view program) {
 
 QString InstallerPath() { return settings::InstallerOfProgram(platform::ProgramDir()); }
 
-void RegisterPackageFileTypes() {
+void RegisterPackageFileTypes(platform::ShellSeam& shell) {
     const std::string command = OpenCommand(platform::ToAnsi(InstallerPath()));
     struct Type {
         const char* cls;
@@ -58,13 +58,13 @@ void RegisterPackageFileTypes() {
         settings::WriteRegValue(settings::HKEY_CLASSES_ROOT, key + "\\shell\\install\\command", "", command);
         settings::WriteRegValue(settings::HKEY_CLASSES_ROOT, t.extension, "", t.cls);
     }
-    platform::Shell().RegisterPackageTypes(InstallerPath());
+    shell.RegisterPackageTypes(InstallerPath());
 }
 
-void RewritePackageInstallCommand() {
+void RewritePackageInstallCommand(platform::ShellSeam& shell) {
     settings::WriteRegValue(settings::HKEY_CLASSES_ROOT, std::string(kSkinPackageClass) + "\\shell\\install\\command", "",
                   OpenCommand(platform::ToAnsi(InstallerPath())));
-    platform::Shell().UpdateInstaller(InstallerPath());
+    shell.UpdateInstaller(InstallerPath());
 }
 
 QString QuestionText(QuestionWording wording) {
@@ -82,7 +82,7 @@ QString QuestionCheckCaption(QuestionWording wording) {
            QString::fromLatin1(platform::kProductName);
 }
 
-void CheckDefaultBrowser(const QString& prefsPath, QWidget* splash) {
+void CheckDefaultBrowser(const QString& prefsPath, platform::ShellSeam& shell, QWidget* splash) {
     settings::ProgramSettings prefs(prefsPath);
     if (!prefs.CheckDefaultBrowser()) return;
     if (prefs.ShellClass() != kShellClassName) prefs.SetShellClass(kShellClassName);
@@ -102,7 +102,7 @@ void CheckDefaultBrowser(const QString& prefsPath, QWidget* splash) {
         // The registry holds only what this program wrote there; the desktop decides which
         // browser opens web addresses. One that names another browser overrules the registry,
         // one that cannot tell leaves it the say.
-        if (registryDefault && !DesktopNamesAnotherBrowser()) return;
+        if (registryDefault && !DesktopNamesAnotherBrowser(shell)) return;
         wording = QuestionWording::Second;
     }
 
@@ -121,7 +121,7 @@ void CheckDefaultBrowser(const QString& prefsPath, QWidget* splash) {
             settings::WriteRegValue(settings::HKEY_CLASSES_ROOT, p + "\\DefaultIcon", "", settings::ReadRegValue(settings::HKEY_CLASSES_ROOT, iconKey, ""));
         }
         settings::WriteRegValue(settings::HKEY_CLASSES_ROOT, ".url", "", kShellClassName);
-        platform::Shell().MakeDefaultBrowser(ProgramFile());
+        shell.MakeDefaultBrowser(ProgramFile());
     }
     if (!g_question->CheckBox1->isChecked()) prefs.SetCheckDefaultBrowser(false);
 }

@@ -2,11 +2,16 @@
 // How the browser ties itself into the desktop: the default-browser check of the start,
 // the two package file types (skin packages ".tws", bookmark packages ".twb") that make
 // the desktop start the installer, and the registry values behind both. Every registry
-// value is also mirrored to the desktop through the shell seam (platform/shell.h).
+// value is also mirrored to the desktop through the shell seam (platform/shell.h) the
+// caller hands in (not owned; the desktop's is platform::Shell()).
 #include <QString>
 #include <string>
 
 class QWidget;
+
+namespace platform {
+class ShellSeam;
+}
 
 // The shell class the browser registers for itself.
 inline constexpr char kShellClassName[] = "DunmarelKorrix";
@@ -30,11 +35,11 @@ QString InstallerPath();
 // Writes the ten registry values of the two package types (in their fixed order) and
 // makes the desktop open such packages with the installer. Throws platform::RegistryError
 // when a value cannot be written; the desktop side never throws.
-void RegisterPackageFileTypes();
+void RegisterPackageFileTypes(platform::ShellSeam& shell);
 
 // Rewrites the skin type's install command, and only that value, and points the
 // installer's desktop entry at the installer beside the program.
-void RewritePackageInstallCommand();
+void RewritePackageInstallCommand(platform::ShellSeam& shell);
 
 // The two wordings of the question.
 enum class QuestionWording { First, Second };
@@ -50,4 +55,4 @@ QString QuestionCheckCaption(QuestionWording wording);
 // (the desktop is asked only when the registry says this one); "Si" makes the browser the
 // default of http, https, htmlfile and .url, and on the desktop. A cleared check box
 // writes Comprobar=NO. Shows the question at most once. Registry errors go to the caller.
-void CheckDefaultBrowser(const QString& prefsPath, QWidget* splash = nullptr);
+void CheckDefaultBrowser(const QString& prefsPath, platform::ShellSeam& shell, QWidget* splash = nullptr);

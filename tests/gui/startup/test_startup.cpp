@@ -69,8 +69,8 @@ struct Env {
             QVERIFY(QFile::copy(DemoDir() + "/skins/belvane." + ext, folder + "/skins/belvane." + ext));
     }
     std::unique_ptr<TKorrixStartup> Start() {
-        return std::make_unique<TKorrixStartup>(QStringList{"korrix"},
-                                                [](QWidget* parent) { return new FakeBrowserControl(parent); });
+        return std::make_unique<TKorrixStartup>(
+            QStringList{"korrix"}, [](QWidget* parent) { return new FakeBrowserControl(parent); }, &shell);
     }
     TempDir dir;
     QString program;
@@ -349,7 +349,7 @@ void TestStartup::defaultBrowser() {
     QWidget splash;
     splash.show();
     Answerer answer(yes, keepTicked);
-    CheckDefaultBrowser(env.PrefsPath(), &splash);
+    CheckDefaultBrowser(env.PrefsPath(), env.shell, &splash);
 
     QCOMPARE(settings::ReadIniValue(env.PrefsPath(), "Korrix", "Comprobar"), comprobar.toStdString());
     if (setup == "off") {
@@ -393,7 +393,7 @@ void TestStartup::defaultBrowser() {
     // default (a "Si" made it the desktop's default too).
     if (madeDefault) env.shell.defaultBrowser = "korrix.desktop";
     Answerer again(false, true);
-    CheckDefaultBrowser(env.PrefsPath(), nullptr);
+    CheckDefaultBrowser(env.PrefsPath(), env.shell, nullptr);
     const bool asksAgain = comprobar == "SI" && !madeDefault && wording != 0;
     QCOMPARE(again.shown, asksAgain ? 1 : 0);
     if (asksAgain) QCOMPARE(again.label, QuestionText(QuestionWording::Second));

@@ -77,8 +77,8 @@ struct Env {
 
     // Runs the browser's start with fake browser controls; counts the checks that end.
     bool Start() {
-        start = std::make_unique<TKorrixStartup>(QStringList{"korrix"},
-                                                 [](QWidget* parent) { return new FakeBrowserControl(parent); });
+        start = std::make_unique<TKorrixStartup>(
+            QStringList{"korrix"}, [](QWidget* parent) { return new FakeBrowserControl(parent); }, &shell);
         const bool ok = start->Run();
         if (ok)
             QObject::connect(start->VPrincipal->Updater, &TBookmarkUpdater::CheckFinished, [this] { ++finished; });

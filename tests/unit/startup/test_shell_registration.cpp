@@ -146,7 +146,7 @@ protected:
 };
 
 TEST_F(PackageTypes, TenValuesInOrderAndTheDesktopFollows) {
-    RegisterPackageFileTypes();
+    RegisterPackageFileTypes(shell);
     const std::string cmd = "\"" + program.path().toStdString() + "/tessaro\" \"%1\"";
     const std::vector<std::pair<std::string, std::string>> keys = {
         {"Quelmar.SkinCab", "BrowserFlags"}, {"Quelmar.SkinCab", "EditFlags"},
@@ -163,17 +163,17 @@ TEST_F(PackageTypes, TenValuesInOrderAndTheDesktopFollows) {
 }
 
 TEST_F(PackageTypes, MovedInstallationIsRepaired) {
-    RegisterPackageFileTypes();
+    RegisterPackageFileTypes(shell);
     TempDir moved;
     platform::SetProgramDirForTests(moved.path());
     const std::string newCmd = "\"" + moved.path().toStdString() + "/tessaro\" \"%1\"";
     // Activation rewrites the skin type's command alone.
-    RewritePackageInstallCommand();
+    RewritePackageInstallCommand(shell);
     EXPECT_EQ(Value("Quelmar.SkinCab\\shell\\install\\command", ""), newCmd);
     EXPECT_NE(Value("Quelmar.BookCab\\shell\\install\\command", ""), newCmd);
     EXPECT_EQ(shell.calls.last(), "installer " + moved.path() + "/tessaro");
     // The next creation points both types at the new installer.
-    RegisterPackageFileTypes();
+    RegisterPackageFileTypes(shell);
     EXPECT_EQ(Value("Quelmar.BookCab\\shell\\install\\command", ""), newCmd);
     EXPECT_EQ(Value("Quelmar.SkinCab\\shell\\install\\command", ""), newCmd);
 }
@@ -182,7 +182,7 @@ TEST_F(PackageTypes, RegistryThatCannotBeWrittenRaises) {
     // The registry file's folder is a file: nothing can be saved.
     WriteFile(program.file("blocker"), "x");
     platform::SetRegistryFileForTests(program.file("blocker/registry.reg"));
-    EXPECT_THROW(RegisterPackageFileTypes(), platform::KorrixError);
+    EXPECT_THROW(RegisterPackageFileTypes(shell), platform::KorrixError);
     platform::SetRegistryFileForTests(reg.file());
 }
 
