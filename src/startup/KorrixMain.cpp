@@ -66,8 +66,10 @@ void TKorrixStartup::FallBackToShippedSkin(const QString& prefs, const settings:
     }
 }
 
-TKorrixStartup::TKorrixStartup(QStringList arguments, BrowserFactory factory, platform::ShellSeam* shell)
-    : arguments_(std::move(arguments)), factory_(std::move(factory)), shell_(shell ? *shell : platform::Shell()) {}
+TKorrixStartup::TKorrixStartup(QStringList arguments, BrowserFactory factory, platform::ShellSeam* shell,
+                               QString programDir)
+    : arguments_(std::move(arguments)), factory_(std::move(factory)), shell_(shell ? *shell : platform::Shell()),
+      programDir_(programDir.isEmpty() ? platform::ProgramDir() : std::move(programDir)) {}
 
 TKorrixStartup::~TKorrixStartup() {
     // A running update check reaches the bookmarks window: it ends before the windows go.
@@ -86,7 +88,7 @@ TKorrixStartup::~TKorrixStartup() {
 
 bool TKorrixStartup::Run() {
     QCoreApplication::processEvents();
-    Splash = new TVSplash();
+    Splash = new TVSplash(programDir_);
     Splash->show();
     Splash->repaint();
     platform::DebugStep("splash shown");
@@ -94,7 +96,7 @@ bool TKorrixStartup::Run() {
     platform::SetApplicationTitle(QString::fromLatin1(platform::kProductName));
 
     // Prefs.ini beside the program, or the user's own beside a shared installation.
-    const QString prefs = settings::PrefsOfProgram(platform::ProgramDir());
+    const QString prefs = settings::PrefsOfProgram(programDir_);
     const auto folder = settings::ProgramSettings(prefs).Path();
     const std::string path = folder ? platform::ToAnsi(*folder) : std::string(settings::kRegError);
     if (const auto refusal = StartupRefusal(path, platform::CurrentDisplay())) {
@@ -108,7 +110,7 @@ bool TKorrixStartup::Run() {
 
     if (platform::CurrentDisplay().platformFamily != platform::kPlatformFamilyNT) {
         try {
-            CheckDefaultBrowser(prefs, shell_, Splash);
+            CheckDefaultBrowser(prefs, shell_, programDir_, Splash);
         } catch (const std::exception& e) {
             // A registry that cannot be written costs the question, not the browser.
             platform::DropError("CheckDefaultBrowser", &e);
@@ -120,8 +122,8 @@ bool TKorrixStartup::Run() {
     const settings::Installation install = settings::Installation::Load(prefs);
     host_ = std::make_unique<TMainBookHost>(install);
     TDesktopHooks desktop;
-    desktop.RegisterPackageFileTypes = [&shell = shell_] { RegisterPackageFileTypes(shell); };
-    desktop.RewritePackageInstallCommand = [&shell = shell_] { RewritePackageInstallCommand(shell); };
+    desktop.RegisterPackageFileTypes = [&shell = shell_, dir = programDir_] { RegisterPackageFileTypes(shell, dir); };
+    desktop.RewritePackageInstallCommand = [&shell = shell_, dir = programDir_] { RewritePackageInstallCommand(shell, dir); };
     VPrincipal = std::make_unique<TVPrincipal>(arguments_, install, std::move(desktop), factory_);
     host_->SetWindow(VPrincipal.get());
     platform::DebugStep("main window made");

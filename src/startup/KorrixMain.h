@@ -36,8 +36,10 @@ class TKorrixStartup {
 public:
     // arguments as BrowserArguments gives them; factory makes the browser controls; the
     // desktop is reached through shell (not owned, outlives the start and its windows;
-    // nullptr: the desktop's own, platform::Shell()).
-    explicit TKorrixStartup(QStringList arguments, BrowserFactory factory = {}, platform::ShellSeam* shell = nullptr);
+    // nullptr: the desktop's own, platform::Shell()); programDir is the program's folder
+    // (empty: platform::ProgramDir()), where Prefs.ini, the splash and tessaro are found.
+    explicit TKorrixStartup(QStringList arguments, BrowserFactory factory = {}, platform::ShellSeam* shell = nullptr,
+                            QString programDir = {});
     // Destroys the windows of the run.
     ~TKorrixStartup();
 
@@ -62,6 +64,7 @@ private:
     QStringList arguments_;
     BrowserFactory factory_;
     platform::ShellSeam& shell_;
+    QString programDir_;
     std::unique_ptr<TMainBookHost> host_;
 };
 

@@ -30,22 +30,24 @@ bool DesktopNamesAnotherBrowser(platform::ShellSeam& shell) {
 
 } // namespace
 
-QString ProgramFile() {
+QString ProgramFile(const QString& programDir) {
     QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     if (name.isEmpty()) name = QStringLiteral("korrix");
-    return platform::JoinPath(platform::ProgramDir(), name);
+    return platform::JoinPath(programDir, name);
 }
 
-std::string ProgramFileForRegistry() { return platform::ToAnsi(ProgramFile().toLower()); }
+std::string ProgramFileForRegistry(const QString& programDir) {
+    return platform::ToAnsi(ProgramFile(programDir).toLower());
+}
 
 std::string OpenCommand(std::string_view program) {
     return "\"" + std::string(program) + "\" \"%1\"";
 }
 
-QString InstallerPath() { return settings::InstallerOfProgram(platform::ProgramDir()); }
+QString InstallerPath(const QString& programDir) { return settings::InstallerOfProgram(programDir); }
 
-void RegisterPackageFileTypes(platform::ShellSeam& shell) {
-    const std::string command = OpenCommand(platform::ToAnsi(InstallerPath()));
+void RegisterPackageFileTypes(platform::ShellSeam& shell, const QString& programDir) {
+    const std::string command = OpenCommand(platform::ToAnsi(InstallerPath(programDir)));
     struct Type {
         const char* cls;
         const char* extension;
@@ -58,13 +60,13 @@ void RegisterPackageFileTypes(platform::ShellSeam& shell) {
         settings::WriteRegValue(settings::HKEY_CLASSES_ROOT, key + "\\shell\\install\\command", "", command);
         settings::WriteRegValue(settings::HKEY_CLASSES_ROOT, t.extension, "", t.cls);
     }
-    shell.RegisterPackageTypes(InstallerPath());
+    shell.RegisterPackageTypes(InstallerPath(programDir));
 }
 
-void RewritePackageInstallCommand(platform::ShellSeam& shell) {
+void RewritePackageInstallCommand(platform::ShellSeam& shell, const QString& programDir) {
     settings::WriteRegValue(settings::HKEY_CLASSES_ROOT, std::string(kSkinPackageClass) + "\\shell\\install\\command", "",
-                  OpenCommand(platform::ToAnsi(InstallerPath())));
-    shell.UpdateInstaller(InstallerPath());
+                  OpenCommand(platform::ToAnsi(InstallerPath(programDir))));
+    shell.UpdateInstaller(InstallerPath(programDir));
 }
 
 QString QuestionText(QuestionWording wording) {
@@ -82,12 +84,12 @@ QString QuestionCheckCaption(QuestionWording wording) {
            QString::fromLatin1(platform::kProductName);
 }
 
-void CheckDefaultBrowser(const QString& prefsPath, platform::ShellSeam& shell, QWidget* splash) {
+void CheckDefaultBrowser(const QString& prefsPath, platform::ShellSeam& shell, const QString& programDir, QWidget* splash) {
     settings::ProgramSettings prefs(prefsPath);
     if (!prefs.CheckDefaultBrowser()) return;
     if (prefs.ShellClass() != kShellClassName) prefs.SetShellClass(kShellClassName);
 
-    const std::string exe = ProgramFileForRegistry();
+    const std::string exe = ProgramFileForRegistry(programDir);
     const std::string cmd = OpenCommand(exe);
     const std::string openKey = ClassKey("\\Shell\\Open\\Command");
     const std::string iconKey = ClassKey("\\DefaultIcon");
@@ -121,7 +123,7 @@ void CheckDefaultBrowser(const QString& prefsPath, platform::ShellSeam& shell, Q
             settings::WriteRegValue(settings::HKEY_CLASSES_ROOT, p + "\\DefaultIcon", "", settings::ReadRegValue(settings::HKEY_CLASSES_ROOT, iconKey, ""));
         }
         settings::WriteRegValue(settings::HKEY_CLASSES_ROOT, ".url", "", kShellClassName);
-        shell.MakeDefaultBrowser(ProgramFile());
+        shell.MakeDefaultBrowser(ProgramFile(programDir));
     }
     if (!g_question->CheckBox1->isChecked()) prefs.SetCheckDefaultBrowser(false);
 }

@@ -218,7 +218,8 @@ void TestBrowserE2E::initTestCase() {
 void TestBrowserE2E::init() {
     // A private copy of the demo installation: the real demo Prefs.ini stays untouched.
     install_ = std::make_unique<PrivateInstallation>();
-    window_ = std::make_unique<TVPrincipal>(QStringList{"korrix"});
+    window_ = std::make_unique<TVPrincipal>(QStringList{"korrix"}, settings::Installation::Load(install_->file("Prefs.ini")),
+                                            TDesktopHooks{}, BrowserFactory{});
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     startTabs_ = W().Control->PageCount();
     // The start page, shipped with the installation, loads offline.

@@ -136,7 +136,8 @@ QColor TestSkinE2E::SettledMean(const QRect& area) const {
 }
 
 bool TestSkinE2E::Start() {
-    start_ = std::make_unique<TKorrixStartup>(QStringList{"korrix", install_->file("pagina.html")});
+    start_ = std::make_unique<TKorrixStartup>(QStringList{"korrix", install_->file("pagina.html")}, BrowserFactory{},
+                                              nullptr, install_->path());
     if (!start_->Run()) return false;
     if (!QTest::qWaitForWindowExposed(&W(), kWait)) return false;
     QDeadlineTimer deadline(kWait);

@@ -49,12 +49,10 @@ struct Env {
     explicit Env(const QString& programSub = QStringLiteral("prog")) {
         program = dir.file(programSub);
         QDir().mkpath(program);
-        platform::SetProgramDirForTests(program);
         platform::BrowserSettings::SetFileForTests(dir.file("motor.ini"));
         platform::SetDisplayForTests(kGood);
     }
     ~Env() {
-        platform::SetProgramDirForTests({});
         platform::BrowserSettings::SetFileForTests({});
         platform::SetDisplayForTests(std::nullopt);
     }
@@ -70,7 +68,7 @@ struct Env {
     }
     std::unique_ptr<TKorrixStartup> Start() {
         return std::make_unique<TKorrixStartup>(
-            QStringList{"korrix"}, [](QWidget* parent) { return new FakeBrowserControl(parent); }, &shell);
+            QStringList{"korrix"}, [](QWidget* parent) { return new FakeBrowserControl(parent); }, &shell, program);
     }
     TempDir dir;
     QString program;
@@ -235,7 +233,7 @@ void TestStartup::splashShowsLogoOfProgramFolder() {
     QDir().mkpath(env.dir.file("elsewhere"));
     env.Prefs("Path=" + env.dir.file("elsewhere").toUtf8() + "\r\n");
     Env::CopyDefaultSkin(env.program);
-    TVSplash splash;
+    TVSplash splash(env.program);
     splash.show();
     QVERIFY(splash.RecSplash->Active());
     QVERIFY(splash.RecSplash->Filename().endsWith("/prog/skins/belvane.dbr"));
@@ -258,7 +256,7 @@ void TestStartup::splashEmptyWithoutSkin() {
             QDir().mkpath(env.program + "/skins");
             WriteFile(env.program + "/skins/belvane.dbr", damaged);
         }
-        TVSplash splash;
+        TVSplash splash(env.program);
         splash.show();
         QVERIFY(splash.fondo->Shown().isNull());
         QVERIFY(splash.width() <= 1 && splash.height() <= 1);
@@ -349,7 +347,7 @@ void TestStartup::defaultBrowser() {
     QWidget splash;
     splash.show();
     Answerer answer(yes, keepTicked);
-    CheckDefaultBrowser(env.PrefsPath(), env.shell, &splash);
+    CheckDefaultBrowser(env.PrefsPath(), env.shell, env.program, &splash);
 
     QCOMPARE(settings::ReadIniValue(env.PrefsPath(), "Korrix", "Comprobar"), comprobar.toStdString());
     if (setup == "off") {
@@ -393,7 +391,7 @@ void TestStartup::defaultBrowser() {
     // default (a "Si" made it the desktop's default too).
     if (madeDefault) env.shell.defaultBrowser = "korrix.desktop";
     Answerer again(false, true);
-    CheckDefaultBrowser(env.PrefsPath(), env.shell, nullptr);
+    CheckDefaultBrowser(env.PrefsPath(), env.shell, env.program, nullptr);
     const bool asksAgain = comprobar == "SI" && !madeDefault && wording != 0;
     QCOMPARE(again.shown, asksAgain ? 1 : 0);
     if (asksAgain) QCOMPARE(again.label, QuestionText(QuestionWording::Second));
