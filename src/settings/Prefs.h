@@ -64,9 +64,7 @@ bool DeleteRegValue(HKEY root, std::string_view keyPath, std::string_view name);
 #include "settings/ProgramSettings.h"
 
 using settings::DeleteRegValue;
-using settings::HKEY;
 using settings::HKEY_LOCAL_MACHINE;
-using settings::kRegError;
 using settings::ReadIniValue;
 using settings::ReadRegValue;
 using settings::WriteRegValue;
