@@ -88,7 +88,7 @@ bool TNameDialog::IsExisting(const QString& text) const {
 }
 
 void TNameDialog::Tell(const QString& text) {
-    platform::ShowMessage(this, QString::fromLatin1(kAppTitle), text);
+    platform::ShowMessage(this, QString::fromLatin1(platform::kProductName), text);
 }
 
 bool TNameDialog::eventFilter(QObject* watched, QEvent* event) {

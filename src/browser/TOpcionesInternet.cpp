@@ -1,6 +1,6 @@
 #include "browser/TOpcionesInternet.h"
 
-#include "settings/Prefs.h"
+#include "settings/ProgramSettings.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -9,13 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-// The switch of the bookmark update check at start, in the program section of Prefs.ini.
-constexpr char kUpdateKey[] = "Actualizar";
-
-} // namespace
 
 TOpcionesInternet::TOpcionesInternet(const QString& prefsPath, QWidget* parent)
     : QDialog(parent), prefsPath_(prefsPath) {
@@ -42,7 +35,7 @@ TOpcionesInternet::TOpcionesInternet(const QString& prefsPath, QWidget* parent)
     auto* updates = new QGroupBox(QStringLiteral("Favoritos"), this);
     auto* row = new QVBoxLayout(updates);
     // A missing Actualizar reads as "NO", as the start reads it.
-    updateAtStart_ = ReadIniValue(prefsPath_, ProgramSection, kUpdateKey) == "SI";
+    updateAtStart_ = settings::ProgramSettings(prefsPath_).UpdateAtStart();
     BuscarFavoritos = new QCheckBox(QStringLiteral("Buscar nuevos favoritos al iniciar"), updates);
     BuscarFavoritos->setObjectName("BuscarFavoritos");
     BuscarFavoritos->setChecked(updateAtStart_);
@@ -83,6 +76,6 @@ void TOpcionesInternet::Apply(const QList<QPointer<platform::BrowserControl>>& b
             if (b) b->ClearHistory();
     // Written only when changed: an untouched switch leaves Prefs.ini as it was.
     if (BuscarFavoritos->isChecked() != updateAtStart_)
-        WriteIniValue(prefsPath_, ProgramSection, kUpdateKey, BuscarFavoritos->isChecked() ? "SI" : "NO");
+        settings::ProgramSettings(prefsPath_).SetUpdateAtStart(BuscarFavoritos->isChecked());
     platform::BrowserSettings::SetHomePage(PaginaInicio->text().trimmed());
 }

@@ -2,7 +2,6 @@
 // installation's settings, and the two steps the worker hands to this thread.
 #include "browser/TVPrincipal.h"
 
-#include "settings/Prefs.h"
 #include "updates/TBookmarkUpdater.h"
 
 bool TVPrincipal::ComprobarNuevosBookmarks() {
@@ -12,7 +11,6 @@ bool TVPrincipal::ComprobarNuevosBookmarks() {
     Updater->PrefsPath = PrefsPath;
     Updater->InstallPath = Install.InstallPath;
     Updater->BookmarksDir = Install.BookmarksDir;
-    Updater->Section = std::string(ProgramSection);
     return Updater->ComprobarNuevosBookmarks();
 }
 

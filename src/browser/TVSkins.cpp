@@ -5,6 +5,7 @@
 #include "platform/guarded.h"
 #include "platform/text.h"
 #include "settings/Prefs.h"
+#include "settings/ProgramSettings.h"
 #include "skin/SkinSettings.h"
 
 #include <QDir>
@@ -73,7 +74,7 @@ bool TVSkins::eventFilter(QObject* watched, QEvent* event) {
 
 void TVSkins::lstFicherosClick() {
     Guarded("TVSkins::lstFicherosClick", [&] {
-        DeleteRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, principal_->UserAgentToken());
+        settings::DeleteRegValue(settings::HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, principal_->UserAgentToken());
         // The old token is gone from the registry: the tabs' agent follows whatever the
         // application below leaves there, also when it fails before writing the new one.
         struct AgentFollows {
@@ -87,7 +88,7 @@ void TVSkins::lstFicherosClick() {
         QListWidgetItem* item = selected.first();
         const QString name = item->text();
         principal_->ApplySkin(principal_->Installation().SkinsDir + '/' + name + QStringLiteral(".dbr"));
-        WriteIniValue(principal_->Installation().PrefsPath, ProgramSection, "skin", platform::ToAnsi(name));
+        settings::ProgramSettings(principal_->Installation().PrefsPath).SetSkin(platform::ToAnsi(name));
     });
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // TVSkins: the skin chooser. A small modal dialog listing the skins of SkinsDir; picking
 // one (click or keyboard selection) applies it to the main window at once and records
-// it as "skin" in Prefs.ini; a button opens the maker's page of further skins.
+// it as the Skin setting of Prefs.ini; a button opens the maker's page of further skins.
 #include <QDialog>
 
 class QListWidget;

@@ -1,39 +1,10 @@
 #pragma once
-// The address box's typed-address history (kept in Prefs.ini as url1..url20), the
-// rewriting of local-file addresses for the bookmarks window, and the drawing locks.
+// The rewriting of local-file addresses for the bookmarks window. (The typed-address
+// history is settings/TypedHistory.h; the drawing lock is platform/updatelock.h.)
 #include <QString>
 #include <QStringList>
 #include <string>
 #include <string_view>
-
-class QWidget;
-
-// The most addresses the history keeps.
-inline constexpr int kTypedHistoryMax = 20;
-
-// Appends to list the values of url1, url2, ... of ProgramSection in prefsPath, in that
-// order, stopping at the first missing key or after url20.
-void LoadTypedHistory(const QString& prefsPath, QStringList& list);
-
-// Records a completed address at the top of list: false (list unchanged) when list already
-// holds it exactly, letter case included; otherwise it is inserted at position 0, the
-// entries beyond kTypedHistoryMax are dropped, and true is returned.
-bool AddTypedAddress(QStringList& list, const QString& address);
-
-// Replaces the stored history by list: the old registry key
-// HKEY_CURRENT_USER\Software\Dunmarel\<section>\Typed is deleted (its result ignored),
-// then url1..urlN are written in section of prefsPath. Keys above N are left alone.
-// Throws what WriteIniValue throws; the keys before the failing one stay written.
-void SaveTypedHistory(const QString& prefsPath, std::string_view section, const QStringList& list);
-
-// Forgets the stored history: the registry key of SaveTypedHistory is deleted (its result
-// ignored) and url1..url20 are removed from section of prefsPath (the file found
-// case-blind, as ReadIniValue finds it). Throws what the settings file's writes throw;
-// the keys before the failing one stay removed.
-void ClearTypedHistory(const QString& prefsPath, std::string_view section);
-
-// The registry key SaveTypedHistory deletes for section.
-std::string TypedHistoryRegKey(std::string_view section);
 
 // Rewrites a "file:///" address with a drive letter into the two-slash form:
 // "file:///C:/docs/a.htm" and "file:///C|/docs/a.htm" give "file://C:/docs/a.htm".
@@ -41,14 +12,30 @@ std::string TypedHistoryRegKey(std::string_view section);
 // after it, as with "file:///home/...") comes back unchanged.
 QString FileUrlToPath(const QString& address);
 
-// The program's one drawing lock: LockDrawing(window) stops window repainting (a lock
-// another window held is released first); UnlockDrawing() releases it, whichever window
-// holds it. Nothing when nothing is locked.
-void LockDrawing(QWidget* window);
-void UnlockDrawing();
-// The window LockDrawing holds, or nullptr.
-QWidget* DrawingLockHolder();
+// ---- Old names, until the main window is retargeted ---------------------------------------
+// browser/TVPrincipal.cpp and TVPrincipalCommands.cpp still call these; this block goes
+// once they use platform::LockDrawing / platform::UnlockDrawing and own a
+// settings::TypedHistory. Nothing else may use it.
+#include "platform/updatelock.h"
+#include "settings/TypedHistory.h"
 
-// With true, stops every top-level window of the program repainting; with false,
-// releases that lock or the one LockDrawing holds.
-void LockScreen(bool on);
+using platform::LockDrawing;
+using platform::UnlockDrawing;
+
+inline void LoadTypedHistory(const QString& prefsPath, QStringList& list) {
+    settings::TypedHistory history(prefsPath);
+    history.Load();
+    list.append(history.Addresses());
+}
+
+inline bool AddTypedAddress(QStringList& list, const QString& address) {
+    return settings::TypedHistory::AddTo(list, address);
+}
+
+inline void SaveTypedHistory(const QString& prefsPath, std::string_view, const QStringList& list) {
+    settings::TypedHistory history(prefsPath);
+    history.Assign(list);
+    history.Save();
+}
+
+inline void ClearTypedHistory(const QString& prefsPath, std::string_view) { settings::TypedHistory(prefsPath).Clear(); }

@@ -1,6 +1,7 @@
 #include "cab/TCABFile.h"
 
 #include "platform/debug.h"
+#include "platform/errors.h"
 #include "platform/cabinet.h"
 #include "platform/messagebox.h"
 #include "platform/paths.h"
@@ -69,7 +70,7 @@ std::optional<QStringList> EntryPath(const std::string& name, uint16_t attribute
 
 void ShowLastErrorBox(int error, const std::atomic<bool>* cancelled) {
     if (error == 0 || (cancelled && cancelled->load())) return;
-    const QString text = platform::SystemErrorText(error);
+    const QString text = QString::fromLocal8Bit(platform::ErrnoText(error));
     const auto show = [text, cancelled] {
         // The worker that asked waits for this, so the flag is still alive here.
         if (cancelled && cancelled->load()) return;

@@ -49,7 +49,8 @@ bool UnpacksWhole(const QString& packagePath) {
     return trial.ExtractAll();
 }
 
-TForm1::TForm1(const QStringList& args, QWidget* parent) : QWidget(parent, Qt::Dialog) {
+TForm1::TForm1(const QStringList& args, QString programDir, QWidget* parent)
+    : QWidget(parent, Qt::Dialog), programDir_(std::move(programDir)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(ProgramTitle());
     setFixedSize(328, 77);
@@ -127,7 +128,7 @@ void TForm1::Install() {
 
     const QString name = QFileInfo(PackagePath).fileName();
     // Beside the program, or in the user's own installation beside a shared one.
-    const QString base = settings::PackageBaseOfProgram(platform::ProgramDir());
+    const QString base = settings::PackageBaseOfProgram(programDir_);
     const QString skins = platform::ResolveCaseBlind(platform::JoinPath(base, QStringLiteral("skins")));
     const QString installedBase = InstalledBase(name);
     if (!installedBase.isEmpty()) {

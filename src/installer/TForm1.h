@@ -39,8 +39,10 @@ bool UnpacksWhole(const QString& packagePath);
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
-    // args as the program received them; FormCreate runs here.
-    explicit TForm1(const QStringList& args, QWidget* parent = nullptr);
+    // args as the program received them, programDir the folder of the program (packages
+    // are installed beside it, or in the user's installation beside a shared one);
+    // FormCreate runs here.
+    TForm1(const QStringList& args, QString programDir, QWidget* parent = nullptr);
 
     // True when FormCreate ended the program (no parameter): nothing is to be shown.
     bool Ended() const { return ended_; }
@@ -74,6 +76,7 @@ private:
     // platform/folderlock.h): true when the package unpacked whole.
     bool ExtractBookmarkFolders(const QString& bookmarks);
 
+    QString programDir_;
     bool ended_ = false;
     bool shown_ = false;
     bool installing_ = false;

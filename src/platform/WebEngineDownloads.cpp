@@ -2,6 +2,7 @@
 
 #include "platform/BrowserControl.h"
 #include "platform/messagebox.h"
+#include "platform/product.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,11 +24,6 @@ namespace {
 QString& LastFolder() {
     static QString folder;
     return folder;
-}
-
-DownloadDialog& TestDialog() {
-    static DownloadDialog dialog;
-    return dialog;
 }
 
 QString AskWithFileDialog(QWidget* parent, const QString& proposedPath) {
@@ -77,7 +73,7 @@ void Watch(QWebEngineDownloadRequest* request, QPointer<BrowserControl> control,
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [control, text] {
-                ShowMessage(control ? control->window() : nullptr, QString::fromUtf8(kDownloadMessageCaption), text,
+                ShowMessage(control ? control->window() : nullptr, QString::fromLatin1(kProductName), text,
                             MbButtons::Ok, MbIcon::Warning);
             },
             Qt::QueuedConnection);
@@ -87,59 +83,6 @@ void Watch(QWebEngineDownloadRequest* request, QPointer<BrowserControl> control,
     QObject::connect(request, &QWebEngineDownloadRequest::isFinishedChanged, request, finished);
     QObject::connect(request, &QWebEngineDownloadRequest::stateChanged, request, finished);
     finished();
-}
-
-// Where the person chose to save each download of a profile, by the engine's id. The
-// engine resumes an interrupted transfer by itself (up to five times) and asks for it
-// again under the same id: those are its own retries, not the person's question.
-class AnsweredDownloads : public QObject {
-public:
-    using QObject::QObject;
-    std::map<quint32, QString> targets;
-};
-
-void OnDownloadRequested(AnsweredDownloads* answered, QWebEngineDownloadRequest* request) {
-    // Page saves belong to the control that asked for them.
-    if (!request || request->isSavePageDownload() || request->state() != QWebEngineDownloadRequest::DownloadRequested)
-        return;
-    // The engine's own retry goes on to the file the person chose, without asking again;
-    // its end is told as the first try's would have been.
-    if (const auto known = answered->targets.find(request->id()); known != answered->targets.end()) {
-        const QFileInfo target(known->second);
-        request->setDownloadDirectory(target.absolutePath());
-        request->setDownloadFileName(target.fileName());
-        request->accept();
-        Watch(request, ControlOf(request->page()), target.absoluteFilePath());
-        return;
-    }
-    // The engine waits for the answer inside this signal, so the dialog runs here; a page
-    // asking for more downloads while it is open gets them refused, not a pile of dialogs.
-    static bool asking = false;
-    if (asking) return;
-    QPointer<BrowserControl> control = ControlOf(request->page());
-    QPointer<QWebEngineDownloadRequest> item(request);
-    const QString name = ProposedDownloadName(request->suggestedFileName(), request->downloadFileName());
-    const QString proposed = QDir(SaveDialogFolder()).filePath(name);
-    QString chosen;
-    {
-        struct Asking {
-            Asking() { asking = true; }
-            ~Asking() { asking = false; }
-        } guard;
-        const DownloadDialog& dialog = TestDialog();
-        QWidget* parent = control ? control->window() : nullptr;
-        chosen = dialog ? dialog(parent, proposed) : AskWithFileDialog(parent, proposed);
-    }
-    // Not accepting refuses the download: the engine cancels it after this signal.
-    if (!item || item->state() != QWebEngineDownloadRequest::DownloadRequested || chosen.isEmpty()) return;
-    const QFileInfo target(QDir::cleanPath(QFileInfo(chosen).absoluteFilePath()));
-    if (target.fileName().isEmpty() || target.isDir()) return;
-    SetSaveDialogFolder(target.absolutePath());
-    item->setDownloadDirectory(target.absolutePath());
-    item->setDownloadFileName(target.fileName());
-    item->accept();
-    answered->targets[item->id()] = target.absoluteFilePath();
-    Watch(item, control, target.absoluteFilePath());
 }
 
 // text as one plain file name; see ProposedDownloadName.
@@ -168,15 +111,56 @@ QString CleanDownloadName(const QString& text) {
 
 } // namespace
 
-void SetDownloadDialogForTests(DownloadDialog dialog) { TestDialog() = std::move(dialog); }
+DownloadHandler::DownloadHandler(QWebEngineProfile* profile) : QObject(profile) {
+    connect(profile, &QWebEngineProfile::downloadRequested, this, &DownloadHandler::OnDownloadRequested);
+}
 
-void InstallDownloadHandler(QWebEngineProfile* profile) {
-    static const char kInstalled[] = "korrixDownloadHandler";
-    if (!profile || profile->property(kInstalled).toBool()) return;
-    profile->setProperty(kInstalled, true);
-    auto* answered = new AnsweredDownloads(profile);
-    QObject::connect(profile, &QWebEngineProfile::downloadRequested, answered,
-                     [answered](QWebEngineDownloadRequest* request) { OnDownloadRequested(answered, request); });
+void DownloadHandler::OnDownloadRequested(QWebEngineDownloadRequest* request) {
+    // Page saves belong to the control that asked for them.
+    if (!request || request->isSavePageDownload() || request->state() != QWebEngineDownloadRequest::DownloadRequested)
+        return;
+    // The engine's own retry goes on to the file the person chose, without asking again;
+    // its end is told as the first try's would have been.
+    if (const auto known = targets_.find(request->id()); known != targets_.end()) {
+        const QFileInfo target(known->second);
+        request->setDownloadDirectory(target.absolutePath());
+        request->setDownloadFileName(target.fileName());
+        request->accept();
+        Watch(request, ControlOf(request->page()), target.absoluteFilePath());
+        return;
+    }
+    // The engine waits for the answer inside this signal, so the dialog runs here.
+    if (asking_) return;
+    QPointer<BrowserControl> control = ControlOf(request->page());
+    QPointer<QWebEngineDownloadRequest> item(request);
+    const QString name = ProposedDownloadName(request->suggestedFileName(), request->downloadFileName());
+    const QString proposed = QDir(SaveDialogFolder()).filePath(name);
+    QString chosen;
+    {
+        struct Asking {
+            bool& flag;
+            explicit Asking(bool& f) : flag(f) { flag = true; }
+            ~Asking() { flag = false; }
+        } guard(asking_);
+        QWidget* parent = control ? control->window() : nullptr;
+        chosen = Dialog ? Dialog(parent, proposed) : AskWithFileDialog(parent, proposed);
+    }
+    // Not accepting refuses the download: the engine cancels it after this signal.
+    if (!item || item->state() != QWebEngineDownloadRequest::DownloadRequested || chosen.isEmpty()) return;
+    const QFileInfo target(QDir::cleanPath(QFileInfo(chosen).absoluteFilePath()));
+    if (target.fileName().isEmpty() || target.isDir()) return;
+    SetSaveDialogFolder(target.absolutePath());
+    item->setDownloadDirectory(target.absolutePath());
+    item->setDownloadFileName(target.fileName());
+    item->accept();
+    targets_[item->id()] = target.absoluteFilePath();
+    Watch(item, control, target.absoluteFilePath());
+}
+
+DownloadHandler* InstallDownloadHandler(QWebEngineProfile* profile) {
+    if (!profile) return nullptr;
+    if (auto* installed = profile->findChild<DownloadHandler*>(QString(), Qt::FindDirectChildrenOnly)) return installed;
+    return new DownloadHandler(profile);
 }
 
 QString SaveDialogFolder() {

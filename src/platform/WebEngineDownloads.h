@@ -11,17 +11,16 @@
 // While a transfer runs the engine writes "<path>.download" beside the chosen path and
 // renames it to the final name only once complete; an interrupted or cancelled transfer
 // leaves nothing behind.
+#include <QObject>
 #include <QString>
 #include <QWebEngineDownloadRequest>
 #include <functional>
+#include <map>
 
 class QWebEngineProfile;
 class QWidget;
 
 namespace platform {
-
-// The caption of the download's message boxes.
-inline constexpr char kDownloadMessageCaption[] = "Belvane Club";
 
 // The title of the download's save dialog.
 inline constexpr char kDownloadDialogTitle[] = "Guardar archivo";
@@ -30,11 +29,30 @@ inline constexpr char kDownloadDialogTitle[] = "Guardar archivo";
 // file name); returns the path chosen, "" when the user cancels. parent may be nullptr.
 using DownloadDialog = std::function<QString(QWidget* parent, const QString& proposedPath)>;
 
-// Puts dialog in place of the real save dialog (an empty function restores it).
-void SetDownloadDialogForTests(DownloadDialog dialog);
+// The download handler of one profile (a child of it): asks where to save each download the
+// profile's pages offer, and reports the outcome as above.
+class DownloadHandler : public QObject {
+    Q_OBJECT
+public:
+    explicit DownloadHandler(QWebEngineProfile* profile);
 
-// Connects the download handler to profile; a second call for the same profile does nothing.
-void InstallDownloadHandler(QWebEngineProfile* profile);
+    // What asks where to save: the real "Guardar archivo" dialog when empty.
+    DownloadDialog Dialog;
+
+private:
+    void OnDownloadRequested(QWebEngineDownloadRequest* request);
+    // True while a save dialog is open: a page asking for more downloads meanwhile gets
+    // them refused, not a pile of dialogs.
+    bool asking_ = false;
+    // Where the person chose to save each download, by the engine's id. The engine resumes
+    // an interrupted transfer by itself (up to five times) and asks for it again under the
+    // same id: those are its own retries, not the person's question.
+    std::map<quint32, QString> targets_;
+};
+
+// The download handler of profile, made and connected on the first call; later calls give
+// the same one. nullptr for a null profile.
+DownloadHandler* InstallDownloadHandler(QWebEngineProfile* profile);
 
 // The folder the save dialogs (downloads and page saves) open in: the last one chosen in
 // this run, else the user's downloads folder when it exists, else the home folder.

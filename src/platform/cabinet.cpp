@@ -450,6 +450,5 @@ int CloseHandle(int fd) {
     return errno;
 }
 
-QString SystemErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 } // namespace platform

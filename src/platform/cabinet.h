@@ -128,7 +128,4 @@ int SetLastWriteTime(int fd, int64_t secondsUtc);
 // Closes a handle from CreateTemp. Returns 0 or the errno (data may not have been written).
 int CloseHandle(int fd);
 
-// The system's text for an errno value.
-QString SystemErrorText(int error);
-
 } // namespace platform

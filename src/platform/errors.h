@@ -30,4 +30,8 @@ public:
     using KorrixError::KorrixError;
 };
 
+// The system's text for an errno value (strerror's, safe from any thread), in the
+// encoding of the user's locale. The one place an errno becomes words.
+std::string ErrnoText(int error);
+
 } // namespace platform

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <vector>
 
 namespace platform {
@@ -296,6 +297,19 @@ std::string IniDeleteContent(std::string_view content, std::string_view section,
     return std::string(c.bom) + DeleteValue(c.text, Utf8FromAnsi(section), Utf8FromAnsi(key), IniEncoding::Utf8);
 }
 
+std::string IniUpdateContent(std::string_view content, std::string_view section, const std::vector<IniChange>& changes) {
+    // Change by change, each on the bytes the one before left: a change may turn the file
+    // to UTF-8, and the next one must then be made in UTF-8.
+    std::string out(content);
+    for (const IniChange& change : changes) {
+        if (change.value)
+            out = IniWriteContent(out, section, change.key, FromAnsi(*change.value));
+        else if (IniReadContent(out, section, change.key)) // as IniDelete: only a key that reads as present
+            out = IniDeleteContent(out, section, change.key);
+    }
+    return out;
+}
+
 std::optional<QString> IniReadText(const QString& file, std::string_view section, std::string_view key) {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
@@ -349,6 +363,21 @@ void IniDelete(const QString& file, std::string_view section, std::string_view k
     if (!IniRead(file, section, key)) return;
     const QByteArray old = ReadForChange(file);
     ReplaceFile(file, IniDeleteContent(std::string_view(old.constData(), size_t(old.size())), section, key));
+}
+
+void IniUpdate(const QString& file, std::string_view section, const std::vector<IniChange>& changes) {
+    const bool writes = std::any_of(changes.begin(), changes.end(), [](const IniChange& c) { return c.value.has_value(); });
+    if (!writes) {
+        // Removals only: as IniDelete, a file without any of the keys is not touched (a
+        // read-only one included).
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly)) return;
+        const QByteArray bytes = f.readAll();
+        const std::string_view content(bytes.constData(), size_t(bytes.size()));
+        if (IniUpdateContent(content, section, changes) == content) return;
+    }
+    const QByteArray old = ReadForChange(file);
+    ReplaceFile(file, IniUpdateContent(std::string_view(old.constData(), size_t(old.size())), section, changes));
 }
 
 } // namespace platform

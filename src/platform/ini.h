@@ -1,5 +1,6 @@
 #pragma once
-// The settings-file seam: one value at a time with the rules of the Windows
+// The settings-file seam: one value at a time (or several of a section in one replacement)
+// with the rules of the Windows
 // private-profile functions. Section and key names, and the values of IniRead and
 // IniWrite, are Windows-1252 byte strings; IniReadText gives a value as text.
 //
@@ -24,6 +25,7 @@
 #include <QString>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -52,10 +54,25 @@ void IniWrite(const QString& file, std::string_view section, std::string_view ke
 // key is absent. Throws IniError when the file cannot be written.
 void IniDelete(const QString& file, std::string_view section, std::string_view key);
 
+// One change of IniUpdate: key set to value (Windows-1252), or removed when value is
+// nothing.
+struct IniChange {
+    std::string key;
+    std::optional<std::string> value;
+};
+
+// Makes the changes to section in their order, each as IniWrite or IniDelete would make
+// it, in one replacement of the file: a reader finds the file as it was before all of
+// them or after all of them, never in between. Nothing happens (and no file is made) when
+// every change removes a key that is absent. Throws IniError when the file cannot be
+// written; it then stays as it was.
+void IniUpdate(const QString& file, std::string_view section, const std::vector<IniChange>& changes);
+
 // What the functions above do to a file's bytes, in the file's encoding.
 std::optional<QString> IniReadContent(std::string_view content, std::string_view section, std::string_view key);
 std::string IniWriteContent(std::string_view content, std::string_view section, std::string_view key, QStringView value);
 std::string IniDeleteContent(std::string_view content, std::string_view section, std::string_view key);
+std::string IniUpdateContent(std::string_view content, std::string_view section, const std::vector<IniChange>& changes);
 
 // The profile rules alone, on text that is Windows-1252 bytes (what the functions above
 // do to a Windows-1252 file).

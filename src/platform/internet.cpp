@@ -1005,8 +1005,6 @@ private:
     HandleTable table_;
 };
 
-std::atomic<Internet*> g_override{nullptr};
-
 } // namespace
 
 Internet& LibcurlInternet() {
@@ -1014,13 +1012,6 @@ Internet& LibcurlInternet() {
     static CurlInternet* real = new CurlInternet;
     return *real;
 }
-
-Internet& InternetApi() {
-    if (Internet* o = g_override.load()) return *o;
-    return LibcurlInternet();
-}
-
-void SetInternetForTests(Internet* internet) { g_override.store(internet); }
 
 InternetAbortScope::InternetAbortScope(const std::atomic<bool>* flag) : previous_(t_abort) { t_abort = flag; }
 

@@ -184,12 +184,9 @@ public:
     virtual bool CloseHandle(HINTERNET handle) = 0;
 };
 
-// The implementation in use: libcurl unless a test has put another in place.
-Internet& InternetApi();
-// The libcurl implementation, whatever is in place.
+// The libcurl implementation, shared by the whole program (safe from any thread, one
+// handle at a time). Components take an Internet to use, this one by default.
 Internet& LibcurlInternet();
-// Puts another implementation in place (nullptr restores libcurl). Not owned.
-void SetInternetForTests(Internet* internet);
 
 // While an InternetAbortScope is alive on a thread, the libcurl implementation's blocking
 // calls on that thread watch *flag and fail with ERROR_INTERNET_OPERATION_CANCELLED within

@@ -5,12 +5,6 @@
 #include <QFileInfo>
 
 namespace platform {
-namespace {
-QString& ProgramDirOverride() {
-    static QString dir;
-    return dir;
-}
-} // namespace
 
 QString JoinPath(const QString& folder, const QString& name) {
     if (folder.isEmpty()) return name;
@@ -49,12 +43,7 @@ QString ResolveCaseBlind(const QString& path) {
     return current;
 }
 
-QString ProgramDir() {
-    if (!ProgramDirOverride().isEmpty()) return ProgramDirOverride();
-    return QCoreApplication::applicationDirPath();
-}
-
-void SetProgramDirForTests(const QString& dir) { ProgramDirOverride() = dir; }
+QString ProgramDir() { return QCoreApplication::applicationDirPath(); }
 
 QStringList ListFilesWithSuffix(const QString& folder, const QString& suffix) {
     QStringList out;

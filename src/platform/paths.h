@@ -16,9 +16,9 @@ QString ResolveCaseBlind(const QString& path);
 // Joins a folder and a name with exactly one '/'.
 QString JoinPath(const QString& folder, const QString& name);
 
-// The folder of the running program (korrix or tessaro); tests may put another in place.
+// The folder of the running program (korrix or tessaro). The programs' entries hand it to
+// the components that work beside the program (the start, the splash, the installer).
 QString ProgramDir();
-void SetProgramDirForTests(const QString& dir); // empty restores the real one
 
 // The files of folder whose names end in suffix, compared case-blind (".dbr" finds
 // "Azul.DBR"), sorted by name; names only, no folders.

@@ -1,6 +1,7 @@
 #include "platform/registry.h"
 
 #include "platform/errors.h"
+#include "platform/filelock.h"
 #include "platform/text.h"
 
 #include <QDateTime>
@@ -9,13 +10,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -655,27 +652,17 @@ void SetRegistryFileForTests(const QString& file) { RegistryFileOverride() = fil
 
 namespace {
 
-// An exclusive flock on "<file>.lock", held for the lifetime of the object. The lock goes
-// with the descriptor, so threads and processes exclude each other alike.
-class FileLock {
+// The FileLock of "<file>.lock" (platform/filelock.h), held for the lifetime of the
+// object; a lock that cannot be taken is the registry's error.
+class RegistryLock {
 public:
-    explicit FileLock(const QString& file) {
-        const QByteArray path = QFile::encodeName(file + ".lock");
-        fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd_ < 0) throw RegistryError("Cannot lock the registry file " + file.toStdString() + ": " + std::strerror(errno));
-        while (::flock(fd_, LOCK_EX) != 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd_);
-            throw RegistryError("Cannot lock the registry file " + file.toStdString() + ": " + std::strerror(err));
-        }
+    explicit RegistryLock(const QString& file) try : lock_(file + ".lock") {
+    } catch (const FileLockError& e) {
+        throw RegistryError("Cannot lock the registry file " + file.toStdString() + ": " + e.what());
     }
-    ~FileLock() { ::close(fd_); }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
 
 private:
-    int fd_ = -1;
+    FileLock lock_;
 };
 
 // The file's bytes, or nothing when there is no file.
@@ -722,7 +709,7 @@ RegistryTree Registry::Load() const {
     if (auto tree = ParseBytes(*bytes, nullptr)) return std::move(*tree);
     // Damaged: look again under the lock, since a writer may just have replaced it.
     try {
-        FileLock lock(file_);
+        RegistryLock lock(file_);
         bytes = ReadBytes(file_);
         if (!bytes) return RegistryTree();
         std::string why;
@@ -739,7 +726,7 @@ bool Registry::Update(const std::function<bool(RegistryTree&)>& change) {
     const QString folder = QFileInfo(file_).absolutePath();
     if (!QDir().mkpath(folder))
         throw RegistryError("Cannot create the folder of the registry file " + file_.toStdString());
-    FileLock lock(file_);
+    RegistryLock lock(file_);
     RegistryTree tree;
     bool fresh = false;
     if (auto bytes = ReadBytes(file_)) {

@@ -8,8 +8,8 @@
 // value. Key paths take '\' between levels; a leading '\' is ignored; "" is the root.
 //
 // Every operation reads the file afresh and keeps nothing. Every change is a
-// read-modify-write under an exclusive lock across processes (flock on "<file>.lock")
-// ending in an atomic replace, so concurrent writers lose nothing. A file that cannot be
+// read-modify-write under an exclusive lock across processes (the FileLock of
+// "<file>.lock": no link followed, at most kFileLockWaitMs of waiting) ending in an atomic replace, so concurrent writers lose nothing. A file that cannot be
 // parsed is renamed "<file>.damaged-YYYYMMDD-HHMMSS" and an empty registry starts afresh.
 #include <QString>
 #include <cstdint>
@@ -117,7 +117,8 @@ public:
 
     // Runs change on the current contents under the lock and saves the result atomically
     // when change returns true; returns what change returned. Throws RegistryError when the
-    // file cannot be locked or saved (the old file then stays as it was).
+    // file cannot be locked (another writer held the lock for the whole wait included) or
+    // saved (the old file then stays as it was).
     bool Update(const std::function<bool(RegistryTree&)>& change);
 
     bool KeyExists(RegRoot root, std::string_view path) const;

@@ -1,6 +1,7 @@
 #include "platform/shell.h"
 
 #include "platform/debug.h"
+#include "platform/product.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -15,7 +16,6 @@
 namespace platform {
 namespace {
 
-ShellSeam* g_seam = nullptr;
 
 void Debug(const QString& text) {
     if (DebugOutput()) std::fprintf(stderr, "korrix shell: %s\n", text.toLocal8Bit().constData());
@@ -127,10 +127,8 @@ QString HomeBased(const char* variable, const char* fallback) {
 
 ShellSeam& Shell() {
     static DesktopShell desktop;
-    return g_seam ? *g_seam : desktop;
+    return desktop;
 }
-
-void SetShellForTests(ShellSeam* seam) { g_seam = seam; }
 
 QString QuoteExecArgument(const QString& argument) {
     // The desktop entry rules' reserved characters: only an argument holding one is quoted.
@@ -155,18 +153,18 @@ QString QuoteExecArgument(const QString& argument) {
 }
 
 QByteArray PackageMimeXml() {
-    auto type = [](const char* mime, const char* english, const char* spanish, const char* glob) {
+    auto type = [](const char* mime, const std::string& english, const std::string& spanish, const char* glob) {
         return QByteArray("  <mime-type type=\"") + mime + "\">\n"
-               "    <comment>" + english + "</comment>\n"
-               "    <comment xml:lang=\"es\">" + spanish + "</comment>\n"
+               "    <comment>" + english.c_str() + "</comment>\n"
+               "    <comment xml:lang=\"es\">" + spanish.c_str() + "</comment>\n"
                "    <sub-class-of type=\"application/vnd.ms-cab-compressed\"/>\n"
                "    <glob pattern=\"" + glob + "\"/>\n"
                "  </mime-type>\n";
     };
     return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n") +
-           type(kSkinPackageMime, "Belvane Club skin package", "Paquete de skin de Belvane Club", "*.tws") +
-           type(kBookPackageMime, "Belvane Club bookmark package", "Paquete de bookmarks de Belvane Club", "*.twb") +
+           type(kSkinPackageMime, std::string(kProductName) + " skin package", std::string("Paquete de skin de ") + kProductName, "*.tws") +
+           type(kBookPackageMime, std::string(kProductName) + " bookmark package", std::string("Paquete de bookmarks de ") + kProductName, "*.twb") +
            "</mime-info>\n";
 }
 
@@ -175,11 +173,11 @@ QByteArray InstallerDesktopEntry(const QString& installer) {
     if (exec.isEmpty()) return {};
     return QByteArray("[Desktop Entry]\n"
                       "Type=Application\n"
-                      "Name=Instalador de paquetes de Belvane Club\n"
+                      "Name=Instalador de paquetes de ") + kProductName + "\n"
                       "Comment=Instala skins y carpetas de bookmarks\n"
                       "Icon=korrix\n"
                       "NoDisplay=true\n"
-                      "Exec=") + exec.toUtf8() + " %f\n"
+                      "Exec=" + exec.toUtf8() + " %f\n"
            "MimeType=" + kSkinPackageMime + ';' + kBookPackageMime + ";\n";
 }
 
@@ -188,11 +186,11 @@ QByteArray BrowserDesktopEntry(const QString& program) {
     if (exec.isEmpty()) return {};
     return QByteArray("[Desktop Entry]\n"
                       "Type=Application\n"
-                      "Name=Belvane Club\n"
+                      "Name=") + kProductName + "\n"
                       "GenericName=Navegador web\n"
                       "Icon=korrix\n"
                       "Categories=Network;WebBrowser;\n"
-                      "Exec=") + exec.toUtf8() + " -- %u\n"
+                      "Exec=" + exec.toUtf8() + " -- %u\n"
            "MimeType=text/html;x-scheme-handler/http;x-scheme-handler/https;" + kInternetShortcutMime + ";\n";
 }
 

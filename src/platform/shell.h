@@ -39,10 +39,9 @@ public:
     virtual QString DefaultWebBrowser() = 0;
 };
 
-// The shell in use: the desktop's by default.
+// The desktop's shell, one for the program (safe from any thread). Components that reach
+// the desktop take a ShellSeam; this is the one the program hands them.
 ShellSeam& Shell();
-// Puts another implementation in place (nullptr restores the desktop's). Not owned.
-void SetShellForTests(ShellSeam* seam);
 
 // One argument of a desktop entry's Exec line by the desktop entry rules, escaped as a
 // string value: '%' doubled; quoted only when it holds a reserved character (blank, quote,

@@ -2,6 +2,7 @@
 
 #include "platform/paths.h"
 #include "settings/Prefs.h"
+#include "settings/ProgramSettings.h"
 #include "settings/UserInstallation.h"
 
 #include <QUrl>
@@ -21,7 +22,9 @@ Installation Installation::At(const QString& prefsPath, const QString& installPa
 
 Installation Installation::Load(const QString& prefsPath) {
     // As text: the folder's name may hold characters Windows-1252 cannot (a UTF-8 file).
-    return At(prefsPath, ReadIniText(prefsPath, ProgramSection, "Path"));
+    // Without Path the folders are those of "REG_ERROR", as the start's refusal expects.
+    const QString missing = QString::fromLatin1(kRegError.data(), qsizetype(kRegError.size()));
+    return At(prefsPath, ProgramSettings(prefsPath).Path().value_or(missing));
 }
 
 Installation Installation::OfProgram() {

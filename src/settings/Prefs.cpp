@@ -4,9 +4,7 @@
 #include "platform/ini.h"
 #include "platform/paths.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <vector>
+namespace settings {
 
 std::string ReadIniValue(const QString& file, std::string_view section, std::string_view key) {
     auto value = platform::IniRead(platform::ResolveCaseBlind(file), section, key);
@@ -22,12 +20,6 @@ void WriteIniValue(const QString& file, std::string_view section, std::string_vi
     // Resolved like the reader, so "prefs.ini" on disk is updated rather than joined by a
     // second "Prefs.ini".
     platform::IniWrite(platform::ResolveCaseBlind(file), section, key, value);
-}
-
-std::string ReadPref(const QString& file, std::string_view key) { return ReadIniValue(file, ProgramSection, key); }
-
-void WritePref(const QString& file, std::string_view key, std::string_view value) {
-    WriteIniValue(file, ProgramSection, key, value);
 }
 
 std::string ReadRegValue(HKEY root, std::string_view keyPath, std::string_view name) {
@@ -79,39 +71,4 @@ bool DeleteRegValue(HKEY root, std::string_view keyPath, std::string_view name) 
     }
 }
 
-std::vector<std::int64_t> CopyBlockSizes(std::int64_t size) {
-    if (size < kCopyBlockSize) return {size < 0 ? 0 : size};
-    std::vector<std::int64_t> blocks;
-    std::int64_t done = 0;
-    while (size - done >= kCopyBlockSize) {
-        blocks.push_back(kCopyBlockSize);
-        done += kCopyBlockSize;
-    }
-    blocks.push_back(size - done);
-    return blocks;
-}
-
-void CopyFileData(const QString& source, const QString& target) {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        throw platform::FileError("Cannot open file \"" + source.toStdString() + "\". " + in.errorString().toStdString());
-    // The design's source handle shut out writers, so copying a file onto itself failed
-    // when the target was created; emptying it here would lose the data instead.
-    const QFileInfo sourceInfo(source), targetInfo(target);
-    if (targetInfo.exists() && sourceInfo.canonicalFilePath() == targetInfo.canonicalFilePath())
-        throw platform::FileError("Cannot create file \"" + target.toStdString() + "\". The file is in use.");
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw platform::FileError("Cannot create file \"" + target.toStdString() + "\". " + out.errorString().toStdString());
-    for (const std::int64_t size : CopyBlockSizes(in.size())) {
-        if (size == 0) continue; // the empty last block moves nothing
-        std::vector<char> block(static_cast<size_t>(size));
-        if (in.read(block.data(), size) != size) throw platform::FileError("Stream read error");
-        if (out.write(block.data(), size) != size) throw platform::FileError("Stream write error");
-    }
-    if (!out.flush()) throw platform::FileError("Stream write error");
-    out.close();
-    if (out.error() != QFileDevice::NoError) throw platform::FileError("Stream write error");
-}
-
-bool IsDirectory(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
+} // namespace settings

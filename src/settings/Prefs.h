@@ -1,22 +1,21 @@
 #pragma once
-// Prefs.ini and registry values as the programs use them, and two file-system helpers.
-// Each call opens its store, does one thing and closes it again. Texts are byte strings
-// in Windows-1252 (Prefs.ini itself may be Windows-1252 or UTF-8: platform/ini.h). A value that is not there reads as kRegError ("REG_ERROR"), compared
-// exactly; a stored "REG_ERROR" cannot be told from a missing value.
+// Prefs.ini and registry values as the programs use them, one value at a time (the named
+// settings of the program section are settings/ProgramSettings.h). Each call opens its
+// store, does one thing and closes it again. Texts are byte strings in Windows-1252
+// (Prefs.ini itself may be Windows-1252 or UTF-8: platform/ini.h). A value that is not
+// there reads as kRegError ("REG_ERROR"), compared exactly; a stored "REG_ERROR" cannot be
+// told from a missing value.
 #include "platform/registry.h"
 
 #include <QString>
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
-// The missing-value sentinel of ReadIniValue, ReadPref and ReadRegValue.
+namespace settings {
+
+// The missing-value sentinel of ReadIniValue and ReadRegValue.
 inline constexpr std::string_view kRegError = "REG_ERROR";
-
-// The section of Prefs.ini the whole program uses.
-inline constexpr std::string_view ProgramSection = "Korrix";
 
 // A registry root, spelt as the callers know them.
 using HKEY = platform::RegRoot;
@@ -38,10 +37,6 @@ QString ReadIniText(const QString& file, std::string_view section, std::string_v
 // Throws platform::IniError when the file cannot be written.
 void WriteIniValue(const QString& file, std::string_view section, std::string_view key, std::string_view value);
 
-// ReadIniValue / WriteIniValue on section ProgramSection.
-std::string ReadPref(const QString& file, std::string_view key);
-void WritePref(const QString& file, std::string_view key, std::string_view value);
-
 // The text value name (REG_SZ or REG_EXPAND_SZ, "" = default value) of keyPath under root,
 // without creating anything; kRegError when the key or value is absent or the value is
 // empty. Throws platform::RegistryError when the value is not of a text type.
@@ -59,19 +54,24 @@ bool DeleteRegKey(HKEY root, std::string_view keyPath);
 // value is absent or the store cannot be written.
 bool DeleteRegValue(HKEY root, std::string_view keyPath, std::string_view name);
 
-// The size of one copy block of CopyFileData.
-inline constexpr std::int64_t kCopyBlockSize = 102400;
+} // namespace settings
 
-// The sizes of the blocks CopyFileData moves for a source of size bytes: full blocks
-// while at least one full block is left, then the rest (possibly 0 bytes); a source
-// smaller than one block goes as one block of its size.
-std::vector<std::int64_t> CopyBlockSizes(std::int64_t size);
+// ---- Old global names, until every caller is retargeted ---------------------------------
+// The main window's files (browser/TVPrincipal.cpp, TVPrincipalCommands.cpp,
+// TVPrincipalSkin.cpp) still call these unqualified; this block goes once they name
+// settings:: (and settings::ProgramSettings for ReadPref, WritePref, ProgramSection)
+// themselves. Nothing else may use it.
+#include "settings/ProgramSettings.h"
 
-// Copies the bytes of source into target, which is created anew or emptied first.
-// Throws platform::FileError when the source cannot be opened, the target cannot be
-// created or a block cannot be read or written in full; target then holds the blocks
-// copied before.
-void CopyFileData(const QString& source, const QString& target);
-
-// True when path exists and is a directory (following links); false for a file or nothing.
-bool IsDirectory(const QString& path);
+using settings::DeleteRegValue;
+using settings::HKEY_LOCAL_MACHINE;
+using settings::ReadIniValue;
+using settings::ReadRegValue;
+using settings::WriteRegValue;
+inline constexpr std::string_view ProgramSection = settings::kProgramSection;
+inline std::string ReadPref(const QString& file, std::string_view key) {
+    return settings::ReadIniValue(file, settings::kProgramSection, key);
+}
+inline void WritePref(const QString& file, std::string_view key, std::string_view value) {
+    settings::WriteIniValue(file, settings::kProgramSection, key, value);
+}

@@ -1,9 +1,8 @@
 #include "settings/UserInstallation.h"
 
-#include "platform/ini.h"
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "settings/Prefs.h"
+#include "settings/ProgramSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,7 +66,7 @@ bool CreatePrefs(const QString& sharedDir, const QString& userDir) {
     if (!temp.open() || temp.write(shipped) != shipped.size() || !temp.flush()) return false;
     temp.close();
     try {
-        platform::IniWrite(temp.fileName(), ProgramSection, "Path", platform::ToAnsi(userDir));
+        ProgramSettings(temp.fileName()).SetPath(userDir);
     } catch (const std::exception&) {
         // A folder that takes no new files: the user's installation is not there.
         return false;
@@ -134,9 +133,9 @@ QString LayOutUserInstallation(const QString& sharedDir, const QString& userDir)
     if (!QFileInfo::exists(prefs)) return {};
     // A Prefs.ini without Path (installed with the prefix ~/.local, the shipped folder is the
     // user's own) gets the one value the start cannot do without; any other value stays.
-    if (ReadPref(prefs, "Path") == kRegError) {
+    if (!ProgramSettings(prefs).Path()) {
         try {
-            WritePref(prefs, "Path", platform::ToAnsi(userDir));
+            ProgramSettings(prefs).SetPath(userDir);
         } catch (const std::exception&) {
             // Left without Path: the start refuses as it does without an installation.
         }

@@ -46,8 +46,8 @@ QStringList InstalledSkins(const QString& folder) {
 }
 
 int RequiredSkinInt(const QString& settingsFile, const char* section, const char* key) {
-    std::string text = ReadIniValue(settingsFile, section, key);
-    if (text == kRegError) text = "ERROR";
+    std::string text = settings::ReadIniValue(settingsFile, section, key);
+    if (text == settings::kRegError) text = "ERROR";
     // Decimal or "$" hexadecimal only: a "0x" prefix is refused here, unlike in the
     // optional values.
     size_t i = text.find_first_not_of(' ');
@@ -58,8 +58,8 @@ int RequiredSkinInt(const QString& settingsFile, const char* section, const char
 }
 
 int OptionalSkinInt(const QString& settingsFile, const char* section, const char* key) {
-    const std::string text = ReadIniValue(settingsFile, section, key);
-    if (text == kRegError) return 0;
+    const std::string text = settings::ReadIniValue(settingsFile, section, key);
+    if (text == settings::kRegError) return 0;
     try {
         return StrToInt(text);
     } catch (const ConversionError&) {

@@ -19,6 +19,7 @@
 
 #include "platform/messagebox.h"
 #include "platform/paths.h"
+#include "platform/product.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -186,7 +187,7 @@ QString TRecFile::DataPathFor(const QString& indexPath) { return SiblingPath(ind
 
 void TRecFile::DesignMessage(const char* text) {
     if (!designMode_) return;
-    platform::ShowMessage(nullptr, QStringLiteral("Belvane Club"), QString::fromUtf8(text));
+    platform::ShowMessage(nullptr, QString::fromLatin1(platform::kProductName), QString::fromUtf8(text));
 }
 
 } // namespace skin

@@ -11,6 +11,7 @@
 #include "platform/environment.h"
 #include "platform/messagebox.h"
 #include "platform/paths.h"
+#include "platform/product.h"
 #include "platform/text.h"
 #include "platform/WebEngineCatalog.h"
 #include "platform/WebEngineRendering.h"
@@ -20,6 +21,7 @@
 #include "startup/TMainBookHost.h"
 #include "startup/TVSplash.h"
 #include "settings/Prefs.h"
+#include "settings/ProgramSettings.h"
 #include "skin/SkinBudget.h"
 
 #include <QApplication>
@@ -35,7 +37,7 @@ constexpr char kShippedSkin[] = "belvane";
 } // namespace
 
 void TKorrixStartup::FallBackToShippedSkin(const QString& prefs, const settings::Installation& install) {
-    const std::string named = ReadIniValue(prefs, ProgramSection, "Skin");
+    const std::string named = settings::ProgramSettings(prefs).Skin().value_or(std::string(settings::kRegError));
     const QString path = install.SkinsDir + '/' + platform::FromAnsi(named) + QStringLiteral(".dbr");
     try {
         if (named == kShippedSkin || skin::WithinSkinBudget(path)) return;
@@ -48,8 +50,10 @@ void TKorrixStartup::FallBackToShippedSkin(const QString& prefs, const settings:
     }
 }
 
-TKorrixStartup::TKorrixStartup(QStringList arguments, BrowserFactory factory)
-    : arguments_(std::move(arguments)), factory_(std::move(factory)) {}
+TKorrixStartup::TKorrixStartup(QStringList arguments, BrowserFactory factory, platform::ShellSeam* shell,
+                               QString programDir)
+    : arguments_(std::move(arguments)), factory_(std::move(factory)), shell_(shell ? *shell : platform::Shell()),
+      programDir_(programDir.isEmpty() ? platform::ProgramDir() : std::move(programDir)) {}
 
 TKorrixStartup::~TKorrixStartup() {
     // A running update check reaches the bookmarks window: it ends before the windows go.
@@ -71,28 +75,29 @@ TKorrixStartup::~TKorrixStartup() {
 
 bool TKorrixStartup::Run() {
     QCoreApplication::processEvents();
-    Splash = new TVSplash();
+    Splash = new TVSplash(programDir_);
     Splash->show();
     Splash->repaint();
     platform::DebugStep("splash shown");
     // The program's title; the windows keep their own captions.
-    platform::SetApplicationTitle(QString::fromLatin1(kProductName));
+    platform::SetApplicationTitle(QString::fromLatin1(platform::kProductName));
 
     // Prefs.ini beside the program, or the user's own beside a shared installation.
-    const QString prefs = settings::PrefsOfProgram(platform::ProgramDir());
-    const std::string path = ReadIniValue(prefs, "Korrix", "Path");
+    const QString prefs = settings::PrefsOfProgram(programDir_);
+    const auto folder = settings::ProgramSettings(prefs).Path();
+    const std::string path = folder ? platform::ToAnsi(*folder) : std::string(settings::kRegError);
     if (const auto refusal = StartupRefusal(path, platform::CurrentDisplay())) {
         delete Splash.data();
         QCoreApplication::processEvents();
         if (platform::DebugOutput())
             std::fprintf(stderr, "korrix: %s\n", refusal->toUtf8().constData());
-        platform::ShowMessage(nullptr, QString::fromLatin1(kProductName), *refusal);
+        platform::ShowMessage(nullptr, QString::fromLatin1(platform::kProductName), *refusal);
         return false;
     }
 
     if (platform::CurrentDisplay().platformFamily != platform::kPlatformFamilyNT) {
         try {
-            CheckDefaultBrowser(prefs, Splash);
+            CheckDefaultBrowser(prefs, shell_, programDir_, Splash);
         } catch (const std::exception& e) {
             // A registry that cannot be written costs the question, not the browser.
             platform::DropError("CheckDefaultBrowser", &e);
@@ -104,8 +109,8 @@ bool TKorrixStartup::Run() {
     const settings::Installation install = settings::Installation::Load(prefs);
     host_ = std::make_unique<TMainBookHost>(install);
     TDesktopHooks desktop;
-    desktop.RegisterPackageFileTypes = [] { RegisterPackageFileTypes(); };
-    desktop.RewritePackageInstallCommand = [] { RewritePackageInstallCommand(); };
+    desktop.RegisterPackageFileTypes = [&shell = shell_, dir = programDir_] { RegisterPackageFileTypes(shell, dir); };
+    desktop.RewritePackageInstallCommand = [&shell = shell_, dir = programDir_] { RewritePackageInstallCommand(shell, dir); };
     VPrincipal = std::make_unique<TVPrincipal>(arguments_, install, std::move(desktop), factory_);
     host_->SetWindow(VPrincipal.get());
     platform::DebugStep("main window made");

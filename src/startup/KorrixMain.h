@@ -4,6 +4,7 @@
 #include "browser/TVPrincipal.h"
 #include "startup/StartupChecks.h"
 #include "platform/display.h"
+#include "platform/shell.h"
 
 #include <QPointer>
 #include <QString>
@@ -26,8 +27,12 @@ class TVCModLink;
 // default-browser question, the windows in their order, splash released.
 class TKorrixStartup {
 public:
-    // arguments as BrowserArguments gives them; factory makes the browser controls.
-    explicit TKorrixStartup(QStringList arguments, BrowserFactory factory = {});
+    // arguments as BrowserArguments gives them; factory makes the browser controls; the
+    // desktop is reached through shell (not owned, outlives the start and its windows;
+    // nullptr: the desktop's own, platform::Shell()); programDir is the program's folder
+    // (empty: platform::ProgramDir()), where Prefs.ini, the splash and tessaro are found.
+    explicit TKorrixStartup(QStringList arguments, BrowserFactory factory = {}, platform::ShellSeam* shell = nullptr,
+                            QString programDir = {});
     // Destroys the windows of the run.
     ~TKorrixStartup();
 
@@ -54,6 +59,8 @@ private:
 
     QStringList arguments_;
     BrowserFactory factory_;
+    platform::ShellSeam& shell_;
+    QString programDir_;
     std::unique_ptr<TMainBookHost> host_;
 };
 

@@ -4,6 +4,7 @@
 #include "browser/TVPrincipal.h"
 #include "browser/addresses.h"
 #include "platform/errors.h"
+#include "platform/updatelock.h"
 #include "bookmarks/TBook.h"
 #include "bookmarks/session/TBookSession.h"
 #include "bookmarks/session/TPagePictureTaker.h"
@@ -39,7 +40,7 @@ QString TMainBookHost::CurrentCaption() const { return window_ ? window_->Curren
 
 QString TMainBookHost::PageAddress(const QString& location) const { return FileUrlToPath(location); }
 
-void TMainBookHost::LockScreen(bool on) { ::LockScreen(on); }
+void TMainBookHost::LockScreen(bool on) { platform::LockScreen(on); }
 
 QColor TMainBookHost::StatusTextColor() const { return window_ ? window_->StatusTextColor() : QColor(Qt::black); }
 

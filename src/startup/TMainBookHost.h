@@ -37,7 +37,7 @@ public:
     QString CurrentCaption() const override;
     // FileUrlToPath of location: the form bookmarks keep local files in.
     QString PageAddress(const QString& location) const override;
-    // The program's screen-wide drawing lock (LockScreen of the browser room).
+    // The program's screen-wide drawing lock (platform::LockScreen).
     void LockScreen(bool on) override;
     // The status-text colour of the main window's skin; black without a window.
     QColor StatusTextColor() const override;

@@ -14,7 +14,9 @@
 #include <QShowEvent>
 #include <algorithm>
 
-TVSplash::TVSplash() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+TVSplash::TVSplash(QString programDir)
+    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      programDir_(std::move(programDir)) {
     setObjectName("VSplash");
     // The picture covers the window: no background erase before it is painted.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -32,7 +34,7 @@ void TVSplash::FormShow() {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         RecSplash->SetActive(false);
-        RecSplash->SetFilename(settings::SplashSkinOfProgram(platform::ProgramDir()));
+        RecSplash->SetFilename(settings::SplashSkinOfProgram(programDir_));
         RecSplash->SetActive(true);
         fondo->SetIDisabledGraphic(std::string(skin::kSplash));
         fondo->SetINormalGraphic(std::string(skin::kSplash));

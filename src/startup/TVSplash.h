@@ -14,8 +14,9 @@ class TRecImagen;
 class TVSplash : public QWidget {
     Q_OBJECT
 public:
-    // Creates the window without an owner, hidden; show() runs FormShow.
-    TVSplash();
+    // Creates the window without an owner, hidden; show() runs FormShow, which shows the
+    // splash of the installation of the program folder programDir.
+    explicit TVSplash(QString programDir);
 
     skin::TRecFile* RecSplash = nullptr;
     skin::TRecImagen* fondo = nullptr;
@@ -28,4 +29,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    QString programDir_;
 };

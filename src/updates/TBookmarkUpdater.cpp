@@ -1,7 +1,7 @@
 #include "updates/TBookmarkUpdater.h"
 
-#include "platform/ini.h"
 #include "platform/paths.h"
+#include "settings/ProgramSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,10 +10,6 @@
 namespace {
 
 constexpr char kMissing[] = "ERR";
-
-std::string ReadSetting(const QString& prefsPath, const std::string& section, std::string_view key) {
-    return platform::IniRead(platform::ResolveCaseBlind(prefsPath), section, key).value_or(kMissing);
-}
 
 } // namespace
 
@@ -34,14 +30,15 @@ bool TBookmarkUpdater::ComprobarNuevosBookmarks() {
     if (!QFileInfo(down).isDir()) QDir().mkdir(down);  // one level; a failure shows later as failed fetches
 
     auto* worker = new TDownload(this);
-    worker->ServerHost = ReadSetting(PrefsPath, Section, "servidor");
-    worker->ServerFolder = ReadSetting(PrefsPath, Section, "directorio") + "/";
+    const settings::ProgramSettings prefs(PrefsPath);
+    worker->ServerHost = prefs.UpdateServer().value_or(kMissing);
+    worker->ServerFolder = prefs.UpdateFolder().value_or(kMissing) + "/";
     worker->FileName = kUploadsList;
     if (worker->ServerHost == kMissing || worker->ServerFolder == std::string(kMissing) + "/") {
         delete worker;
         return false;
     }
-    worker->ServerPort = serverPort_;
+    worker->ServerPort = ServerPort;
     worker->DownloadDir = down;
     worker->BookmarksDir = BookmarksDir;
     worker->PackageMaxBytes = PackageMaxBytes;

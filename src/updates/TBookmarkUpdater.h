@@ -31,15 +31,16 @@ public:
     QString PrefsPath;
     QString InstallPath;   // the download folder is InstallPath + "/down"
     QString BookmarksDir;
-    std::string Section = "Korrix";
+    // The port the update server is reached on.
+    int ServerPort = 80;
     // The bounds of a package's download: its size, and the space it must leave free on the
     // download folder's file system.
     qint64 PackageMaxBytes = kPackageMaxBytes;
     qint64 KeepFreeBytes = kDownloadKeepFreeBytes;
 
     // Prepares and starts one check and returns at once: creates the download folder when
-    // missing, reads `servidor` and `directorio` ("ERR" when missing, which disables the
-    // check). False when nothing was started (a setting missing, or a check running).
+    // missing, reads the update server and folder of PrefsPath (settings::ProgramSettings;
+    // "ERR" when missing, which disables the check). False when nothing was started (a setting missing, or a check running).
     bool ComprobarNuevosBookmarks();
 
     // True while a check runs.
@@ -50,8 +51,6 @@ public:
     // The download folder.
     QString DownloadDir() const;
 
-    // The port the server named by `servidor` is reached on (80; tests use another).
-    void SetServerPortForTests(int port) { serverPort_ = port; }
 
 signals:
     // A check has ended (after its announcement, if any).
@@ -61,5 +60,4 @@ private:
     TDownloadHost* host_;
     cab::TCABFile* cabFile_;
     QPointer<TDownload> worker_;
-    int serverPort_ = 80;
 };

@@ -8,6 +8,7 @@
 #include "platform/internet.h"
 #include "platform/messagebox.h"
 #include "platform/paths.h"
+#include "platform/product.h"
 #include "platform/text.h"
 #include "updates/TSimpleHTTP.h"
 
@@ -112,7 +113,7 @@ void TDownload::run() {
         const QString text = platform::FromAnsi(AnnouncementText(ArrivedPackages)).replace('\r', '\n');
         TDownloadHost* host = Host;
         OnUiThread([host, text] {
-            platform::ShowMessage(host ? host->AnnouncementParent() : nullptr, QString::fromUtf8(kAnnouncementCaption),
+            platform::ShowMessage(host ? host->AnnouncementParent() : nullptr, QString::fromLatin1(platform::kProductName),
                                   text, platform::MbButtons::Ok, platform::MbIcon::Information);
             if (host) host->RefreshBookmarksFoldersIfVisible();
         });

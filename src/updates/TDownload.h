@@ -43,8 +43,6 @@ public:
 // The list's name and the heading of the announcement.
 inline constexpr char kUploadsList[] = "uploads.cfg";
 inline constexpr char kAnnouncementHeading[] = "Han llegado nuevos Favoritos!";
-// The caption of the announcement box.
-inline constexpr char kAnnouncementCaption[] = "Belvane Club";
 // A list larger than this is not read (it yields no packages); its download stops here.
 inline constexpr qint64 kUploadsListMaxBytes = 4 * 1024 * 1024;
 // The bounds of a package's download unless the check is given others: at most this size,

@@ -38,16 +38,15 @@ uint32_t THTTPHeaderInfo::QueryNumber(uint32_t index) {
     uint32_t number = 0;
     uint32_t length = 4;
     uint32_t headerIndex = 0;
-    if (platform::InternetApi().QueryInfo(owner_.request_, index | HTTP_QUERY_FLAG_NUMBER, &number, length,
-                                          headerIndex))
+    if (owner_.Net().QueryInfo(owner_.request_, index | HTTP_QUERY_FLAG_NUMBER, &number, length, headerIndex))
         return number;
     if (owner_.SilentExceptions) return 0;
-    const uint32_t code = platform::InternetApi().LastError();
+    const uint32_t code = owner_.Net().LastError();
     throw ESimpleHTTPError(ErrorText(code, owner_.LastResponseText()) + " querying HTTP response header");
 }
 
-TSimpleHTTP::TSimpleHTTP(QObject* owner)
-    : TWinInetControl(owner), headerInfo_(std::make_unique<THTTPHeaderInfo>(*this)) {
+TSimpleHTTP::TSimpleHTTP(QObject* owner, platform::Internet* net)
+    : TWinInetControl(owner, net), headerInfo_(std::make_unique<THTTPHeaderInfo>(*this)) {
     SilentExceptions = false;
     Port = 80;
 }

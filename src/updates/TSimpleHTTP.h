@@ -49,8 +49,9 @@ class TSimpleHTTP : public TWinInetControl {
 public:
     using TProgressEvent = std::function<void(QObject* sender, THTTPProgressInfo& progress)>;
 
-    // The base's defaults, with SilentExceptions false and Port 80.
-    explicit TSimpleHTTP(QObject* owner = nullptr);
+    // The base's defaults, with SilentExceptions false and Port 80; calls go to net as the
+    // base's do.
+    explicit TSimpleHTTP(QObject* owner = nullptr, platform::Internet* net = nullptr);
     // Disconnects (request, connection, internet handle).
     ~TSimpleHTTP() override;
 

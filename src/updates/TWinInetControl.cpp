@@ -6,14 +6,11 @@
 
 #include <QStatusBar>
 #include <cstdio>
-#include <mutex>
 
 using namespace platform::inet;
 
 namespace {
 
-std::mutex g_debugMutex;
-std::function<void(std::string_view)> g_debugSink;
 
 std::string Replace(std::string_view pattern, std::string_view host) {
     std::string out(pattern);
@@ -43,21 +40,7 @@ std::string WinInetStateText(int state, std::string_view host) {
 }
 
 void DebuggerOutput(std::string_view line) {
-    std::function<void(std::string_view)> sink;
-    {
-        std::lock_guard lock(g_debugMutex);
-        sink = g_debugSink;
-    }
-    if (sink) {
-        sink(line);
-        return;
-    }
     if (platform::DebugOutput()) std::fprintf(stderr, "korrix: %.*s\n", int(line.size()), line.data());
-}
-
-void SetDebuggerOutputForTests(std::function<void(std::string_view)> sink) {
-    std::lock_guard lock(g_debugMutex);
-    g_debugSink = std::move(sink);
 }
 
 std::string ConnectErrorMessage(uint32_t code, std::string_view host, std::string_view user) {
@@ -78,7 +61,8 @@ void WinInetStatusProc(platform::HINTERNET, std::uintptr_t context, uint32_t sta
     if (context) reinterpret_cast<TWinInetControl*>(context)->StatusCallback(status, info, infoLength);
 }
 
-TWinInetControl::TWinInetControl(QObject* owner) : QObject(owner) {}
+TWinInetControl::TWinInetControl(QObject* owner, platform::Internet* net)
+    : QObject(owner), net_(net ? net : &platform::LibcurlInternet()) {}
 
 TWinInetControl::~TWinInetControl() {
     destroying_ = true;
@@ -147,7 +131,12 @@ void TWinInetControl::StatusCallback(uint32_t status, const void*, uint32_t) {
     case INTERNET_STATUS_CONNECTED_TO_SERVER: SetState(wsConnected); break;
     case INTERNET_STATUS_CLOSING_CONNECTION: SetState(wsDisconnecting); break;
     case INTERNET_STATUS_CONNECTION_CLOSED: SetState(wsNoConnection); break;
-    default: DebuggerOutput("Unhandled status " + std::to_string(status)); break;
+    default: {
+        const std::string line = "Unhandled status " + std::to_string(status);
+        if (OnDebuggerOutput) OnDebuggerOutput(line);
+        else DebuggerOutput(line);
+        break;
+    }
     }
 }
 

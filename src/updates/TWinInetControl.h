@@ -36,10 +36,8 @@ enum TResolveNames { rnLocal, rnPreConfig, rnProxy };
 // The text of a connection state with "%s" replaced by host.
 std::string WinInetStateText(int state, std::string_view host);
 
-// Where the "debugger output" goes: stderr when KORRIX_DEBUG=1, else nowhere. Tests may
-// put a sink in its place (an empty function restores the default).
+// The default "debugger output": stderr when KORRIX_DEBUG=1, else nowhere.
 void DebuggerOutput(std::string_view line);
-void SetDebuggerOutputForTests(std::function<void(std::string_view)> sink);
 
 class TWinInetControl : public QObject {
     Q_OBJECT
@@ -47,8 +45,9 @@ public:
     using TNotifyEvent = std::function<void(QObject* sender)>;
     using TStateChangeEvent = std::function<void(QObject* sender, TWinInetState newState)>;
 
-    // Sets the defaults; makes no platform call.
-    explicit TWinInetControl(QObject* owner = nullptr);
+    // Sets the defaults; makes no platform call. Every call goes to net (not owned, must
+    // outlive the control); nullptr is libcurl's (platform::LibcurlInternet).
+    explicit TWinInetControl(QObject* owner = nullptr, platform::Internet* net = nullptr);
     // Disconnects (closing the internet handle); a control that never connected makes no call.
     ~TWinInetControl() override;
 
@@ -84,6 +83,9 @@ public:
     TNotifyEvent OnConnected;
     TNotifyEvent OnDisconnected;
     TStateChangeEvent OnStateChange;
+    // Where this control's debugger output goes (a status it does not handle); when empty,
+    // DebuggerOutput.
+    std::function<void(std::string_view line)> OnDebuggerOutput;
 
     TWinInetState State() const { return state_; }
     // The access type handed to the platform (0 preconfigured, 1 direct, 3 proxy).
@@ -118,7 +120,7 @@ public:
 protected:
     // Hands a set handle to the platform's close and clears it; a clear handle is left alone.
     void CloseInternetHandle(platform::HINTERNET& handle);
-    static platform::Internet& Net() { return platform::InternetApi(); }
+    platform::Internet& Net() const { return *net_; }
     // The context value that leads the status callback back to this component.
     std::uintptr_t Context() { return reinterpret_cast<std::uintptr_t>(this); }
 
@@ -127,6 +129,7 @@ protected:
     bool destroying_ = false;
 
 private:
+    platform::Internet* net_;
     int connectRetries_ = 3;
     int connectTimeout_ = 300000;
     TResolveNames resolveNames_ = rnLocal;

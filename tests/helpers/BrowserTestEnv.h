@@ -25,13 +25,11 @@ public:
         QDir(dir.path()).mkpath("bookmarks");
         QDir(dir.path()).mkpath("ayuda");
         WriteFile(PrefsPath(), "[Korrix]\r\nPath=" + dir.path().toUtf8() + "\r\nSkin=belvane\r\n" + extraPrefs);
-        platform::SetProgramDirForTests(dir.path());
         platform::SetRegistryFileForTests(dir.file("registry.reg"));
         platform::BrowserSettings::SetFileForTests(dir.file("motor.ini"));
     }
     ~BrowserTestEnv() {
         window.reset();
-        platform::SetProgramDirForTests({});
         platform::SetRegistryFileForTests({});
         platform::BrowserSettings::SetFileForTests({});
         platform::SetDisplayForTests(std::nullopt);
@@ -41,11 +39,12 @@ public:
 
     // Creates the window with these arguments after the program name.
     TVPrincipal& Open(const QStringList& args = {}) {
-        window = std::make_unique<TVPrincipal>(QStringList{"korrix"} + args, [this](QWidget* parent) {
-            auto* fake = new FakeBrowserControl(parent);
-            fakes << fake;
-            return fake;
-        });
+        window = std::make_unique<TVPrincipal>(QStringList{"korrix"} + args, settings::Installation::Load(PrefsPath()),
+                                               TDesktopHooks{}, [this](QWidget* parent) {
+                                                   auto* fake = new FakeBrowserControl(parent);
+                                                   fakes << fake;
+                                                   return fake;
+                                               });
         return *window;
     }
 

@@ -1,6 +1,6 @@
 #pragma once
 // A scripted internet seam: records every call as a line of text and answers from the
-// script fields. Installs itself on construction and restores libcurl after.
+// script fields. Handed to the component under test (TWinInetControl's net).
 #include "platform/internet.h"
 
 #include <cstdio>
@@ -13,8 +13,6 @@
 
 class FakeInternet : public platform::Internet {
 public:
-    FakeInternet() { platform::SetInternetForTests(this); }
-    ~FakeInternet() override { platform::SetInternetForTests(nullptr); }
 
     // --- script ---
     bool openFails = false;

@@ -9,13 +9,11 @@ namespace testing_helpers {
 PrivateInstallation::PrivateInstallation(const QByteArray& prefsLines) {
     CopyTree(DemoDir(), path());
     WriteFile(file("Prefs.ini"), "[Korrix]\r\nPath=" + path().toUtf8() + "\r\n" + prefsLines);
-    platform::SetProgramDirForTests(path());
     platform::SetRegistryFileForTests(file("registry.reg"));
     platform::BrowserSettings::SetFileForTests(file("motor.ini"));
 }
 
 PrivateInstallation::~PrivateInstallation() {
-    platform::SetProgramDirForTests({});
     platform::SetRegistryFileForTests({});
     platform::BrowserSettings::SetFileForTests({});
 }

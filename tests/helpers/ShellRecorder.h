@@ -1,7 +1,7 @@
 #pragma once
 // A desktop-shell double: records every call in order and touches nothing; what the
-// desktop is asked is answered from fields. Installs itself on construction and restores
-// the desktop's shell after. Calls may come from several threads (the main window
+// desktop is asked is answered from fields. Handed to what reaches the desktop (the start,
+// the shell registration) in place of platform::Shell(). Calls may come from several threads (the main window
 // registers the package types on a worker): they are recorded one at a time.
 #include "platform/shell.h"
 
@@ -15,8 +15,7 @@ namespace testing_helpers {
 
 class ShellRecorder : public platform::ShellSeam {
 public:
-    ShellRecorder() { platform::SetShellForTests(this); }
-    ~ShellRecorder() override { platform::SetShellForTests(nullptr); }
+    ShellRecorder() = default;
     ShellRecorder(const ShellRecorder&) = delete;
     ShellRecorder& operator=(const ShellRecorder&) = delete;
 

@@ -1,6 +1,7 @@
 #include "bookmarks/store/BookmarkFiles.h"
 
 #include "bookmarks/store/BookmarkErrors.h"
+#include "platform/errors.h"
 #include "platform/paths.h"
 
 #include <QDir>
@@ -36,7 +37,7 @@ const char* Kind(int err) {
 
 void Fail(const char* what, const QString& path, int err) {
     std::string message = std::string(what) + ": " + path.toStdString();
-    if (err != 0) message += std::string(" (") + Kind(err) + ", " + std::strerror(err) + ")";
+    if (err != 0) message += std::string(" (") + Kind(err) + ", " + platform::ErrnoText(err) + ")";
     throw BookmarkFileError(message);
 }
 

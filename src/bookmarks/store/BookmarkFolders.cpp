@@ -3,8 +3,8 @@
 #include "bookmarks/store/BookmarkFiles.h"
 #include "bookmarks/store/TBookmarkFolder.h"
 #include "platform/debug.h"
-#include "platform/ini.h"
 #include "platform/paths.h"
+#include "settings/ProgramSettings.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -22,8 +22,6 @@ using files::File;
 
 namespace {
 
-// The section of Prefs.ini the program uses (ProgramSection of the start-up helpers).
-constexpr char kProgramSection[] = "Korrix";
 constexpr char kMissing[] = "REG_ERROR";
 constexpr long long kCounterCeiling = 1000000000000000LL;
 
@@ -382,13 +380,11 @@ std::vector<TBookmarkRecord> ReadFolderRecords(const QString& bookmarksDir, cons
 }
 
 std::string ReadChangeCounter(const QString& prefsPath) {
-    const std::optional<std::string> v =
-        platform::IniRead(platform::ResolveCaseBlind(prefsPath), kProgramSection, kChangeCounterKey);
-    return v ? *v : std::string(kMissing);
+    return settings::ProgramSettings(prefsPath).ChangeCounter().value_or(kMissing);
 }
 
 void WriteChangeCounter(const QString& prefsPath, const std::string& value) {
-    platform::IniWrite(platform::ResolveCaseBlind(prefsPath), kProgramSection, kChangeCounterKey, value);
+    settings::ProgramSettings(prefsPath).SetChangeCounter(value);
 }
 
 std::optional<long long> ParseChangeCounter(std::string_view value) {

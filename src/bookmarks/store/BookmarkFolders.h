@@ -40,8 +40,8 @@ class TFolderWrite;
 inline constexpr char kSearchEnginesFolder[] = "buscadores";
 inline constexpr char kSmsFolder[] = "sms";
 
-// The Prefs.ini key of the change counter, and the count above which a listing compacts.
-inline constexpr char kChangeCounterKey[] = "Bookmark Updates";
+// The change counter's count above which a listing compacts (the counter is a setting of
+// the program: settings::ProgramSettings::ChangeCounter).
 inline constexpr long long kCompactAbove = 20;
 
 // A folder is recently changed when its record file was written at most this long ago.

@@ -3,6 +3,7 @@
 #include "installer/TForm1.h"
 #include "platform/application.h"
 #include "platform/commandline.h"
+#include "platform/paths.h"
 
 #include <cstdio>
 
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
     platform::KorrixApplication app(argc, argv);
     platform::InstallSpanishTranslations(app);
     QGuiApplication::setApplicationDisplayName(installer::ProgramTitle());
-    installer::TForm1 Form1(QCoreApplication::arguments());
+    installer::TForm1 Form1(QCoreApplication::arguments(), platform::ProgramDir());
     if (Form1.Ended()) return 0;
     Form1.show();
     const int status = app.exec();

@@ -61,7 +61,7 @@ void TestBookmarksE2E::initTestCase() {
                 "<body style='margin:0;background:#e00000'><p>roja</p></body></html>";
     server_.Route("/roja.html", page);
     install_ = std::make_unique<PrivateInstallation>();
-    start_ = std::make_unique<TKorrixStartup>(QStringList{"korrix", Url()});
+    start_ = std::make_unique<TKorrixStartup>(QStringList{"korrix", Url()}, BrowserFactory{}, nullptr, install_->path());
     QVERIFY(start_->Run());
     QVERIFY(start_->Book);
     TVPrincipal& w = *start_->VPrincipal;

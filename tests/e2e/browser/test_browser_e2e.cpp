@@ -220,7 +220,8 @@ void TestBrowserE2E::initTestCase() {
 void TestBrowserE2E::init() {
     // A private copy of the demo installation: the real demo Prefs.ini stays untouched.
     install_ = std::make_unique<PrivateInstallation>();
-    window_ = std::make_unique<TVPrincipal>(QStringList{"korrix"});
+    window_ = std::make_unique<TVPrincipal>(QStringList{"korrix"}, settings::Installation::Load(install_->file("Prefs.ini")),
+                                            TDesktopHooks{}, BrowserFactory{});
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     startTabs_ = W().TabCount();
     // The start page, shipped with the installation, loads offline.
@@ -251,7 +252,7 @@ void TestBrowserE2E::typedAddressIsLoadedAndRecorded() {
     QTRY_COMPARE_WITH_TIMEOUT(W().Tab(0)->ImageIndex(), 2, kWait);
     // A page reached without Enter is not recorded.
     Visit("/c.html", "Pagina C");
-    QCOMPARE(ReadPref(install_->file("Prefs.ini"), "url2"), std::string("REG_ERROR"));
+    QCOMPARE(settings::ReadIniValue(install_->file("Prefs.ini"), "Korrix", "url2"), std::string("REG_ERROR"));
 }
 
 void TestBrowserE2E::ClickPage() {

@@ -108,10 +108,10 @@ void TestDownloadsE2E::initTestCase() {
 void TestDownloadsE2E::init() {
     QVERIFY(QDir().mkpath(Downloads()));
     platform::SetSaveDialogFolder(QString());
-    platform::SetDownloadDialogForTests([this](QWidget*, const QString& proposed) {
+    platform::InstallDownloadHandler(platform::KorrixWebProfile())->Dialog = [this](QWidget*, const QString& proposed) {
         proposals_ << proposed;
         return answer_;
-    });
+    };
     proposals_.clear();
     answer_.clear();
     target_ = std::make_unique<QTemporaryDir>();
@@ -309,7 +309,7 @@ void TestDownloadsE2E::hangingTransferIsNeverUnderItsFinalName() {
 }
 
 void TestDownloadsE2E::realDialogAsksAndItsCancelRefuses() {
-    platform::SetDownloadDialogForTests({});
+    platform::InstallDownloadHandler(platform::KorrixWebProfile())->Dialog = nullptr;
     server_->Route("/real.zip", Attachment("attachment; filename=\"real.zip\"", Payload(2000)));
     struct Seen {
         QString title, objectName, folder, file;

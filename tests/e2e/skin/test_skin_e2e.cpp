@@ -88,7 +88,7 @@ private:
     QColor SettledMean(const QRect& area) const;
     // True when the screen shows the page inside the tab area.
     bool PageShown() const;
-    QString SkinSetting() const { return QString::fromStdString(ReadIniValue(install_->file("Prefs.ini"), "Korrix", "Skin")); }
+    QString SkinSetting() const { return QString::fromStdString(settings::ReadIniValue(install_->file("Prefs.ini"), "Korrix", "Skin")); }
 
     std::unique_ptr<PrivateInstallation> install_;
     std::unique_ptr<TKorrixStartup> start_;
@@ -138,7 +138,8 @@ QColor TestSkinE2E::SettledMean(const QRect& area) const {
 }
 
 bool TestSkinE2E::Start() {
-    start_ = std::make_unique<TKorrixStartup>(QStringList{"korrix", install_->file("pagina.html")});
+    start_ = std::make_unique<TKorrixStartup>(QStringList{"korrix", install_->file("pagina.html")}, BrowserFactory{},
+                                              nullptr, install_->path());
     if (!start_->Run()) return false;
     if (!QTest::qWaitForWindowExposed(&W(), kWait)) return false;
     QDeadlineTimer deadline(kWait);
@@ -239,7 +240,7 @@ void TestSkinE2E::shippedSkinOnTheScreen() {
     const QString settings = install_->file("skins/" + skinName + ".ini");
     const double f = width / 800.0;
     const auto place = [&](const char* key) {
-        return skin::RoundHalfEven(std::stoi(ReadIniValue(settings, "Direcciones", key)) * f);
+        return skin::RoundHalfEven(std::stoi(settings::ReadIniValue(settings, "Direcciones", key)) * f);
     };
     const QRect address = InWindow(Child<TUrlCombo>(w, "UrlCombo"));
     QCOMPARE(address, QRect(place("Left"), place("Top"), place("Width"), place("height")));
@@ -257,7 +258,7 @@ void TestSkinE2E::chooserSwitchesAtOnceAndTheNextStartKeepsIt() {
     QVERIFY(Start());
     TVPrincipal& w = W();
     const QString azulSettings = install_->file("skins/azul.ini");
-    const QColor azulWindow = FromColorRef(std::stoi(ReadIniValue(azulSettings, "Ventana", "Color").substr(1), nullptr, 16));
+    const QColor azulWindow = FromColorRef(std::stoi(settings::ReadIniValue(azulSettings, "Ventana", "Color").substr(1), nullptr, 16));
     QVERIFY(w.palette().color(QPalette::Window) != azulWindow);
     // The top panel's look, measured as its mean colour on the screen.
     const QRect band = InWindow(Child<QWidget>(w, "Parriba"));

@@ -126,7 +126,6 @@ private slots:
 
 void TestUpdatesE2E::startAnnouncesNewFolders() {
     Installation i;
-    platform::SetProgramDirForTests(i.inst);
     platform::SetRegistryFileForTests(i.dir.file("registry.reg"));
     platform::BrowserSettings::SetFileForTests(i.dir.file("motor.ini"));
 
@@ -144,7 +143,7 @@ void TestUpdatesE2E::startAnnouncesNewFolders() {
     });
     answerer.start(20);
 
-    auto start = std::make_unique<TKorrixStartup>(QStringList{"korrix"});
+    auto start = std::make_unique<TKorrixStartup>(QStringList{"korrix"}, BrowserFactory{}, nullptr, i.inst);
     QVERIFY(start->Run());
     QTRY_COMPARE_WITH_TIMEOUT(texts.size(), 1, kWait);
     QTRY_VERIFY_WITH_TIMEOUT(!Child<TBookmarkUpdater>(*start->VPrincipal, "Updater")->Running(), kWait);
@@ -154,7 +153,6 @@ void TestUpdatesE2E::startAnnouncesNewFolders() {
     i.VerifyArrived();
 
     start.reset();
-    platform::SetProgramDirForTests({});
     platform::SetRegistryFileForTests({});
     platform::BrowserSettings::SetFileForTests({});
 }

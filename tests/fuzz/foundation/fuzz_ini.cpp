@@ -1,7 +1,8 @@
 // Input: one byte choosing the section, one choosing the key, then the file's bytes.
 // Reads the value, writes one, and checks that the written value reads back and that
 // writing it again changes nothing: on the bytes as Windows-1252, and in the file's own
-// encoding with a value of each kind (ASCII, Windows-1252, beyond it).
+// encoding with a value of each kind (ASCII, Windows-1252, beyond it); and that several
+// changes in one update read back as the last change of each key made.
 #include "platform/ini.h"
 
 #include <cstdint>
@@ -27,5 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (platform::IniReadContent(written, section, key) != std::optional<QString>(value)) std::abort();
         if (platform::IniWriteContent(written, section, key, value) != written) std::abort();
     }
+
+    const std::string updated =
+        platform::IniUpdateContent(content, section, {{"url1", "a"}, {key, "b\xF1"}, {"url2", std::nullopt}, {"url3", "c"}});
+    if (platform::IniReadContent(updated, section, key) != std::optional<QString>(QString::fromUtf8("b\xC3\xB1")))
+        std::abort();
+    if (platform::IniReadContent(updated, section, "url3") != std::optional<QString>(QStringLiteral("c"))) std::abort();
     return 0;
 }

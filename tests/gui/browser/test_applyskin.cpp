@@ -9,7 +9,6 @@
 
 #include "browser/TOpcionesInternet.h"
 #include "browser/TPageThumbnailer.h"
-#include "browser/addresses.h"
 
 #include "bookmarks/TBook.h"
 #include "browser/MakerSite.h"
@@ -21,6 +20,7 @@
 #include "skin/SkinPictures.h"
 #include "browser/TVSkins.h"
 #include "settings/Prefs.h"
+#include "settings/TypedHistory.h"
 #include "updates/TBookmarkUpdater.h"
 
 #include <QApplication>
@@ -159,7 +159,7 @@ void TestApplySkin::scalesToScreenWidth() {
     WriteFile(env.PrefsPath(), "[Korrix]\r\nPath=" + env.dir.path().toUtf8() + "\r\nSkin=prueba\r\n");
     WriteSkin(env, kFullSettings);
     // A token value of another type left by someone else is replaced by the text.
-    WriteRegInteger(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, "BelvaneClub; prueba", 7);
+    settings::WriteRegInteger(settings::HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, "BelvaneClub; prueba", 7);
     OpenAt(env, width, height);
     TVPrincipal& w = *env.window;
     QCOMPARE(Child<skin::TRecImagen>(w, "BAtras")->geometry(), back);
@@ -553,9 +553,10 @@ void TestApplySkin::internetOptionsClearWhatIsChecked() {
     const bool cleared = accept && history;
     QCOMPARE(Child<TUrlCombo>(w, "UrlCombo")->Items().size(), cleared ? 0 : 2);
     for (const char* key : {"url1", "url2", "url7"})
-        QCOMPARE(ReadPref(env.PrefsPath(), key) == "REG_ERROR", cleared);
-    QStringList loaded;
-    LoadTypedHistory(env.PrefsPath(), loaded);
+        QCOMPARE(settings::ReadIniValue(env.PrefsPath(), "Korrix", key) == "REG_ERROR", cleared);
+    settings::TypedHistory stored(env.PrefsPath());
+    stored.Load();
+    const QStringList loaded = stored.Addresses();
     QCOMPARE(loaded.size(), cleared ? 0 : 2);
 }
 
@@ -590,7 +591,7 @@ void TestApplySkin::chooserListsAndApplies() {
     QCOMPARE(env.window->UserAgentToken(), std::string("BelvaneClub; MAYUS"));
     QCOMPARE(ReadIniValue(env.PrefsPath(), "Korrix", "Skin"), std::string("MAYUS"));
     // The previous token was deleted before the new one was written.
-    QCOMPARE(ReadRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, "BelvaneClub; prueba"), std::string(kRegError));
+    QCOMPARE(settings::ReadRegValue(settings::HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, "BelvaneClub; prueba"), std::string(settings::kRegError));
 
     FakeBrowserControl* f = env.Current();
     chooser.show();
@@ -688,7 +689,7 @@ void TestApplySkin::internetOptionsUpdateSwitch() {
     });
     w.BPropiedadesClick();
     QVERIFY(seen);
-    const std::string value = ReadPref(env.PrefsPath(), "Actualizar");
+    const std::string value = settings::ReadIniValue(env.PrefsPath(), "Korrix", "Actualizar");
     QCOMPARE(QByteArray::fromStdString(value), after.isEmpty() ? QByteArray("REG_ERROR") : after);
     if (after == stored) QCOMPARE(ReadFile(env.PrefsPath()), before);
 }
@@ -732,7 +733,7 @@ void TestApplySkin::internetOptionsSearchNow() {
     QVERIFY(QFile::exists(env.dir.file("bookmarks/viajes.dbb")));
     QCOMPARE(server.Requests().front().target, std::string("/dir/uploads.cfg"));
     // The check was asked for once, not switched on.
-    QCOMPARE(ReadPref(env.PrefsPath(), "Actualizar"), std::string("REG_ERROR"));
+    QCOMPARE(settings::ReadIniValue(env.PrefsPath(), "Korrix", "Actualizar"), std::string("REG_ERROR"));
 }
 
 QTEST_MAIN(TestApplySkin)

@@ -5,10 +5,10 @@
 
 #include "bookmarks/store/TBookmarkRecord.h"
 #include "browser/TImageList.h"
-#include "browser/addresses.h"
 #include "platform/jpeg.h"
 #include "platform/text.h"
 #include "settings/Prefs.h"
+#include "settings/TypedHistory.h"
 #include "skin/RecFileWriter.h"
 
 #include <QAbstractItemView>
@@ -883,7 +883,7 @@ void TestTVPrincipal::typedAddresses() {
     QByteArray prefs;
     for (int i = 1; i <= stored; ++i) prefs += QString("url%1=http://h%1/\r\n").arg(i).toLatin1();
     BrowserTestEnv env(prefs);
-    platform::Registry().SetString(HKEY_CURRENT_USER, TypedHistoryRegKey("Korrix"), "url1", "viejo");
+    platform::Registry().SetString(settings::HKEY_CURRENT_USER, settings::TypedHistory::RegistryKey(), "url1", "viejo");
     TVPrincipal& w = env.Open();
     QCOMPARE(Child<TUrlCombo>(w, "UrlCombo")->count(), stored);
     const QByteArray before = ReadFile(env.PrefsPath());
@@ -904,12 +904,13 @@ void TestTVPrincipal::typedAddresses() {
     QCOMPARE(Child<TUrlCombo>(w, "UrlCombo")->count(), count);
     if (prefsUnchanged) {
         QCOMPARE(ReadFile(env.PrefsPath()), before);
-        QVERIFY(platform::Registry().KeyExists(HKEY_CURRENT_USER, TypedHistoryRegKey("Korrix")));
+        QVERIFY(platform::Registry().KeyExists(settings::HKEY_CURRENT_USER, settings::TypedHistory::RegistryKey()));
     } else {
-        QStringList reloaded;
-        LoadTypedHistory(env.PrefsPath(), reloaded);
+        settings::TypedHistory stored(env.PrefsPath());
+        stored.Load();
+        const QStringList reloaded = stored.Addresses();
         QCOMPARE(reloaded, Child<TUrlCombo>(w, "UrlCombo")->Items());
-        QVERIFY(!platform::Registry().KeyExists(HKEY_CURRENT_USER, TypedHistoryRegKey("Korrix")));
+        QVERIFY(!platform::Registry().KeyExists(settings::HKEY_CURRENT_USER, settings::TypedHistory::RegistryKey()));
     }
     // The next completed navigation, without Enter, records nothing.
     env.Current()->FireNavigateComplete2("http://siguiente/");

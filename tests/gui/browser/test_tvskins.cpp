@@ -191,8 +191,8 @@ void TestTVSkins::failingSkinKeepsTheSetting() {
     QCOMPARE(Setting(), std::string("verde"));
     QVERIFY(chooser_->isVisible());
     // The old token was taken away before the attempt and no new one was written.
-    QCOMPARE(ReadRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, "BelvaneClub; verde"), std::string(kRegError));
-    QCOMPARE(ReadRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, "BelvaneClub; roto"), std::string(kRegError));
+    QCOMPARE(settings::ReadRegValue(settings::HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, "BelvaneClub; verde"), std::string(settings::kRegError));
+    QCOMPARE(settings::ReadRegValue(settings::HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, "BelvaneClub; roto"), std::string(settings::kRegError));
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, At("azulado"));
     QCOMPARE(Setting(), std::string("azulado"));
     QCOMPARE(WindowColor(), QColor(Qt::blue));

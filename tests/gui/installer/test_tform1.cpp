@@ -54,8 +54,8 @@ void MakePackage(const QString& path, const Tree& files) {
 }
 
 // Runs the form as the program would, until it has finished and closed.
-bool RunForm(const QStringList& args) {
-    TForm1 form(args);
+bool RunForm(const QString& programDir, const QStringList& args) {
+    TForm1 form(args, programDir);
     if (form.Ended()) return false;
     QSignalSpy finished(&form, &TForm1::Finished);
     form.show();
@@ -69,13 +69,10 @@ class TestTForm1 : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { platform::SetProgramDirForTests(QString()); }
-
     void noParameterShowsTheMessageAndNoWindow() {
         TempDir program;
-        platform::SetProgramDirForTests(program.path());
         MessageBoxRecorder boxes;
-        TForm1 form(QStringList{"tessaro"});
+        TForm1 form(QStringList{"tessaro"}, program.path());
         QVERIFY(form.Ended());
         QVERIFY(!form.isVisible());
         QCOMPARE(boxes.boxes.size(), size_t(1));
@@ -85,7 +82,7 @@ private slots:
     }
 
     void theWindowAsDesigned() {
-        TForm1 form(QStringList{"tessaro", "/nonexistent/x.tws"});
+        TForm1 form(QStringList{"tessaro", "/nonexistent/x.tws"}, platform::ProgramDir());
         QCOMPARE(form.size(), QSize(328, 77));
         QCOMPARE(form.minimumSize(), form.maximumSize());
         QCOMPARE(form.windowTitle(), QStringLiteral("Instalación de Tessaro"));
@@ -114,13 +111,12 @@ private slots:
         QFETCH(QString, package);
         QFETCH(QString, folder);
         TempDir program;
-        platform::SetProgramDirForTests(program.path());
         QDir().mkpath(program.file("skins"));
         QDir().mkpath(program.file("bookmarks"));
         const Tree files = {{"pack.dbr", "index"}, {"pack.ini", "[x]\r\n"}, {"pack.mbr", Bytes(90000, 1)}};
         MakePackage(program.file(package), files);
         MessageBoxRecorder boxes;
-        QVERIFY(RunForm({"tessaro", program.file(package)}));
+        QVERIFY(RunForm(program.path(), {"tessaro", program.file(package)}));
         QCOMPARE(boxes.boxes.size(), size_t(0));
         for (const QString& f : {QStringLiteral("skins"), QStringLiteral("bookmarks")})
             QCOMPARE(Installed(program.file(f)), f == folder ? files : Tree());
@@ -147,13 +143,12 @@ private slots:
         QFETCH(QString, package);
         QFETCH(bool, message);
         TempDir program;
-        platform::SetProgramDirForTests(program.path());
         QDir().mkpath(program.file("skins"));
         WriteFile(program.file("skins/Ocean.dbr"), "old index");
         WriteFile(program.file("skins/Ocean.mbr"), "old data");
         MakePackage(program.file(package), {{"Ocean.dbr", "new index"}, {"Ocean.mbr", "new data"}});
         MessageBoxRecorder boxes;
-        QVERIFY(RunForm({"tessaro", program.file(package)}));
+        QVERIFY(RunForm(program.path(), {"tessaro", program.file(package)}));
         QCOMPARE(boxes.boxes.size(), size_t(message ? 1 : 0));
         if (message) {
             QCOMPARE(boxes.boxes[0].caption, QStringLiteral("Instalación de Tessaro"));
@@ -186,14 +181,13 @@ private slots:
 
     void filesAreReplacedWithoutAQuestionAndSubFoldersCreated() {
         TempDir program;
-        platform::SetProgramDirForTests(program.path());
         QDir().mkpath(program.file("skins"));
         WriteFile(program.file("skins/azul.dbr"), "old");
         WriteFile(program.file("skins/other.dbr"), "untouched");
         const QString package = program.file("Cielo [3].tws");
         MakePackage(package, {{"azul.dbr", "new"}, {"fondos/cielo.jpg", "jpeg"}});
         MessageBoxRecorder boxes;
-        QVERIFY(RunForm({"tessaro", package}));
+        QVERIFY(RunForm(program.path(), {"tessaro", package}));
         QCOMPARE(boxes.boxes.size(), size_t(0));
         QCOMPARE(TreeContents(program.file("skins")),
                  (Tree{{"azul.dbr", "new"}, {"fondos/cielo.jpg", "jpeg"}, {"other.dbr", "untouched"}}));
@@ -201,11 +195,10 @@ private slots:
 
     void aMissingFolderIsCreated() {
         TempDir program;
-        platform::SetProgramDirForTests(program.path());
         const QString package = program.file("Viajes [1].twb");
         MakePackage(package, {{"viajes.dbb", "records"}, {"viajes.mbb", "blobs"}});
         MessageBoxRecorder boxes;
-        QVERIFY(RunForm({"tessaro", package}));
+        QVERIFY(RunForm(program.path(), {"tessaro", package}));
         QCOMPARE(boxes.boxes.size(), size_t(0));
         QCOMPARE(TreeContents(program.file("bookmarks")), (Tree{{"viajes.dbb", "records"}, {"viajes.mbb", "blobs"}}));
         QVERIFY(!QFileInfo::exists(program.file("skins")));
@@ -243,13 +236,12 @@ private slots:
         const QByteArray oldTemp = qgetenv("TMPDIR");
         qputenv("TMPDIR", QFile::encodeName(temp.path()));
         auto restore = qScopeGuard([&] { qputenv("TMPDIR", oldTemp); });
-        platform::SetProgramDirForTests(program.path());
         QDir().mkpath(program.file("skins"));
         WriteFile(program.file("skins/roto.dbr"), "installed before");
         const QString package = program.file("Roto [1].tws");
         if (present) WriteFile(package, contents);
         MessageBoxRecorder boxes;
-        TForm1 form({"tessaro", package});
+        TForm1 form({"tessaro", package}, program.path());
         QSignalSpy finished(&form, &TForm1::Finished);
         form.show();
         QVERIFY(finished.wait(30000) || !finished.isEmpty());
@@ -284,11 +276,10 @@ private slots:
 
     void aGoodPackageIsNoFailure() {
         TempDir program;
-        platform::SetProgramDirForTests(program.path());
         const QString package = program.file("Bueno [1].twb");
         MakePackage(package, {{"bueno.dbb", "records"}});
         MessageBoxRecorder boxes;
-        TForm1 form({"tessaro", package});
+        TForm1 form({"tessaro", package}, program.path());
         QSignalSpy finished(&form, &TForm1::Finished);
         form.show();
         QVERIFY(finished.wait(30000) || !finished.isEmpty());
@@ -300,11 +291,10 @@ private slots:
     // bar follows each file: its maximum the file's size, its position the bytes so far.
     void theWindowShowsTheProgress() {
         TempDir program;
-        platform::SetProgramDirForTests(program.path());
         const QString package = program.file("Grande [1].tws");
         MakePackage(package, {{"a.mbr", Bytes(200000, 2)}, {"b.dbr", Bytes(1000, 3)}});
         MessageBoxRecorder boxes;
-        TForm1 form({"tessaro", package});
+        TForm1 form({"tessaro", package}, program.path());
         struct Seen {
             bool visible;
             QString caption, status;
@@ -338,7 +328,6 @@ private slots:
     // What the authoring tools pack is what tessaro installs.
     void theAuthorsPackagesInstall() {
         TempDir program;
-        platform::SetProgramDirForTests(program.path());
         TempDir author;
         QDir().mkpath(author.file("piel"));
         QDir().mkpath(author.file("carpetas"));
@@ -364,8 +353,8 @@ private slots:
             QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, p.readAllStandardError().constData());
         }
         MessageBoxRecorder boxes;
-        QVERIFY(RunForm({"tessaro", author.file("Ocaso [1].tws")}));
-        QVERIFY(RunForm({"tessaro", author.file("Viajes [1].twb")}));
+        QVERIFY(RunForm(program.path(), {"tessaro", author.file("Ocaso [1].tws")}));
+        QVERIFY(RunForm(program.path(), {"tessaro", author.file("Viajes [1].twb")}));
         QCOMPARE(boxes.boxes.size(), size_t(0));
         QCOMPARE(TreeContents(program.file("skins")),
                  (Tree{{"Ocaso.dbr", "index"}, {"Ocaso.ini", "[Ocaso]\r\n"}, {"ocaso.MBR", Bytes(50000, 4)}}));

@@ -18,7 +18,7 @@
 #include "skin/SkinPictures.h"
 #include "skin/TRecFile.h"
 #include "skin/TRecImagen.h"
-#include "browser/addresses.h"
+#include "platform/updatelock.h"
 #include "settings/Installation.h"
 #include "settings/Prefs.h"
 #include "startup/KorrixMain.h"
@@ -52,12 +52,10 @@ struct Env {
     explicit Env(const QString& programSub = QStringLiteral("prog")) {
         program = dir.file(programSub);
         QDir().mkpath(program);
-        platform::SetProgramDirForTests(program);
         platform::BrowserSettings::SetFileForTests(dir.file("motor.ini"));
         platform::SetDisplayForTests(kGood);
     }
     ~Env() {
-        platform::SetProgramDirForTests({});
         platform::BrowserSettings::SetFileForTests({});
         platform::SetDisplayForTests(std::nullopt);
     }
@@ -72,8 +70,8 @@ struct Env {
             QVERIFY(QFile::copy(DemoDir() + "/skins/belvane." + ext, folder + "/skins/belvane." + ext));
     }
     std::unique_ptr<TKorrixStartup> Start() {
-        return std::make_unique<TKorrixStartup>(QStringList{"korrix"},
-                                                [](QWidget* parent) { return new FakeBrowserControl(parent); });
+        return std::make_unique<TKorrixStartup>(
+            QStringList{"korrix"}, [](QWidget* parent) { return new FakeBrowserControl(parent); }, &shell, program);
     }
     TempDir dir;
     QString program;
@@ -238,7 +236,7 @@ void TestStartup::splashShowsLogoOfProgramFolder() {
     QDir().mkpath(env.dir.file("elsewhere"));
     env.Prefs("Path=" + env.dir.file("elsewhere").toUtf8() + "\r\n");
     Env::CopyDefaultSkin(env.program);
-    TVSplash splash;
+    TVSplash splash(env.program);
     splash.show();
     QVERIFY(splash.RecSplash->Active());
     QVERIFY(splash.RecSplash->Filename().endsWith("/prog/skins/belvane.dbr"));
@@ -261,7 +259,7 @@ void TestStartup::splashEmptyWithoutSkin() {
             QDir().mkpath(env.program + "/skins");
             WriteFile(env.program + "/skins/belvane.dbr", damaged);
         }
-        TVSplash splash;
+        TVSplash splash(env.program);
         splash.show();
         QVERIFY(splash.fondo->Shown().isNull());
         QVERIFY(splash.width() <= 1 && splash.height() <= 1);
@@ -302,7 +300,7 @@ void TestStartup::skinTooLargeFallsBackToTheShippedOne() {
     // The bookmarks window, made after the fallback, draws from the same skin.
     QCOMPARE(start->Book->findChild<skin::TRecImagen*>("Fondo")->Picture(skin::sDisabled).has_value(), open);
     // Prefs.ini keeps the choice.
-    QCOMPARE(ReadPref(env.PrefsPath(), "Skin"), named.toStdString());
+    QCOMPARE(settings::ReadIniValue(env.PrefsPath(), "Korrix", "Skin"), named.toStdString());
 }
 
 void TestStartup::defaultBrowser_data() {
@@ -352,16 +350,16 @@ void TestStartup::defaultBrowser() {
     QWidget splash;
     splash.show();
     Answerer answer(yes, keepTicked);
-    CheckDefaultBrowser(env.PrefsPath(), &splash);
+    CheckDefaultBrowser(env.PrefsPath(), env.shell, env.program, &splash);
 
-    QCOMPARE(ReadIniValue(env.PrefsPath(), "Korrix", "Comprobar"), comprobar.toStdString());
+    QCOMPARE(settings::ReadIniValue(env.PrefsPath(), "Korrix", "Comprobar"), comprobar.toStdString());
     if (setup == "off") {
         QCOMPARE(answer.shown, 0);
         QCOMPARE(Cls("DunmarelKorrix\\Shell\\Open\\Command"), std::string("<none>"));
-        QCOMPARE(ReadIniValue(env.PrefsPath(), "Korrix", "Clase"), std::string("REG_ERROR"));
+        QCOMPARE(settings::ReadIniValue(env.PrefsPath(), "Korrix", "Clase"), std::string("REG_ERROR"));
         return;
     }
-    QCOMPARE(ReadIniValue(env.PrefsPath(), "Korrix", "Clase"), std::string("DunmarelKorrix"));
+    QCOMPARE(settings::ReadIniValue(env.PrefsPath(), "Korrix", "Clase"), std::string("DunmarelKorrix"));
     QCOMPARE(Cls("DunmarelKorrix\\Shell\\Open\\Command"), cmd);
     QCOMPARE(Cls("DunmarelKorrix\\DefaultIcon"), exe + ",0");
     QCOMPARE(answer.shown, wording ? 1 : 0);
@@ -396,7 +394,7 @@ void TestStartup::defaultBrowser() {
     // default (a "Si" made it the desktop's default too).
     if (madeDefault) env.shell.defaultBrowser = "korrix.desktop";
     Answerer again(false, true);
-    CheckDefaultBrowser(env.PrefsPath(), nullptr);
+    CheckDefaultBrowser(env.PrefsPath(), env.shell, env.program, nullptr);
     const bool asksAgain = comprobar == "SI" && !madeDefault && wording != 0;
     QCOMPARE(again.shown, asksAgain ? 1 : 0);
     if (asksAgain) QCOMPARE(again.label, QuestionText(QuestionWording::Second));
@@ -551,14 +549,14 @@ void TestStartup::bookmarksHostReachesTheMainWindow() {
     w.ApplySkin(env.program + "/skins/belvane.dbr");
     QCOMPARE(book.StatusTextColor(), QColor(12, 200, 34));
 
-    UnlockDrawing();
+    platform::UnlockDrawing();
     QVERIFY(w.updatesEnabled());
     book.LockScreen(true);
     QVERIFY(!w.updatesEnabled());
     book.LockScreen(false);
     QVERIFY(w.updatesEnabled());
     // Off releases whichever window holds the lock, as the window's own lock.
-    LockDrawing(&w);
+    platform::LockDrawing(&w);
     book.LockScreen(false);
     QVERIFY(w.updatesEnabled());
 }

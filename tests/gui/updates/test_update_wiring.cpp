@@ -52,7 +52,6 @@ struct Env {
             QFile::copy(DemoDir() + "/skins/belvane." + ext, install + "/skins/belvane." + ext);
         for (const QString& f : QDir(DemoDir() + "/bookmarks").entryList(QDir::Files))
             QFile::copy(DemoDir() + "/bookmarks/" + f, install + "/bookmarks/" + f);
-        platform::SetProgramDirForTests(install);
         platform::BrowserSettings::SetFileForTests(dir.file("motor.ini"));
         platform::SetDisplayForTests(kScreen);
         server.ServeFolder("/dir/", served);
@@ -66,7 +65,6 @@ struct Env {
     }
     ~Env() {
         start.reset();
-        platform::SetProgramDirForTests({});
         platform::BrowserSettings::SetFileForTests({});
         platform::SetDisplayForTests(std::nullopt);
     }
@@ -81,8 +79,8 @@ struct Env {
 
     // Runs the browser's start with fake browser controls; counts the checks that end.
     bool Start() {
-        start = std::make_unique<TKorrixStartup>(QStringList{"korrix"},
-                                                 [](QWidget* parent) { return new FakeBrowserControl(parent); });
+        start = std::make_unique<TKorrixStartup>(
+            QStringList{"korrix"}, [](QWidget* parent) { return new FakeBrowserControl(parent); }, &shell, install);
         const bool ok = start->Run();
         if (ok)
             QObject::connect(Child<TBookmarkUpdater>(*start->VPrincipal, "Updater"), &TBookmarkUpdater::CheckFinished,

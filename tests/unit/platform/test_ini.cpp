@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <vector>
 
 using platform::IniDeleteBytes;
 using platform::IniReadBytes;
@@ -215,6 +216,84 @@ TEST(IniFile, RefusedDeleteRaisesAndKeepsTheFile) {
     QFile::setPermissions(f, QFileDevice::ReadOwner);
     EXPECT_THROW(platform::IniDelete(f, "Korrix", "url1"), platform::IniError);
     EXPECT_EQ(ReadFile(f), QByteArray("[Korrix]\r\nurl1=a\r\n"));
+}
+
+// ---- Several keys in one replacement -------------------------------------------------------
+
+struct UpdateCase {
+    const char* name;
+    const char* before;
+    std::vector<platform::IniChange> changes;
+    const char* after;
+};
+
+class IniUpdateTest : public ::testing::TestWithParam<UpdateCase> {};
+
+// Every change as IniWrite / IniDelete would make it alone, in order, and every other byte
+// of the file as it was.
+TEST_P(IniUpdateTest, MakesEachChangeAsTheSingleFunctionsWould) {
+    const UpdateCase& c = GetParam();
+    EXPECT_EQ(platform::IniUpdateContent(c.before, "Korrix", c.changes), c.after) << c.name;
+    std::string oneByOne = c.before;
+    for (const platform::IniChange& change : c.changes)
+        oneByOne = change.value ? platform::IniWriteContent(oneByOne, "Korrix", change.key, QString::fromLatin1(change.value->c_str()))
+                                : (platform::IniReadContent(oneByOne, "Korrix", change.key)
+                                       ? platform::IniDeleteContent(oneByOne, "Korrix", change.key)
+                                       : oneByOne);
+    EXPECT_EQ(oneByOne, c.after) << "the same as one change at a time";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniUpdateTest,
+    ::testing::Values(
+        UpdateCase{"replace in place keeping spelling and the rest",
+                   "; c\n[Otra]\nurl1=o\n[korrix]\nPath=/x\nURL1=a\nurl2=b\nSkin=s\n[Z]\nz=1",
+                   {{"url1", "n1"}, {"url2", "n2"}},
+                   "; c\n[Otra]\nurl1=o\n[korrix]\nPath=/x\nURL1=n1\r\nurl2=n2\r\nSkin=s\n[Z]\nz=1"},
+        UpdateCase{"new keys after the last value line, in order",
+                   "[Korrix]\r\nPath=/x\r\n\r\n[Z]\r\n", {{"url1", "a"}, {"url2", "b"}},
+                   "[Korrix]\r\nPath=/x\r\nurl1=a\r\nurl2=b\r\n\r\n[Z]\r\n"},
+        UpdateCase{"section made once at the end", "[Z]\r\nz=1", {{"url1", "a"}, {"url2", "b"}},
+                   "[Z]\r\nz=1\r\n[Korrix]\r\nurl1=a\r\nurl2=b\r\n"},
+        UpdateCase{"removals", "[Korrix]\r\nurl1=a\r\nPath=/x\r\nurl2=b\r\n",
+                   {{"url1", std::nullopt}, {"url2", std::nullopt}, {"url3", std::nullopt}},
+                   "[Korrix]\r\nPath=/x\r\n"},
+        UpdateCase{"a key line without a value is not removed", "[Korrix]\r\nurl1\r\nurl2=b\r\n",
+                   {{"url1", std::nullopt}, {"url2", std::nullopt}}, "[Korrix]\r\nurl1\r\n"},
+        UpdateCase{"a write then a removal of the same key", "[Korrix]\r\n", {{"v", "1"}, {"v", std::nullopt}},
+                   "[Korrix]\r\n"},
+        UpdateCase{"no changes", "[Korrix]\nx=1", {}, "[Korrix]\nx=1"},
+        UpdateCase{"a UTF-8 file stays UTF-8", "\xEF\xBB\xBF[Korrix]\nPath=/home/\xC3\xB1\n", {{"url1", "a\xF1o"}},
+                   "\xEF\xBB\xBF[Korrix]\nPath=/home/\xC3\xB1\nurl1=a\xC3\xB1o\r\n"}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        for (char& ch : n)
+            if (!isalnum((unsigned char)ch)) ch = '_';
+        return n;
+    });
+
+TEST(IniFile, UpdateWritesOnceAndKeepsTheFileOnFailure) {
+    TempDir dir;
+    const QString f = dir.file("Prefs.ini");
+    platform::IniUpdate(f, "Korrix", {{"url1", "a"}, {"url2", "b"}});
+    EXPECT_EQ(ReadFile(f), QByteArray("[Korrix]\r\nurl1=a\r\nurl2=b\r\n")) << "an absent file is made";
+    QFile::setPermissions(f, QFileDevice::ReadOwner);
+    EXPECT_THROW(platform::IniUpdate(f, "Korrix", {{"url1", "x"}, {"url2", "y"}}), platform::IniError);
+    EXPECT_EQ(ReadFile(f), QByteArray("[Korrix]\r\nurl1=a\r\nurl2=b\r\n")) << "nothing half-written";
+    EXPECT_THROW(platform::IniUpdate(dir.file("no/such/Prefs.ini"), "K", {{"v", "1"}}), platform::IniError);
+}
+
+TEST(IniFile, UpdateRemovingAbsentKeysTouchesNothing) {
+    TempDir dir;
+    const QString f = dir.file("Prefs.ini");
+    platform::IniUpdate(f, "Korrix", {{"url1", std::nullopt}});
+    EXPECT_FALSE(QFile::exists(f)) << "no file is made";
+    WriteFile(f, "[Korrix]\r\nPath=/x\r\n");
+    QFile::setPermissions(f, QFileDevice::ReadOwner);
+    EXPECT_NO_THROW(platform::IniUpdate(f, "Korrix", {{"url1", std::nullopt}, {"url2", std::nullopt}}))
+        << "a read-only file without the keys is no error";
+    EXPECT_THROW(platform::IniUpdate(f, "Korrix", {{"Path", std::nullopt}}), platform::IniError);
+    EXPECT_EQ(ReadFile(f), QByteArray("[Korrix]\r\nPath=/x\r\n"));
 }
 
 } // namespace

@@ -39,8 +39,8 @@ TEST_P(InstallationFolderTest, FoldersComeFromPathInTheFilesEncoding) {
     EXPECT_EQ(i.HelpDir, folder + "/ayuda");
     EXPECT_EQ(i.BookmarksDir, folder + "/bookmarks");
     // The start's test of Path and the skin's name read the same file as bytes.
-    EXPECT_NE(ReadPref(dir.file("Prefs.ini"), "Path"), "REG_ERROR");
-    EXPECT_EQ(ReadPref(dir.file("Prefs.ini"), "Skin"), "belvane");
+    EXPECT_NE(settings::ReadIniValue(dir.file("Prefs.ini"), "Korrix", "Path"), "REG_ERROR");
+    EXPECT_EQ(settings::ReadIniValue(dir.file("Prefs.ini"), "Korrix", "Skin"), "belvane");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -57,11 +57,11 @@ TEST(Installation, WritesKeepAUtf8PrefsIniReadingAsUtf8) {
     const QString folder = dir.path() + QString::fromUtf8("/Año nuevo");
     WriteFile(prefs, "[Korrix]\nPath=" + folder.toUtf8() + "\n");
     // What the programs write: a skin chosen, a caption, an address.
-    WritePref(prefs, "skin", "a\xF1il");
-    WritePref(prefs, "Titulo", "Korrix");
+    settings::WriteIniValue(prefs, "Korrix", "skin", "a\xF1il");
+    settings::WriteIniValue(prefs, "Korrix", "Titulo", "Korrix");
     EXPECT_EQ(ReadFile(prefs), "[Korrix]\nPath=" + folder.toUtf8() + "\nskin=a\xC3\xB1il\r\nTitulo=Korrix\r\n");
     EXPECT_EQ(settings::Installation::Load(prefs).InstallPath, folder);
-    EXPECT_EQ(ReadPref(prefs, "Skin"), "a\xF1il");
+    EXPECT_EQ(settings::ReadIniValue(prefs, "Korrix", "Skin"), "a\xF1il");
 }
 
 TEST(Installation, WithoutPathTheFolderIsTheMissingValue) {

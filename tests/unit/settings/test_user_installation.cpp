@@ -104,7 +104,7 @@ TEST(UserInstallation, FirstStartLaysOutTheShippedFilesAndPrefsWithPath) {
     const QString prefs = settings::LayOutUserInstallation(shared.dataDir, user);
     ASSERT_EQ(prefs, user + "/Prefs.ini");
     EXPECT_EQ(ReadFile(prefs), QByteArray("[Korrix]\r\nSkin=belvane\r\nComprobar=NO\r\nPath=") + user.toUtf8() + "\r\n");
-    EXPECT_EQ(ReadPref(prefs, "Path"), user.toStdString());
+    EXPECT_EQ(settings::ReadIniValue(prefs, "Korrix", "Path"), user.toStdString());
     for (const char* file : {"skins/belvane.dbr", "skins/belvane.mbr", "skins/belvane.ini", "bookmarks/sms.dbb",
                              "bookmarks/sms.mbb", "ayuda/ayuda.html"})
         EXPECT_EQ(ReadFile(user + '/' + file), ReadFile(shared.dataDir + '/' + file)) << file;
@@ -166,13 +166,13 @@ TEST(UserInstallation, InstalledIntoTheUsersOwnDataFolder) {
     const Shared shared(root);
     const QByteArray shipped = ReadFile(shared.dataDir + "/skins/belvane.dbr");
     ASSERT_EQ(settings::LayOutUserInstallation(shared.dataDir, shared.dataDir), shared.dataDir + "/Prefs.ini");
-    EXPECT_EQ(ReadPref(shared.dataDir + "/Prefs.ini", "Path"), shared.dataDir.toStdString());
-    EXPECT_EQ(ReadPref(shared.dataDir + "/Prefs.ini", "Skin"), "belvane");
+    EXPECT_EQ(settings::ReadIniValue(shared.dataDir + "/Prefs.ini", "Korrix", "Path"), shared.dataDir.toStdString());
+    EXPECT_EQ(settings::ReadIniValue(shared.dataDir + "/Prefs.ini", "Korrix", "Skin"), "belvane");
     EXPECT_EQ(ReadFile(shared.dataDir + "/skins/belvane.dbr"), shipped);
     // A Path the user set stays.
-    WritePref(shared.dataDir + "/Prefs.ini", "Path", "/elsewhere");
+    settings::WriteIniValue(shared.dataDir + "/Prefs.ini", "Korrix", "Path", "/elsewhere");
     settings::LayOutUserInstallation(shared.dataDir, shared.dataDir);
-    EXPECT_EQ(ReadPref(shared.dataDir + "/Prefs.ini", "Path"), "/elsewhere");
+    EXPECT_EQ(settings::ReadIniValue(shared.dataDir + "/Prefs.ini", "Korrix", "Path"), "/elsewhere");
 }
 
 TEST(UserInstallation, TwoUsersEachGetTheirOwn) {
@@ -211,7 +211,7 @@ TEST(UserInstallation, AFolderThatCannotBeTheInstallationGivesNoPrefs) {
     // The start then finds no Prefs.ini and refuses as it does without one.
     DataHome data(home.file("blocked"));
     EXPECT_EQ(settings::PrefsOfProgram(shared.programDir), shared.programDir + "/Prefs.ini");
-    EXPECT_EQ(ReadPref(settings::PrefsOfProgram(shared.programDir), "Path"), std::string(kRegError));
+    EXPECT_EQ(settings::ReadIniValue(settings::PrefsOfProgram(shared.programDir), "Korrix", "Path"), std::string(settings::kRegError));
 }
 
 TEST(UserInstallation, SplashSkinAndInstaller) {

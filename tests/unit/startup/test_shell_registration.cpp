@@ -135,8 +135,6 @@ TEST(WriteFileIfChanged, WritesOnlyDifferences) {
 
 class PackageTypes : public ::testing::Test {
 protected:
-    void SetUp() override { platform::SetProgramDirForTests(program.path()); }
-    void TearDown() override { platform::SetProgramDirForTests({}); }
     std::string Value(const std::string& key, const std::string& name) {
         const auto v = reg.registry().ReadValue(platform::RegRoot::ClassesRoot, key, name);
         return v ? (v->type == platform::RegType::DWord ? std::to_string(v->dword()) : v->data) : "<none>";
@@ -147,7 +145,7 @@ protected:
 };
 
 TEST_F(PackageTypes, TenValuesInOrderAndTheDesktopFollows) {
-    RegisterPackageFileTypes();
+    RegisterPackageFileTypes(shell, program.path());
     const std::string cmd = "\"" + program.path().toStdString() + "/tessaro\" \"%1\"";
     const std::vector<std::pair<std::string, std::string>> keys = {
         {"Quelmar.SkinCab", "BrowserFlags"}, {"Quelmar.SkinCab", "EditFlags"},
@@ -164,17 +162,16 @@ TEST_F(PackageTypes, TenValuesInOrderAndTheDesktopFollows) {
 }
 
 TEST_F(PackageTypes, MovedInstallationIsRepaired) {
-    RegisterPackageFileTypes();
+    RegisterPackageFileTypes(shell, program.path());
     TempDir moved;
-    platform::SetProgramDirForTests(moved.path());
     const std::string newCmd = "\"" + moved.path().toStdString() + "/tessaro\" \"%1\"";
     // Activation rewrites the skin type's command alone.
-    RewritePackageInstallCommand();
+    RewritePackageInstallCommand(shell, moved.path());
     EXPECT_EQ(Value("Quelmar.SkinCab\\shell\\install\\command", ""), newCmd);
     EXPECT_NE(Value("Quelmar.BookCab\\shell\\install\\command", ""), newCmd);
     EXPECT_EQ(shell.calls.last(), "installer " + moved.path() + "/tessaro");
     // The next creation points both types at the new installer.
-    RegisterPackageFileTypes();
+    RegisterPackageFileTypes(shell, moved.path());
     EXPECT_EQ(Value("Quelmar.BookCab\\shell\\install\\command", ""), newCmd);
     EXPECT_EQ(Value("Quelmar.SkinCab\\shell\\install\\command", ""), newCmd);
 }
@@ -183,7 +180,7 @@ TEST_F(PackageTypes, RegistryThatCannotBeWrittenRaises) {
     // The registry file's folder is a file: nothing can be saved.
     WriteFile(program.file("blocker"), "x");
     platform::SetRegistryFileForTests(program.file("blocker/registry.reg"));
-    EXPECT_THROW(RegisterPackageFileTypes(), platform::KorrixError);
+    EXPECT_THROW(RegisterPackageFileTypes(shell, program.path()), platform::KorrixError);
     platform::SetRegistryFileForTests(reg.file());
 }
 

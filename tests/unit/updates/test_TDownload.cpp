@@ -72,7 +72,7 @@ protected:
         updater->PrefsPath = install + "/Prefs.ini";
         updater->InstallPath = install;
         updater->BookmarksDir = bookmarks;
-        updater->SetServerPortForTests(server.port());
+        updater->ServerPort = server.port();
         QObject::connect(updater.get(), &TBookmarkUpdater::CheckFinished, [this] { ++finished; });
         Settings("127.0.0.1", "/dir");
     }

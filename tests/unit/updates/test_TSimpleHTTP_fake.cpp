@@ -16,16 +16,16 @@ using namespace platform::inet;
 namespace {
 
 struct BaseControl : TWinInetControl {
+    explicit BaseControl(platform::Internet* net = nullptr) : TWinInetControl(nullptr, net) {}
     void UpdateQuickProgress() override {}
 };
 
-// Collects the debugger output lines while alive.
+// Collects the debugger output lines of a control.
 struct DebugLines {
     std::vector<std::string> lines;
-    DebugLines() {
-        SetDebuggerOutputForTests([this](std::string_view l) { lines.emplace_back(l); });
+    explicit DebugLines(TWinInetControl& control) {
+        control.OnDebuggerOutput = [this](std::string_view l) { lines.emplace_back(l); };
     }
-    ~DebugLines() { SetDebuggerOutputForTests(nullptr); }
 };
 
 std::vector<std::string> CallsStartingWith(const FakeInternet& net, const std::string& prefix) {
@@ -72,7 +72,7 @@ TEST(WinInetControl, DefaultsOfBothClasses) {
 
 TEST(WinInetControl, PropertyWritersWithoutHandle) {
     FakeInternet net;
-    TSimpleHTTP http;
+    TSimpleHTTP http(nullptr, &net);
     http.SetConnectTimeout(0);
     EXPECT_EQ(http.ConnectTimeout(), 300000);
     http.SetConnectTimeout(1500);
@@ -141,7 +141,7 @@ TEST(WinInetControl, StatusCodesDriveTheStateMachine) {
             EXPECT_EQ(sender, &c);
             changes.push_back(s);
         };
-        DebugLines debug;
+        DebugLines debug(c);
         WinInetStatusProc(1, reinterpret_cast<std::uintptr_t>(&c), r.status, nullptr, 0);
         EXPECT_EQ(c.State(), r.to) << r.status;
         EXPECT_EQ(changes.size(), r.from == r.to ? 0u : 1u) << r.status;
@@ -162,7 +162,7 @@ TEST(WinInetControl, SetStateReportsOnlyChanges) {
 
 TEST(WinInetControl, BaseConnectOpensOnceAndAppliesOptions) {
     FakeInternet net;
-    BaseControl c;
+    BaseControl c(&net);
     c.SetResolveNames(rnProxy);
     c.ProxyName = "proxy:3128";
     c.SetProxyBypassList({"a.local", "b.local"});
@@ -196,7 +196,7 @@ TEST(WinInetControl, BaseConnectOpensOnceAndAppliesOptions) {
 
 TEST(WinInetControl, ProxyNameOnlyWithProxyAccess) {
     FakeInternet net;
-    BaseControl c;
+    BaseControl c(&net);
     c.ProxyName = "proxy:3128";
     c.Connect();
     EXPECT_EQ(net.calls.front(), "Open access=1 proxy= bypass= flags=0");
@@ -204,8 +204,8 @@ TEST(WinInetControl, ProxyNameOnlyWithProxyAccess) {
 
 TEST(WinInetControl, DestroyingAnUnusedComponentMakesNoCall) {
     FakeInternet net;
-    { TSimpleHTTP http; }
-    { BaseControl c; }
+    { TSimpleHTTP http(nullptr, &net); }
+    { BaseControl c(&net); }
     EXPECT_TRUE(net.calls.empty());
 }
 
@@ -213,7 +213,7 @@ TEST(SimpleHTTP, GetOfAPathGoesToHostNameWithTheReloadFlag) {
     FakeInternet net;
     net.contentLength = 11;
     net.body = {"hello ", "world"};
-    TSimpleHTTP http;
+    TSimpleHTTP http(nullptr, &net);
     http.HostName = "srv";
     QBuffer out;
     out.open(QIODevice::ReadWrite);
@@ -246,7 +246,7 @@ TEST(SimpleHTTP, StateSequenceOfATransfer) {
     FakeInternet net;
     net.sendStatuses = {10, 11, 20, 21, 30, 31, 40, 41};
     net.body = {"x"};
-    TSimpleHTTP http;
+    TSimpleHTTP http(nullptr, &net);
     http.HostName = "srv";
     std::vector<TWinInetState> states;
     http.OnStateChange = [&](QObject*, TWinInetState s) { states.push_back(s); };
@@ -255,7 +255,7 @@ TEST(SimpleHTTP, StateSequenceOfATransfer) {
         EXPECT_EQ(sender, &http);
         ++connected;
     };
-    DebugLines debug;
+    DebugLines debug(http);
     QBuffer out;
     out.open(QIODevice::ReadWrite);
     http.Get("/x", out);
@@ -282,7 +282,7 @@ TEST(SimpleHTTP, ConnectFailuresRaiseTheirMessages) {
     for (auto& r : rows) {
         FakeInternet net;
         net.connectError = r.code;
-        TSimpleHTTP http;
+        TSimpleHTTP http(nullptr, &net);
         http.HostName = "srv";
         http.UserName = "ana";
         std::vector<TWinInetState> states;
@@ -306,7 +306,7 @@ TEST(SimpleHTTP, ConnectFailuresRaiseTheirMessages) {
 TEST(SimpleHTTP, SilentConnectFailureReturnsFalse) {
     FakeInternet net;
     net.connectError = 12007;
-    TSimpleHTTP http;
+    TSimpleHTTP http(nullptr, &net);
     http.SilentExceptions = true;
     http.HostName = "srv";
     QBuffer out;
@@ -322,7 +322,7 @@ TEST(SimpleHTTP, SilentConnectFailureReturnsFalse) {
 TEST(SimpleHTTP, OpenInternetFailureSurfacesAsConnectFailure) {
     FakeInternet net;
     net.openFails = true;
-    TSimpleHTTP http;
+    TSimpleHTTP http(nullptr, &net);
     http.HostName = "srv";
     try {
         http.Connect();
@@ -338,7 +338,7 @@ TEST(SimpleHTTP, SendFailure) {
         FakeInternet net;
         net.sendFails = true;
         net.responseInfo = "Could not resolve host: srv";
-        TSimpleHTTP http;
+        TSimpleHTTP http(nullptr, &net);
         http.HostName = "srv";
         http.SilentExceptions = silent;
         int connected = 0;
@@ -364,7 +364,7 @@ TEST(SimpleHTTP, SendFailure) {
 TEST(SimpleHTTP, EmptyResponseTextHasAStandInDescription) {
     FakeInternet net;
     net.sendFails = true;
-    TSimpleHTTP http;
+    TSimpleHTTP http(nullptr, &net);
     http.HostName = "srv";
     QBuffer out;
     out.open(QIODevice::ReadWrite);
@@ -392,7 +392,7 @@ TEST(SimpleHTTP, RequestBodiesByVerb) {
     };
     for (auto& r : rows) {
         FakeInternet net;
-        TSimpleHTTP http;
+        TSimpleHTTP http(nullptr, &net);
         http.HostName = "srv";
         http.SetPostData(r.postData);
         EXPECT_TRUE(http.OpenRequest("/form", r.verb));
@@ -405,7 +405,7 @@ TEST(SimpleHTTP, RequestBodiesByVerb) {
 
 TEST(SimpleHTTP, OptionalHeadersAndReferrer) {
     FakeInternet net;
-    TSimpleHTTP http;
+    TSimpleHTTP http(nullptr, &net);
     http.HostName = "srv";
     http.Referrer = "http://from/";
     http.SetOptionalHeaders({"X-A: 1", "X-B: 2"});
@@ -422,7 +422,7 @@ TEST(SimpleHTTP, HeaderFailure) {
         net.addHeadersFails = true;
         net.failureError = 12153;
         net.responseInfo = "bad header";
-        TSimpleHTTP http;
+        TSimpleHTTP http(nullptr, &net);
         http.HostName = "srv";
         http.SilentExceptions = silent;
         http.SetOptionalHeaders({"broken"});
@@ -456,7 +456,7 @@ TEST(SimpleHTTP, ReadToStreamCopiesBlockByBlock) {
         FakeInternet net;
         net.contentLength = 20004;
         net.body = {"abc", big, "z"};
-        TSimpleHTTP http;
+        TSimpleHTTP http(nullptr, &net);
         http.HostName = "srv";
         http.SetBlockSize(r.blockSize);
         std::vector<int64_t> progress;
@@ -483,7 +483,7 @@ TEST(SimpleHTTP, ReadToStreamCopiesBlockByBlock) {
 TEST(SimpleHTTP, StreamIsWrittenFromItsStart) {
     FakeInternet net;
     net.body = {"new"};
-    TSimpleHTTP http;
+    TSimpleHTTP http(nullptr, &net);
     http.HostName = "srv";
     QBuffer out;
     out.open(QIODevice::ReadWrite);
@@ -496,7 +496,7 @@ TEST(SimpleHTTP, MissingContentLengthGivesZero) {
     App();
     FakeInternet net;
     net.body = {std::string(3000, 'q')};
-    TSimpleHTTP http;
+    TSimpleHTTP http(nullptr, &net);
     http.HostName = "srv";
     QProgressBar bar;
     bar.setValue(50);
@@ -517,7 +517,7 @@ TEST(SimpleHTTP, QuickProgressShowsPercentAndState) {
     net.contentLength = 8;
     net.body = {"a", "b", "c", "defgh"};
     net.sendStatuses = {10};
-    TSimpleHTTP http;
+    TSimpleHTTP http(nullptr, &net);
     http.HostName = "srv";
     QProgressBar bar;
     QStatusBar status;
@@ -556,7 +556,7 @@ TEST(SimpleHTTP, ReadFailureAlwaysRaises) {
         net.failReadAtEnd = true;
         net.failureError = 12031;
         net.responseInfo = "Connection reset by peer";
-        TSimpleHTTP http;
+        TSimpleHTTP http(nullptr, &net);
         http.HostName = "srv";
         http.SilentExceptions = silent;
         QBuffer out;
@@ -574,7 +574,7 @@ TEST(SimpleHTTP, ReadFailureAlwaysRaises) {
 
 TEST(SimpleHTTP, HeaderQueries) {
     FakeInternet net;
-    TSimpleHTTP http;
+    TSimpleHTTP http(nullptr, &net);
     EXPECT_EQ(http.HeaderInfo().QueryNumber(HTTP_QUERY_CONTENT_LENGTH), 0u);  // no request
     EXPECT_TRUE(net.calls.empty());
     http.HostName = "srv";
@@ -594,7 +594,7 @@ TEST(SimpleHTTP, HeaderQueries) {
 
 TEST(SimpleHTTP, DisconnectFiresOnDisconnectedOnAChange) {
     FakeInternet net;
-    TSimpleHTTP http;
+    TSimpleHTTP http(nullptr, &net);
     http.HostName = "srv";
     int disconnected = 0;
     http.OnDisconnected = [&](QObject* sender) {
@@ -612,7 +612,7 @@ TEST(SimpleHTTP, DisconnectFiresOnDisconnectedOnAChange) {
 
 TEST(SimpleHTTP, DisconnectSwallowsAHandlerError) {
     FakeInternet net;
-    TSimpleHTTP http;
+    TSimpleHTTP http(nullptr, &net);
     http.HostName = "srv";
     http.OpenRequest("/x", "");
     http.OnStateChange = [](QObject*, TWinInetState) { throw std::runtime_error("handler"); };
@@ -622,7 +622,7 @@ TEST(SimpleHTTP, DisconnectSwallowsAHandlerError) {
 
 TEST(SimpleHTTP, EachConnectReplacesTheConnection) {
     FakeInternet net;
-    TSimpleHTTP http;
+    TSimpleHTTP http(nullptr, &net);
     http.HostName = "srv";
     http.OpenRequest("/a", "");
     http.OpenRequest("/b", "");

@@ -1,0 +1,57 @@
+#include "settings/ProgramSettings.h"
+
+#include "platform/ini.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+
+namespace settings {
+
+std::string key::TypedAddress(int n) { return "url" + std::to_string(n); }
+
+ProgramSettings::ProgramSettings(QString prefsPath) : prefsPath_(std::move(prefsPath)) {}
+
+std::optional<std::string> ProgramSettings::Read(std::string_view key) const {
+    return platform::IniRead(platform::ResolveCaseBlind(prefsPath_), kProgramSection, key);
+}
+
+void ProgramSettings::Write(std::string_view key, std::string_view value) const {
+    // Resolved like the reader, so "prefs.ini" on disk is updated rather than joined by a
+    // second "Prefs.ini".
+    platform::IniWrite(platform::ResolveCaseBlind(prefsPath_), kProgramSection, key, value);
+}
+
+namespace {
+
+constexpr std::string_view kYes = "SI";
+constexpr std::string_view kNo = "NO";
+
+} // namespace
+
+std::optional<QString> ProgramSettings::Path() const {
+    return platform::IniReadText(platform::ResolveCaseBlind(prefsPath_), kProgramSection, key::kPath);
+}
+
+void ProgramSettings::SetPath(const QString& folder) { Write(key::kPath, platform::ToAnsi(folder)); }
+
+std::optional<std::string> ProgramSettings::Skin() const { return Read(key::kSkin); }
+void ProgramSettings::SetSkin(std::string_view name) { Write(key::kSkin, name); }
+
+std::optional<std::string> ProgramSettings::Title() const { return Read(key::kTitle); }
+void ProgramSettings::SetTitle(std::string_view caption) { Write(key::kTitle, caption); }
+
+bool ProgramSettings::UpdateAtStart() const { return Read(key::kUpdateAtStart) == kYes; }
+void ProgramSettings::SetUpdateAtStart(bool on) { Write(key::kUpdateAtStart, on ? kYes : kNo); }
+
+bool ProgramSettings::CheckDefaultBrowser() const { return Read(key::kCheckDefault) == kYes; }
+void ProgramSettings::SetCheckDefaultBrowser(bool on) { Write(key::kCheckDefault, on ? kYes : kNo); }
+
+std::optional<std::string> ProgramSettings::ShellClass() const { return Read(key::kShellClass); }
+void ProgramSettings::SetShellClass(std::string_view name) { Write(key::kShellClass, name); }
+
+std::optional<std::string> ProgramSettings::ChangeCounter() const { return Read(key::kChangeCounter); }
+void ProgramSettings::SetChangeCounter(std::string_view value) { Write(key::kChangeCounter, value); }
+
+std::optional<std::string> ProgramSettings::UpdateServer() const { return Read(key::kUpdateServer); }
+std::optional<std::string> ProgramSettings::UpdateFolder() const { return Read(key::kUpdateFolder); }
+
+} // namespace settings
