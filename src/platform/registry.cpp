@@ -395,10 +395,6 @@ QStringList PathOrThrow(std::string_view path) {
     return *parts;
 }
 
-QString& RegistryFileOverride() {
-    static QString file;
-    return file;
-}
 
 } // namespace
 
@@ -639,7 +635,6 @@ std::vector<RegValue> RegistryTree::Values(RegRoot root, std::string_view path) 
 // ---- The file ----------------------------------------------------------------------------
 
 QString DefaultRegistryFile() {
-    if (!RegistryFileOverride().isEmpty()) return RegistryFileOverride();
     const QString explicitFile = qEnvironmentVariable("KORRIX_REGISTRY");
     if (!explicitFile.isEmpty()) return explicitFile;
     // XDG base-directory rules: a relative XDG_CONFIG_HOME is ignored.
@@ -647,8 +642,6 @@ QString DefaultRegistryFile() {
     if (config.isEmpty() || !QDir::isAbsolutePath(config)) config = QDir::homePath() + "/.config";
     return config + "/korrix/registry.reg";
 }
-
-void SetRegistryFileForTests(const QString& file) { RegistryFileOverride() = file; }
 
 namespace {
 

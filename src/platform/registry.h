@@ -100,10 +100,9 @@ private:
 };
 
 // The registry file of this user: $KORRIX_REGISTRY, else $XDG_CONFIG_HOME/korrix/registry.reg,
-// else ~/.config/korrix/registry.reg (or what a test put in place).
+// else ~/.config/korrix/registry.reg. Read at every call (a test points it elsewhere by
+// setting KORRIX_REGISTRY).
 QString DefaultRegistryFile();
-// Makes DefaultRegistryFile() return file in this process; empty restores the real one.
-void SetRegistryFileForTests(const QString& file);
 
 // One registry file, opened anew for every call.
 class Registry {

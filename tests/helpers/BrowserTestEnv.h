@@ -3,6 +3,7 @@
 // with skins/, bookmarks/ and ayuda/, the registry and the engine settings in that
 // folder, recorded message boxes, and fake browser controls for every tab.
 #include "FakeBrowserControl.h"
+#include "TempRegistry.h"
 #include "MessageBoxRecorder.h"
 #include "TempDir.h"
 #include "browser/TVPrincipal.h"
@@ -25,12 +26,12 @@ public:
         QDir(dir.path()).mkpath("bookmarks");
         QDir(dir.path()).mkpath("ayuda");
         WriteFile(PrefsPath(), "[Korrix]\r\nPath=" + dir.path().toUtf8() + "\r\nSkin=belvane\r\n" + extraPrefs);
-        platform::SetRegistryFileForTests(dir.file("registry.reg"));
+        testing_helpers::UseRegistryFile(dir.file("registry.reg"));
         platform::BrowserSettings::SetFileForTests(dir.file("motor.ini"));
     }
     ~BrowserTestEnv() {
         window.reset();
-        platform::SetRegistryFileForTests({});
+        testing_helpers::UseRegistryFile({});
         platform::BrowserSettings::SetFileForTests({});
         platform::SetDisplayForTests(std::nullopt);
     }

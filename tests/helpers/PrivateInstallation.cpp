@@ -1,4 +1,5 @@
 #include "PrivateInstallation.h"
+#include "TempRegistry.h"
 
 #include "platform/BrowserControl.h"
 #include "platform/paths.h"
@@ -9,12 +10,12 @@ namespace testing_helpers {
 PrivateInstallation::PrivateInstallation(const QByteArray& prefsLines) {
     CopyTree(DemoDir(), path());
     WriteFile(file("Prefs.ini"), "[Korrix]\r\nPath=" + path().toUtf8() + "\r\n" + prefsLines);
-    platform::SetRegistryFileForTests(file("registry.reg"));
+    testing_helpers::UseRegistryFile(file("registry.reg"));
     platform::BrowserSettings::SetFileForTests(file("motor.ini"));
 }
 
 PrivateInstallation::~PrivateInstallation() {
-    platform::SetRegistryFileForTests({});
+    testing_helpers::UseRegistryFile({});
     platform::BrowserSettings::SetFileForTests({});
 }
 

@@ -3,18 +3,27 @@
 // so every registry helper) uses a file in a fresh temporary folder.
 #include "platform/registry.h"
 
+#include <QByteArray>
+
 #include <QTemporaryDir>
 #include <stdexcept>
 
 namespace testing_helpers {
 
+// Points the registry helpers of this process at file, as a user's KORRIX_REGISTRY does;
+// an empty file unsets it (the user's own file again).
+inline void UseRegistryFile(const QString& file) {
+    if (file.isEmpty()) qunsetenv("KORRIX_REGISTRY");
+    else qputenv("KORRIX_REGISTRY", file.toLocal8Bit());
+}
+
 class TempRegistry {
 public:
     TempRegistry() {
         if (!dir_.isValid()) throw std::runtime_error("cannot create a temporary folder");
-        platform::SetRegistryFileForTests(file());
+        UseRegistryFile(file());
     }
-    ~TempRegistry() { platform::SetRegistryFileForTests(QString()); }
+    ~TempRegistry() { UseRegistryFile(QString()); }
     TempRegistry(const TempRegistry&) = delete;
     TempRegistry& operator=(const TempRegistry&) = delete;
 

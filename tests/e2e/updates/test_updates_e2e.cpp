@@ -5,6 +5,7 @@
 // program itself, its box found by name with xdotool and answered with Return. Each time
 // the new folders are in the installation's bookmarks folder, dated 00:00 of today.
 #include "CabBuilder.h"
+#include "TempRegistry.h"
 #include "EngineTest.h"
 #include "FindChild.h"
 #include "LoopbackHttpServer.h"
@@ -126,7 +127,7 @@ private slots:
 
 void TestUpdatesE2E::startAnnouncesNewFolders() {
     Installation i;
-    platform::SetRegistryFileForTests(i.dir.file("registry.reg"));
+    testing_helpers::UseRegistryFile(i.dir.file("registry.reg"));
     platform::BrowserSettings::SetFileForTests(i.dir.file("motor.ini"));
 
     // The real box: read and answered from a timer, as it runs its own event loop.
@@ -153,7 +154,7 @@ void TestUpdatesE2E::startAnnouncesNewFolders() {
     i.VerifyArrived();
 
     start.reset();
-    platform::SetRegistryFileForTests({});
+    testing_helpers::UseRegistryFile({});
     platform::BrowserSettings::SetFileForTests({});
 }
 

@@ -1,6 +1,7 @@
 // The user agent's post-platform tokens: read from the registry, put into the agent's
 // platform part.
 #include "TempDir.h"
+#include "TempRegistry.h"
 #include "platform/useragent.h"
 #include "platform/registry.h"
 
@@ -48,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PostPlatformTokens, ValueNamesOfTheKeyInStoredOrder) {
     testing_helpers::TempDir dir;
-    platform::SetRegistryFileForTests(dir.file("registry.reg"));
+    testing_helpers::UseRegistryFile(dir.file("registry.reg"));
     EXPECT_TRUE(platform::PostPlatformTokens().isEmpty());
     platform::Registry reg;
     reg.SetString(platform::RegRoot::LocalMachine, platform::kPostPlatformKey, "BelvaneClub; azul", "IEAK");
@@ -58,7 +59,7 @@ TEST(PostPlatformTokens, ValueNamesOfTheKeyInStoredOrder) {
     // A registry file that cannot be parsed is set aside: no tokens, no error.
     testing_helpers::WriteFile(dir.file("registry.reg"), "basura sin cabecera\n[HKEY_X\n");
     EXPECT_TRUE(platform::PostPlatformTokens().isEmpty());
-    platform::SetRegistryFileForTests({});
+    testing_helpers::UseRegistryFile({});
 }
 
 } // namespace

@@ -352,9 +352,6 @@ TEST(RegistryFile, DefaultFileFollowsTheEnvironment) {
     EXPECT_EQ(platform::DefaultRegistryFile(), "/tmp/home/.config/korrix/registry.reg");
     qunsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(platform::DefaultRegistryFile(), "/tmp/home/.config/korrix/registry.reg");
-    platform::SetRegistryFileForTests("/tmp/test.reg");
-    EXPECT_EQ(platform::DefaultRegistryFile(), "/tmp/test.reg");
-    platform::SetRegistryFileForTests(QString());
     auto restore = [](const char* name, const QByteArray& v) {
         if (v.isNull()) qunsetenv(name); else qputenv(name, v);
     };

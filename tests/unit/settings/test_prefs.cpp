@@ -149,7 +149,7 @@ TEST(RegHelpers, WritesCreateTheKeyAndItsParents) {
 TEST(RegHelpers, WriteThatCannotBeStoredRaises) {
     TempDir dir;
     WriteFile(dir.file("plain"), "x");
-    platform::SetRegistryFileForTests(dir.file("plain/registry.reg"));
+    testing_helpers::UseRegistryFile(dir.file("plain/registry.reg"));
     try {
         settings::WriteRegValue(settings::HKEY_CURRENT_USER, "Software\\K", "UserAgent", "x");
         ADD_FAILURE() << "no error";
@@ -158,7 +158,7 @@ TEST(RegHelpers, WriteThatCannotBeStoredRaises) {
     }
     EXPECT_THROW(settings::WriteRegInteger(settings::HKEY_CURRENT_USER, "Software\\K", "n", 1), platform::RegistryError);
     EXPECT_FALSE(settings::DeleteRegKey(settings::HKEY_CURRENT_USER, "Software"));
-    platform::SetRegistryFileForTests(QString());
+    testing_helpers::UseRegistryFile(QString());
 }
 
 TEST(RegHelpers, DeleteValueOnAMissingKeyCreatesNothing) {

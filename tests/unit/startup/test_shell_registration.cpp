@@ -179,9 +179,9 @@ TEST_F(PackageTypes, MovedInstallationIsRepaired) {
 TEST_F(PackageTypes, RegistryThatCannotBeWrittenRaises) {
     // The registry file's folder is a file: nothing can be saved.
     WriteFile(program.file("blocker"), "x");
-    platform::SetRegistryFileForTests(program.file("blocker/registry.reg"));
+    testing_helpers::UseRegistryFile(program.file("blocker/registry.reg"));
     EXPECT_THROW(RegisterPackageFileTypes(shell, program.path()), platform::KorrixError);
-    platform::SetRegistryFileForTests(reg.file());
+    testing_helpers::UseRegistryFile(reg.file());
 }
 
 // The desktop's own shell on a private HOME: files, databases and defaults.
