@@ -59,9 +59,13 @@ std::string PackageFolder(const std::string& package);
 // The announcement: the heading, two CRs, then each package's folder followed by one CR.
 std::string AnnouncementText(const std::vector<std::string>& packages);
 
+// The most packages a list may name; a list naming more yields none.
+inline constexpr size_t kListedPackagesMax = 1000;
+
 // The package names of an update list's bytes: N = the distinct keys of section
 // "bookmarks" with a non-empty value, then the values of the keys "1" to "N" in that order
-// (empty for a missing key). The settings-file reading rules apply.
+// (empty for a missing key); nothing when N exceeds kListedPackagesMax. The settings-file
+// reading rules apply (platform::IniSectionBytes). Linear in the size of the list.
 std::vector<std::string> ListedPackages(std::string_view listBytes);
 
 class TDownload : public QThread {

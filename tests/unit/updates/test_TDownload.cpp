@@ -164,8 +164,39 @@ TEST(UpdateList, ListedPackages) {
         {"[skins]\n1=s.tws\n[bookmarks]\n01=a\n", {""}},                                  // "01" is not "1"
         {"[bookmarks]\nnombre=a.twb\n", {""}},
         {"[bookmarks]\n1=\"con espacios.twb\"\n", {"con espacios.twb"}},
+        // Read as the settings reader reads them: a "[" line without "]" is a key line, not
+        // the end of the section; a line without "=" hides later lines of its key; keys
+        // match case-blind in Windows-1252 letters too.
+        {"[bookmarks]\n1=a.twb\n[junk\n2=b.twb\n", {"a.twb", "b.twb"}},
+        {"[bookmarks]\n2\n1=a.twb\n2=b.twb\n", {"a.twb"}},
+        {"[bookmarks]\n1=a.twb\n\xC9=x\n\xE9=y\n", {"a.twb", ""}},
+        {"[bookmarks]\n=a.twb\n1=b.twb\n", {"b.twb"}},
     };
-    for (auto& r : rows) EXPECT_EQ(ListedPackages(r.ini), r.names) << r.ini;
+    for (auto& r : rows) {
+        EXPECT_EQ(ListedPackages(r.ini), r.names) << r.ini;
+        // Each name is what the settings reader gives for its number.
+        const auto names = ListedPackages(r.ini);
+        for (size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(names[i], platform::IniReadBytes(r.ini, "bookmarks", std::to_string(i + 1)).value_or(""))
+                << r.ini << " key " << i + 1;
+    }
+}
+
+TEST(UpdateList, ListsNamingTooManyPackagesYieldNone) {
+    auto list = [](size_t keys) {
+        std::string ini = "[bookmarks]\r\n";
+        for (size_t i = 1; i <= keys; ++i) ini += std::to_string(i) + "=p" + std::to_string(i) + ".twb\r\n";
+        return ini;
+    };
+    const auto atCap = ListedPackages(list(kListedPackagesMax));
+    ASSERT_EQ(atCap.size(), kListedPackagesMax);
+    EXPECT_EQ(atCap.back(), "p" + std::to_string(kListedPackagesMax) + ".twb");
+    EXPECT_TRUE(ListedPackages(list(kListedPackagesMax + 1)).empty());
+    // The largest list a server may send, as many short keys as fit: read in one pass (a
+    // look-up per key would keep this test past its time-out).
+    std::string hostile = "[bookmarks]\n";
+    for (size_t i = 0; hostile.size() < size_t(kUploadsListMaxBytes) - 16; ++i) hostile += "k" + std::to_string(i) + "=x\n";
+    EXPECT_TRUE(ListedPackages(hostile).empty());
 }
 
 TEST(UpdateList, AnnouncementText) {
@@ -480,6 +511,24 @@ TEST_F(UpdateCheck, SecondCheckIsIgnoredAndStopEndsARunningOne) {
     EXPECT_EQ(server.Requests().size(), 1u);
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_FALSE(QFileInfo::exists(install + "/down/uploads.cfg"));
+}
+
+TEST_F(UpdateCheck, ListOfHostileLengthEndsTheCheckAndYieldsToStop) {
+    // As many keys as the largest list holds, numbered ones among them: refused whole.
+    std::string list = "[bookmarks]\n";
+    for (size_t i = 1; list.size() < size_t(kUploadsListMaxBytes) - 16; ++i) list += std::to_string(i) + "=p.twb\n";
+    List(list);
+    ASSERT_TRUE(Check());
+    EXPECT_EQ(Targets(), std::vector<std::string>({"/dir/uploads.cfg"}));
+    EXPECT_TRUE(host.events.empty());
+    EXPECT_TRUE(boxes.boxes.empty());
+    // Stopped while it reads the list: the program's end is not held up.
+    QFile::remove(install + "/down/uploads.cfg");
+    ASSERT_TRUE(updater->ComprobarNuevosBookmarks());
+    ASSERT_TRUE(server.WaitForRequests(2, 10000));
+    updater->Stop();
+    EXPECT_FALSE(updater->Running());
+    EXPECT_EQ(server.Requests().size(), 2u);
 }
 
 TEST_F(UpdateCheck, StopWhileTheWorkerWaitsForTheWindow) {
