@@ -3,6 +3,7 @@
 // announcement, the hand-overs to the user-interface thread, and the bounds of what a
 // server can make the check write.
 #include "CabBuilder.h"
+#include "InternetOptionDefault.h"
 #include "LoopbackHttpServer.h"
 #include "MessageBoxRecorder.h"
 #include "StallLimit.h"
@@ -466,6 +467,19 @@ TEST_F(UpdateCheck, OversizedDownloadsStopAsTheyStream) {
     }
 }
 
+TEST_F(UpdateCheck, TricklingServerEndsTheCheckAtTheTransferTimeOut) {
+    // A byte every few milliseconds never stalls; the bound of the whole transfer ends
+    // the list's download, and nothing of it is kept.
+    testing_helpers::InternetOptionDefault whole(platform::inet::INTERNET_OPTION_TRANSFER_TIMEOUT, 300);
+    Package("a.twb", "a");
+    server.Route("/dir/uploads.cfg", {.body = "[bookmarks]\n1=a.twb\n" + std::string(400, ';'),
+                                      .fault = LoopbackHttpServer::Fault::Trickle, .trickleMs = 20});
+    ASSERT_TRUE(Check());
+    EXPECT_EQ(Targets(), std::vector<std::string>({"/dir/uploads.cfg"}));
+    EXPECT_TRUE(DownloadFolder().isEmpty());
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
 TEST_F(UpdateCheck, LinksInTheDownloadFolderAreReplacedNotFollowed) {
     Package("enlazado.twb", "enlazado");
     List("[bookmarks]\n1=enlazado.twb\n");
@@ -517,7 +531,8 @@ TEST_F(UpdateCheck, ListOfHostileLengthEndsTheCheckAndYieldsToStop) {
     // As many keys as the largest list holds, numbered ones among them: refused whole.
     std::string list = "[bookmarks]\n";
     for (size_t i = 1; list.size() < size_t(kUploadsListMaxBytes) - 16; ++i) list += std::to_string(i) + "=p.twb\n";
-    List(list);
+    // Sent from memory: a transfer stopped midway must not cost the server a SIGPIPE.
+    server.Route("/dir/uploads.cfg", {.body = list});
     ASSERT_TRUE(Check());
     EXPECT_EQ(Targets(), std::vector<std::string>({"/dir/uploads.cfg"}));
     EXPECT_TRUE(host.events.empty());

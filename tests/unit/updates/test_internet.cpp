@@ -1,5 +1,6 @@
 // The libcurl internet seam on its own: URL cracking, handles, options, header queries,
-// request hygiene, status notifications and the bounded body buffer.
+// request hygiene, status notifications, the bounded body buffer and the time limits.
+#include "InternetOptionDefault.h"
 #include "LoopbackHttpServer.h"
 #include "platform/internet.h"
 
@@ -306,4 +307,45 @@ TEST(Internet, ConnectRefusedAndResend) {
     ASSERT_TRUE(s.net.SendRequest(s.request, "", ""));  // a request may be sent again
     EXPECT_EQ(s.ReadAll(), "again");
     EXPECT_EQ(server.Requests().size(), 2u);
+}
+
+TEST(Internet, SlowServersEndAtTheTransferTimeOut) {
+    // Bytes keep coming, each well within the stall limit: only the bound of the whole
+    // transfer ends these (left alone, each would arrive whole after some seconds).
+    testing_helpers::InternetOptionDefault whole(INTERNET_OPTION_TRANSFER_TIMEOUT, 300);
+    using F = LoopbackHttpServer::Fault;
+    const std::string body(200, 'b');
+    struct {
+        const char* what;
+        LoopbackHttpServer::Response response;
+        bool headersArrive;
+    } rows[] = {
+        {"body a byte at a time", {.body = body, .fault = F::Trickle, .trickleMs = 20}, true},
+        {"header lines one at a time", {.body = body, .fault = F::TrickleHead, .faultAfter = 200, .trickleMs = 20}, false},
+    };
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        LoopbackHttpServer server;
+        server.Route("/lento", r.response);
+        Session s(server.port(), "/lento");
+        const bool sent = s.net.SendRequest(s.request, "", "");
+        EXPECT_EQ(sent, r.headersArrive);
+        std::string got;
+        if (sent) got = s.ReadAll();
+        EXPECT_EQ(s.net.LastError(), ERROR_INTERNET_TIMEOUT);
+        EXPECT_LT(got.size(), body.size());
+    }
+}
+
+TEST(Internet, TlsServerSilentAfterTheAcceptIsAStall) {
+    // The connect may take long; a server that accepts and never answers the handshake
+    // is held to the stall limit, not to the connect time-out.
+    testing_helpers::InternetOptionDefault stall(INTERNET_OPTION_RECEIVE_TIMEOUT, 200);
+    LoopbackHttpServer server;
+    server.AcceptSilently(true);
+    Session s(server.port(), "/", "", INTERNET_FLAG_SECURE);
+    ASSERT_TRUE(s.net.SetOption(s.request, INTERNET_OPTION_CONNECT_TIMEOUT, 20000));
+    EXPECT_FALSE(s.net.SendRequest(s.request, "", ""));
+    EXPECT_EQ(s.net.LastError(), ERROR_INTERNET_TIMEOUT);
+    EXPECT_EQ(s.net.LastResponseInfo(), "No data received for 200 ms");
 }
