@@ -878,6 +878,10 @@ private:
         curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
         curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
         curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kCurlBufferSize);
+        // Every content coding libcurl can undo is asked for and undone, so a body that a
+        // server sends compressed (asked or not) is read as the file it is; one it cannot
+        // undo fails the transfer instead of passing for the file.
+        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
         curl_easy_setopt(e, CURLOPT_HEADERDATA, &r);
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);

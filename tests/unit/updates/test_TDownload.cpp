@@ -3,6 +3,7 @@
 // announcement, the hand-overs to the user-interface thread, and the bounds of what a
 // server can make the check write.
 #include "CabBuilder.h"
+#include "Gzip.h"
 #include "InternetOptionDefault.h"
 #include "LoopbackHttpServer.h"
 #include "MessageBoxRecorder.h"
@@ -465,6 +466,23 @@ TEST_F(UpdateCheck, OversizedDownloadsStopAsTheyStream) {
             EXPECT_EQ(ReadFile(install + "/down/uploads.cfg"), "[bookmarks]\n");
         }
     }
+}
+
+TEST_F(UpdateCheck, CompressedResponsesAreStoredDecoded) {
+    // As a server that keeps .gz files beside the originals sends them, asked or not.
+    Package("comprimido.twb", "comprimido");
+    const std::string list = "[bookmarks]\r\n1=comprimido.twb\r\n";
+    const QByteArray cabinet = ReadFile(served + "/comprimido.twb");
+    const std::vector<std::pair<std::string, std::string>> gzip = {{"Content-Encoding", "gzip"}};
+    server.Route("/dir/uploads.cfg",
+                 {.headers = gzip, .body = testing_helpers::Gzip(QByteArray::fromStdString(list)).toStdString()});
+    server.Route("/dir/comprimido.twb", {.headers = gzip, .body = testing_helpers::Gzip(cabinet).toStdString()});
+    ASSERT_TRUE(Check());
+    EXPECT_EQ(Targets(), std::vector<std::string>({"/dir/uploads.cfg", "/dir/comprimido.twb"}));
+    EXPECT_EQ(ReadFile(install + "/down/uploads.cfg").toStdString(), list);
+    EXPECT_EQ(ReadFile(install + "/down/comprimido.twb"), cabinet);
+    EXPECT_EQ(ReadFile(bookmarks + "/comprimido.dbb"), "records of comprimido");
+    EXPECT_EQ(Announcement(), "Han llegado nuevos Favoritos!\n\ncomprimido\n");
 }
 
 TEST_F(UpdateCheck, TricklingServerEndsTheCheckAtTheTransferTimeOut) {
