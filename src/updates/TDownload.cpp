@@ -174,14 +174,20 @@ void TDownload::ProcessList() {
         // Only a package that arrived whole is opened; a missing file would only produce
         // the extraction component's error box, and an older folder of that name must not
         // look new.
-        if (!Fetch(name, PackageAllowance()) || !CABFile) continue;
+        if (!Fetch(name, PackageAllowance())) continue;
+        if (!CABFile) {
+            Forget(name);
+            continue;
+        }
         CABFile->CABFile = platform::JoinPath(DownloadDir, platform::FromAnsi(name));
         CABFile->TargetPath = BookmarksDir;
         TDownloadHost* host = Host;
         if (!OnUiThread([host] {
                 if (host) host->CloseBookmarksFolder();
-            }))
+            })) {
+            Forget(name);
             return;
+        }
         // The windows, tessaro and the tools write these folders too: none of them writes
         // while the package's files go in, and each reads its folders again afterwards.
         std::optional<platform::FolderLock> writers;
@@ -199,9 +205,21 @@ void TDownload::ProcessList() {
         } catch (const platform::FolderLockError& e) {
             platform::DropError("TDownload: holding off the folders' other writers", &e);
         }
-        if (!extracted) continue;
+        if (!extracted) {
+            Forget(name);
+            continue;
+        }
         ArrivedPackages.push_back(name);
     }
+}
+
+void TDownload::Forget(const std::string& name) {
+    // A package counts as received while it is in the download folder: one that did not
+    // go in whole (no cabinet, damaged, stopped) is removed, so the next check fetches
+    // it again. Through the folder's handle: a link at the name goes, not what it names.
+    int error = 0;
+    if (const auto folder = platform::ExtractFolder::Open(DownloadDir, false, &error))
+        folder->Discard(platform::FromAnsi(name));
 }
 
 void TDownload::Redate(const std::string& folder) {

@@ -12,7 +12,8 @@
 // and takes its own name (replacing whatever is there, a link included, never writing
 // through it) only when the server answered with success and the body arrived whole
 // within its bound; anything else leaves nothing behind, so it is fetched again next time.
-// Only packages that arrived so and were extracted whole are re-dated and announced.
+// Only packages that arrived so and were extracted whole are re-dated, announced and kept
+// in the download folder; any other is removed from it and fetched again next time.
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -102,6 +103,7 @@ private:
     bool Fetch(const std::string& name, qint64 maxBytes);
     qint64 PackageAllowance() const;
     void ProcessList();
+    void Forget(const std::string& name);
     void Redate(const std::string& folder);
     bool OnUiThread(std::function<void()> step);
 

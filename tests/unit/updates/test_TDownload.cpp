@@ -356,7 +356,7 @@ TEST_F(UpdateCheck, OnlyPackagesThatArriveWholeAreKeptAnnouncedAndRedated) {
     struct Row {
         QString name;
         std::optional<R> reply;  // none: the server's own 404 page
-        bool kept;               // a success: stays in the download folder, not fetched again
+        bool kept;               // stays in the download folder, not fetched again
     };
     const std::vector<Row> rows = {
         {"cortado.twb", R{.body = cabinet, .fault = F::CutShort, .faultAfter = cabinet.size() / 2}, false},
@@ -366,8 +366,10 @@ TEST_F(UpdateCheck, OnlyPackagesThatArriveWholeAreKeptAnnouncedAndRedated) {
         {"prohibido.twb", R{.status = 403, .reason = "Forbidden", .body = cabinet}, false},
         {"roto.twb", R{.status = 500, .reason = "Internal Server Error", .body = "<html>error</html>"}, false},
         {"ocupado.twb", R{.status = 503, .reason = "Service Unavailable", .body = cabinet}, false},
-        // A success that is no cabinet is received, but nothing arrives from it.
-        {"basura.twb", R{.body = "no es un paquete"}, true},
+        // A success that is no cabinet, or one that is damaged: nothing arrives from it,
+        // and it is not kept either.
+        {"basura.twb", R{.body = "no es un paquete"}, false},
+        {"danado.twb", R{.body = cabinet.substr(0, 60) + std::string(cabinet.size() - 60, 'x')}, false},
     };
     std::string list = "[bookmarks]\n1=nuevo.twb\n";
     std::vector<std::string> again = {"/dir/uploads.cfg"};
@@ -613,4 +615,5 @@ TEST_F(UpdateCheck, StopReachesARunningExtraction) {
     QStringList left = QDir(bookmarks).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     left.removeAll(".korrix-lock");
     EXPECT_EQ(left, QStringList({"grande.mbb"}));
+    EXPECT_EQ(DownloadFolder(), QStringList({"uploads.cfg"}));
 }
