@@ -6,6 +6,7 @@
 #include "platform/folderlock.h"
 #include "platform/ini.h"
 #include "platform/internet.h"
+#include "platform/leftovers.h"
 #include "platform/messagebox.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <chrono>
@@ -63,6 +65,11 @@ std::vector<std::string> ListedPackages(std::string_view listBytes) {
     return names;
 }
 
+void SweepDownloadLeftovers(const QString& downloadDir) {
+    static const QRegularExpression temporary(QStringLiteral("^\\.korrix-[0-9a-f]{16}\\.part$"));
+    platform::SweepLeftoverFiles(downloadDir, [](const QString& name) { return temporary.match(name).hasMatch(); });
+}
+
 TDownload::TDownload(QObject* parent) : QThread(parent) {}
 
 TDownload::~TDownload() {
@@ -108,6 +115,8 @@ bool TDownload::Fetch(const std::string& name, qint64 maxBytes) {
     QString temp;
     const int fd = folder->CreateTemp(&temp, &error);
     if (fd < 0) return false;
+    // A start that sweeps the leftovers of killed checks leaves this download alone.
+    platform::HoldInUse(fd);
     bool ok = false;
     {
         QFile file;

@@ -4,6 +4,7 @@
 #include "bookmarks/store/BookmarkFolders.h"
 #include "bookmarks/store/StoredText.h"
 #include "bookmarks/store/TBookmarkFolder.h"
+#include "platform/leftovers.h"
 #include "platform/text.h"
 
 #include <QDateTime>
@@ -18,6 +19,9 @@
 
 namespace bookmarks {
 namespace {
+
+// The work folder of an import: this and six letters or digits.
+constexpr char kImportWorkPrefix[] = ".importar-";
 
 // How much of a file's start is searched for the bookmark file's doctype.
 constexpr int kDoctypeLook = 1024;
@@ -474,8 +478,10 @@ TImportReport ImportNetscapeBookmarks(const QString& bookmarksDir, const QByteAr
 
     // The work folder lies beside the bookmarks, on the same file system; the listing
     // of the bookmarks ignores folders.
-    QTemporaryDir work(QDir(bookmarksDir).filePath(QStringLiteral(".importar-XXXXXX")));
+    QTemporaryDir work(QDir(bookmarksDir).filePath(QLatin1String(kImportWorkPrefix) + QStringLiteral("XXXXXX")));
     if (!work.isValid()) throw BookmarkFileError("Cannot create a work folder in " + bookmarksDir.toStdString());
+    // A start that sweeps the leftovers of killed imports leaves this one alone.
+    const platform::InUseFolder inUse(work.path());
     for (const auto& [name, links] : plan) {
         // From the read of the folder to the install of its merge no other writer comes in:
         // what another writes lands before the read (and is merged) or after the install.
@@ -544,6 +550,17 @@ TImportReport ImportNetscapeBookmarks(const QString& bookmarksDir, const QByteAr
         report.Names << name;
     }
     return report;
+}
+
+void SweepImportLeftovers(const QString& bookmarksDir) {
+    const QLatin1String prefix(kImportWorkPrefix);
+    platform::SweepLeftoverFolders(bookmarksDir, [&](const QString& name) {
+        // Exactly the names QTemporaryDir makes of the import's template.
+        if (name.size() != prefix.size() + 6 || !name.startsWith(prefix)) return false;
+        for (qsizetype i = prefix.size(); i < name.size(); ++i)
+            if (!(name[i].unicode() < 0x80 && name[i].isLetterOrNumber())) return false;
+        return true;
+    });
 }
 
 QByteArray ExportNetscapeBookmarks(const QString& bookmarksDir, const QStringList& names) {

@@ -91,6 +91,11 @@ struct TImportReport {
 TImportReport ImportNetscapeBookmarks(const QString& bookmarksDir, const QByteArray& bytes,
                                      const std::function<void(const QString&)>& merged = {});
 
+// Removes the work folders that imports killed midway left in bookmarksDir (".importar-"
+// and six letters or digits), with the files in them; the work folder of an import still
+// running (in any process) stays. Links are never followed.
+void SweepImportLeftovers(const QString& bookmarksDir);
+
 // The given folders of bookmarksDir (all of them, in listing order, when names is empty)
 // with their live bookmarks, notes, checked marks and pictures, as a Netscape file.
 // Throws BookmarkError for a folder that does not exist.

@@ -11,7 +11,9 @@
 #include "TempDir.h"
 #include "TestApp.h"
 #include "cab/TCABFile.h"
+#include "platform/cabinet.h"
 #include "platform/folderlock.h"
+#include "platform/leftovers.h"
 #include "platform/ini.h"
 #include "updates/TBookmarkUpdater.h"
 
@@ -214,6 +216,33 @@ TEST(UpdateList, AnnouncementText) {
     EXPECT_EQ(PackageFolder("x.y.z"), "x");
     EXPECT_EQ(PackageFolder("sinpunto"), "");
     EXPECT_EQ(PackageFolder(".oculto"), "");
+}
+
+TEST(UpdateLeftovers, TemporaryDownloadsOfKilledChecksAreSwept) {
+    TempDir tmp;
+    const QString down = tmp.path() + "/down";
+    QDir().mkpath(down);
+    int error = 0;
+    const auto folder = platform::ExtractFolder::Open(down, false, &error);
+    ASSERT_TRUE(folder);
+    // Two downloads begun as a check begins them: one whose check was killed (its handle
+    // gone), one whose check still runs.
+    QString killed, running;
+    const int killedFd = folder->CreateTemp(&killed, &error);
+    ASSERT_GE(killedFd, 0);
+    platform::CloseHandle(killedFd);
+    const int runningFd = folder->CreateTemp(&running, &error);
+    ASSERT_GE(runningFd, 0);
+    ASSERT_TRUE(platform::HoldInUse(runningFd));
+    const QStringList others = {"uploads.cfg", "viajes.twb", ".korrix-lock", ".korrix-0123.part",
+                                ".korrix-0123456789abcdef.part.twb", ".korrix-0123456789ABCDEF.part"};
+    for (const QString& name : others) WriteFile(down + "/" + name, "kept");
+    SweepDownloadLeftovers(down);
+    QStringList expected = others;
+    expected << running;
+    expected.sort();
+    EXPECT_EQ(QDir(down).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+    platform::CloseHandle(runningFd);
 }
 
 TEST_F(UpdateCheck, MissingSettingsStartNothing) {
