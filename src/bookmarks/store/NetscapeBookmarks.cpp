@@ -23,6 +23,9 @@ namespace {
 // The work folder of an import: this and six letters or digits.
 constexpr char kImportWorkPrefix[] = ".importar-";
 
+// The deepest nesting of folders kept; deeper ones go into their parent at this depth.
+constexpr qsizetype kMaxFolderDepth = 32;
+
 // How much of a file's start is searched for the bookmark file's doctype.
 constexpr int kDoctypeLook = 1024;
 
@@ -72,8 +75,15 @@ QString DecodeEntities(const QString& text) {
             out += text[i];
             continue;
         }
-        const qsizetype semi = text.indexOf(';', i + 1);
-        if (semi < 0 || semi - i > 12) {
+        // A reference is at most 12 characters from its '&' to its ';': only those are
+        // looked at, so text full of bare '&' is read in one pass.
+        qsizetype semi = -1;
+        for (qsizetype j = i + 1; j < text.size() && j - i <= 12; ++j)
+            if (text[j] == ';') {
+                semi = j;
+                break;
+            }
+        if (semi < 0) {
             out += text[i];
             continue;
         }
@@ -358,9 +368,11 @@ TTravelFile ParseNetscapeBookmarks(const QByteArray& bytes) {
             captured.clear();
         } else if (t == QLatin1String("dl")) {
             QStringList path = open.back();
-            if (havePending) path << pendingFolder;
+            // Past the deepest level a folder's links go into the folder above it: each
+            // level holds a path of bounded length, so deep nesting costs linear memory.
+            if (havePending && path.size() < kMaxFolderDepth) path << pendingFolder;
             havePending = false;
-            open.push_back(path);
+            open.push_back(std::move(path));
             lastLink = nullptr;
         } else if (t == QLatin1String("/dl")) {
             if (open.size() > 1) open.pop_back();

@@ -48,7 +48,9 @@ struct TTravelFile {
 };
 
 // Reads a Netscape bookmark file. Never throws on malformed input: what cannot be
-// understood is passed over. Folders without links are left out.
+// understood is passed over. Folders without links are left out. Folders nested deeper
+// than 32 levels are not kept as folders: their links go into their ancestor at level 32.
+// Time and memory grow linearly with the file.
 TTravelFile ParseNetscapeBookmarks(const QByteArray& bytes);
 
 // A Netscape bookmark file holding folders, one <H3> each, with their links.
