@@ -1,6 +1,7 @@
 #include "bookmarks/store/NetscapeBookmarks.h"
 
 #include "bookmarks/store/BookmarkErrors.h"
+#include "bookmarks/store/BookmarkFiles.h"
 #include "bookmarks/store/BookmarkFolders.h"
 #include "bookmarks/store/StoredText.h"
 #include "bookmarks/store/TBookmarkFolder.h"
@@ -9,12 +10,14 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace bookmarks {
@@ -494,11 +497,19 @@ TImportReport ImportNetscapeBookmarks(const QString& bookmarksDir, const QByteAr
     if (!work.isValid()) throw BookmarkFileError("Cannot create a work folder in " + bookmarksDir.toStdString());
     // A start that sweeps the leftovers of killed imports leaves this one alone.
     const platform::InUseFolder inUse(work.path());
+    // The bookmarks folder is listed once for the whole import, not once per folder and
+    // look-up; again only when another writer has changed it since.
+    std::optional<files::NameIndex> listed;
+    uint64_t listedAt = 0;
     for (const auto& [name, links] : plan) {
         // From the read of the folder to the install of its merge no other writer comes in:
         // what another writes lands before the read (and is merged) or after the install.
         TBookmarkFolder existing(bookmarksDir);
         TFolderWrite write(existing);
+        if (!listed || write.Generation() != listedAt) {
+            listed.emplace(bookmarksDir);
+            listedAt = write.Generation();
+        }
         // The folder's live bookmarks with their runs, then the new ones, all written once
         // in description order (a new record after those of the same description, as a
         // placement puts it): placing them one by one would rewrite the record file each time.
@@ -509,7 +520,9 @@ TImportReport ImportNetscapeBookmarks(const QString& bookmarksDir, const QByteAr
         };
         std::vector<Entry> entries;
         std::set<std::string> held; // addresses as FindAddress compares them
-        if (FolderExists(bookmarksDir, name)) {
+        const QString dbb = files::FindFileAZ(bookmarksDir, name + ".dbb", &*listed);
+        const bool exists = !dbb.isEmpty() && QFileInfo(dbb).isFile();
+        if (exists) {
             existing.OpenFolder(name);
             for (int i = 0; i < existing.Count(); ++i) {
                 Entry e{existing.ReadRecord(i), {}, {}, false, false};
@@ -556,7 +569,18 @@ TImportReport ImportNetscapeBookmarks(const QString& bookmarksDir, const QByteAr
             folder.CloseFolder();
         }
         if (merged) merged(name);
-        InstallFolder(write, name, work.path(), name);
+        const uint64_t before = write.Generation();
+        InstallFolder(write, name, work.path(), name, &*listed);
+        // The install's own change is known: a new folder's two files, under its name.
+        if (write.Generation() == before + 1) {
+            listedAt = write.Generation();
+            if (!exists) {
+                listed->Add(name + ".dbb");
+                listed->Add(name + ".mbb");
+            }
+        } else {
+            listed.reset();
+        }
         report.Imported += added;
         ++report.Folders;
         report.Names << name;

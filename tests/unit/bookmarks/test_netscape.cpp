@@ -12,6 +12,7 @@
 #include <atomic>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <thread>
 #include <unistd.h>
 
@@ -323,6 +324,40 @@ TEST(NetscapeImport, AnotherWriterBetweenTheReadAndTheInstallLosesNothing) {
     std::vector<std::string> viajes;
     for (const TBookmarkRecord& r : ReadFolderRecords(dir.path(), "Viajes")) viajes.push_back(r.Description);
     EXPECT_EQ(viajes, (std::vector<std::string>{Ansi("Avión"), "Barco", "Tren"}));
+}
+
+TEST(NetscapeImport, TheBookmarksFolderIsListedOnceNotOncePerFolder) {
+    TempDir tmp;
+    const QString dir = tmp.path();
+    for (int i = 0; i < 10; ++i) {
+        TBookmarkFolder old(dir);
+        old.OpenFolder("Anterior " + QString::number(i));
+        old.CloseFolder();
+    }
+    constexpr int kFolders = 40;
+    QByteArray file = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n";
+    for (int i = 0; i < kFolders; ++i)
+        file += "<DT><H3>Nueva " + QByteArray::number(i) + "</H3>\n<DL><p>\n<DT><A HREF=\"https://n" +
+                QByteArray::number(i) + ".example/\">n</A>\n</DL><p>\n";
+    file += "</DL><p>\n";
+    // Every listing of the folder reads it (an access of the folder itself); opening,
+    // writing and renaming its files do not.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(dir).constData(), IN_ACCESS), 0);
+    const TImportReport report = ImportNetscapeBookmarks(dir, file);
+    EXPECT_EQ(report.Folders, kFolders);
+    int listings = 0;
+    alignas(inotify_event) char buffer[65536];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
+        for (char* at = buffer; at < buffer + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (event->len == 0 && (event->mask & IN_ACCESS)) ++listings;
+            at += sizeof(inotify_event) + event->len;
+        }
+    ::close(watch);
+    EXPECT_LT(listings, kFolders) << listings;
+    EXPECT_EQ(ListFolderEntries(dir).size(), size_t(10 + kFolders));
 }
 
 TEST(NetscapeImport, WhatIsABookmarkFile) {
