@@ -581,6 +581,9 @@ TImportReport ImportNetscapeBookmarks(const QString& bookmarksDir, const QByteAr
         } else {
             listed.reset();
         }
+        // Its copy in the work folder has served: the work folder stays as small as one
+        // folder, so its own look-ups do not grow with the import.
+        DeleteFolder(work.path(), name);
         report.Imported += added;
         ++report.Folders;
         report.Names << name;

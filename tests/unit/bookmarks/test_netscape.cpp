@@ -345,8 +345,16 @@ TEST(NetscapeImport, TheBookmarksFolderIsListedOnceNotOncePerFolder) {
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(dir).constData(), IN_ACCESS), 0);
-    const TImportReport report = ImportNetscapeBookmarks(dir, file);
+    // The work folder beside them holds one folder's copy at a time, so its own look-ups
+    // do not grow with the import either.
+    qsizetype mostInWork = 0;
+    QString work;  // found at the first folder: this test lists the folder once, too
+    const TImportReport report = ImportNetscapeBookmarks(dir, file, [&](const QString&) {
+        if (work.isEmpty()) work = QDir(dir).entryList({".importar-*"}, QDir::Dirs | QDir::Hidden).value(0);
+        mostInWork = std::max(mostInWork, QDir(dir + "/" + work).entryList({"*.dbb"}, QDir::Files).size());
+    });
     EXPECT_EQ(report.Folders, kFolders);
+    EXPECT_EQ(mostInWork, 1);
     int listings = 0;
     alignas(inotify_event) char buffer[65536];
     for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
