@@ -331,7 +331,9 @@ TEST(Internet, SlowServersEndAtTheTransferTimeOut) {
         Session s(server.port(), "/lento");
         const bool sent = s.net.SendRequest(s.request, "", "");
         // Headers sent a line at a time cannot all arrive within the bound.
-        if (!r.headersArrive) EXPECT_FALSE(sent);
+        if (!r.headersArrive) {
+            EXPECT_FALSE(sent);
+        }
         std::string got;
         if (sent) got = s.ReadAll();
         EXPECT_EQ(s.net.LastError(), ERROR_INTERNET_TIMEOUT);
