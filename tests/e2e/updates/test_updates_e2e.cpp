@@ -206,7 +206,11 @@ void TestUpdatesE2E::killedProgramLeavesNothingAfterTheNextStart() {
     QFile cabinet(i.served + "/viajes.twb");
     QVERIFY(cabinet.open(QIODevice::ReadOnly));
     const std::string bytes = cabinet.readAll().toStdString();
-    i.server.Route("/dir/viajes.twb", {.body = bytes, .fault = LoopbackHttpServer::Fault::Stall, .faultAfter = 100});
+    LoopbackHttpServer::Response stalled;
+    stalled.body = bytes;
+    stalled.fault = LoopbackHttpServer::Fault::Stall;
+    stalled.faultAfter = 100;
+    i.server.Route("/dir/viajes.twb", stalled);
     const QString down = i.inst + "/down";
     auto leftovers = [&] {
         return QDir(down).entryList({".korrix-*.part"}, QDir::Files | QDir::Hidden) +
@@ -232,7 +236,9 @@ void TestUpdatesE2E::killedProgramLeavesNothingAfterTheNextStart() {
     QCOMPARE(leftovers().size(), 2);
 
     // The next start sweeps them before its check, which then brings both packages.
-    i.server.Route("/dir/viajes.twb", {.body = bytes});
+    LoopbackHttpServer::Response whole;
+    whole.body = bytes;
+    i.server.Route("/dir/viajes.twb", whole);
     QProcess korrix;
     QVERIFY(start(korrix));
     auto stop = qScopeGuard([&] {
