@@ -268,6 +268,34 @@ std::string IniDeleteBytes(std::string_view content, std::string_view section, s
     return DeleteValue(content, section, key, IniEncoding::Windows1252);
 }
 
+std::vector<IniKeyLine> IniSectionBytes(std::string_view content, std::string_view section) {
+    // The lines Locate walks for one key, walked once for all of them.
+    std::vector<IniKeyLine> keys;
+    const std::string_view wantSection = Trim(section);
+    bool inSection = false;
+    for (const Line& l : SplitLines(content)) {
+        const std::string_view text = content.substr(l.begin, l.end - l.begin);
+        const auto name = SectionName(text);
+        if (!inSection) {
+            inSection = name && SameName(*name, wantSection);
+            continue;
+        }
+        if (name) break;  // the next section ends ours
+        const auto kv = ParseKey(text);
+        if (!kv) continue;
+        IniKeyLine line{std::string(kv->key), std::nullopt};
+        if (kv->value) line.value = std::string(Unquote(*kv->value).substr(0, kIniValueMax));
+        keys.push_back(std::move(line));
+    }
+    return keys;
+}
+
+std::string IniFoldedName(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded) c = char(Fold((unsigned char)c));
+    return folded;
+}
+
 std::optional<QString> IniReadContent(std::string_view content, std::string_view section, std::string_view key) {
     const Content c = Split(content);
     if (c.encoding == IniEncoding::Windows1252) {

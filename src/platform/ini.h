@@ -80,4 +80,20 @@ std::optional<std::string> IniReadBytes(std::string_view content, std::string_vi
 std::string IniWriteBytes(std::string_view content, std::string_view section, std::string_view key, std::string_view value);
 std::string IniDeleteBytes(std::string_view content, std::string_view section, std::string_view key);
 
+// One key line of a section as the profile rules read it: the key's trimmed name and its
+// value (unquoted, cut as IniReadBytes cuts it), nothing for a line without '='.
+struct IniKeyLine {
+    std::string key;
+    std::optional<std::string> value;
+};
+
+// Every key line of the first section matching section, in file order, read in one pass
+// over Windows-1252 bytes: for every non-empty k, IniReadBytes(content, section, k) is the
+// value of the first line whose key has k's IniFoldedName. Empty when the section is absent.
+std::vector<IniKeyLine> IniSectionBytes(std::string_view content, std::string_view section);
+
+// The form in which the profile rules compare Windows-1252 names: two names match exactly
+// when their folded forms are equal.
+std::string IniFoldedName(std::string_view name);
+
 } // namespace platform

@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -50,7 +51,8 @@ bool Aborted() { return t_abort && t_abort->load(); }
 
 bool KnownOption(uint32_t option) {
     return option == INTERNET_OPTION_CONNECT_TIMEOUT || option == INTERNET_OPTION_CONNECT_RETRIES ||
-           option == INTERNET_OPTION_RECEIVE_TIMEOUT || option == INTERNET_OPTION_READ_BUFFER_SIZE;
+           option == INTERNET_OPTION_RECEIVE_TIMEOUT || option == INTERNET_OPTION_READ_BUFFER_SIZE ||
+           option == INTERNET_OPTION_TRANSFER_TIMEOUT;
 }
 
 // Process defaults of the options; handles inherit them unless they set their own.
@@ -58,12 +60,15 @@ std::atomic<uint32_t> g_connectTimeout{60000};
 std::atomic<uint32_t> g_connectRetries{5};
 std::atomic<uint32_t> g_receiveTimeout{30000};
 std::atomic<uint32_t> g_readBufferSize{4096};
+// A trickle of a byte now and then never stalls; this ends it.
+std::atomic<uint32_t> g_transferTimeout{15 * 60 * 1000};
 
 std::atomic<uint32_t>& DefaultOption(uint32_t option) {
     switch (option) {
     case INTERNET_OPTION_CONNECT_TIMEOUT: return g_connectTimeout;
     case INTERNET_OPTION_CONNECT_RETRIES: return g_connectRetries;
     case INTERNET_OPTION_RECEIVE_TIMEOUT: return g_receiveTimeout;
+    case INTERNET_OPTION_TRANSFER_TIMEOUT: return g_transferTimeout;
     default: return g_readBufferSize;
     }
 }
@@ -199,6 +204,7 @@ struct Request : Node {
     int socketsThisConnect = 0;
     uint32_t maxSockets = 1;
     bool stallClock = false;
+    std::vector<curl_socket_t> openSockets;  // the transfer's sockets libcurl has not closed
     Clock::time_point lastActivity;
     curl_off_t lastUpload = 0;
     uint32_t stickyError = 0;
@@ -290,8 +296,9 @@ private:
             if (it != map_.end()) Collect(it->second, out);
         }
         node->children.clear();
-        map_.erase(node->id);
+        // A copy first: node may be the table's own entry, which the erase destroys.
         out.push_back(node);
+        map_.erase(out.back()->id);
     }
 
     std::mutex m_;
@@ -396,7 +403,15 @@ curl_socket_t OnOpenSocket(void* user, curlsocktype purpose, curl_sockaddr* addr
         }
         r.pending.emplace_back(INTERNET_STATUS_CONNECTING_TO_SERVER, text);
     }
-    return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    const curl_socket_t fd = socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (fd != CURL_SOCKET_BAD) r.openSockets.push_back(fd);
+    return fd;
+}
+
+int OnCloseSocket(void* user, curl_socket_t fd) {
+    auto& r = *static_cast<Request*>(user);
+    r.openSockets.erase(std::remove(r.openSockets.begin(), r.openSockets.end(), fd), r.openSockets.end());
+    return close(fd);
 }
 
 int OnPrerequest(void* user, char* primaryIp, char*, int, int) {
@@ -863,18 +878,25 @@ private:
         curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
         curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
         curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kCurlBufferSize);
+        // Every content coding libcurl can undo is asked for and undone, so a body that a
+        // server sends compressed (asked or not) is read as the file it is; one it cannot
+        // undo fails the transfer instead of passing for the file.
+        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
         curl_easy_setopt(e, CURLOPT_HEADERDATA, &r);
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
         curl_easy_setopt(e, CURLOPT_WRITEDATA, &r);
         curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
         curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, &r);
+        curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, OnCloseSocket);
+        curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, &r);
         curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, OnPrerequest);
         curl_easy_setopt(e, CURLOPT_PREREQDATA, &r);
         curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, OnProgress);
         curl_easy_setopt(e, CURLOPT_XFERINFODATA, &r);
         curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(r.Option(INTERNET_OPTION_CONNECT_TIMEOUT)));
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(r.Option(INTERNET_OPTION_TRANSFER_TIMEOUT)));
         if (!s.agent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, s.agent.c_str());
         if (s.access == INTERNET_OPEN_TYPE_DIRECT) {
             curl_easy_setopt(e, CURLOPT_PROXY, "");  // ignore proxies named in the environment
@@ -960,6 +982,12 @@ private:
             if (!r.easy) return ERROR_INTERNET_INCORRECT_HANDLE_STATE;  // closed by a callback
             if (ready() || r.done) return 0;
             if (r.paused) continue;
+            if (!r.stallClock && Connected(r)) {
+                // Connected, the request not yet sent: a TLS handshake. A server that accepts
+                // and then says nothing is a stall, not a slow connect.
+                r.stallClock = true;
+                r.lastActivity = Clock::now();
+            }
             int waitMs = kPollSliceMs;
             if (r.stallClock) {
                 auto idle = Clock::now() - r.lastActivity;
@@ -969,6 +997,17 @@ private:
             }
             curl_multi_poll(r.multi, nullptr, 0, waitMs, nullptr);
         }
+    }
+
+    // True once one of the transfer's sockets stands connected at the TCP level (libcurl
+    // tells the connect apart from the handshake only when both are done).
+    static bool Connected(Request& r) {
+        for (curl_socket_t fd : r.openSockets) {
+            sockaddr_storage peer{};
+            socklen_t length = sizeof peer;
+            if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0) return true;
+        }
+        return false;
     }
 
     // A stall, a cancellation or a broken transfer: the request is finished and every later

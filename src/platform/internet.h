@@ -6,9 +6,16 @@
 //
 // The real implementation runs libcurl's multi interface on the calling thread: every
 // call blocks until it is done, and status callbacks run on that same thread inside the
-// call. A response body is held in a bounded buffer (about half a megabyte) and read
-// incrementally, so a large file is never held whole in memory. A transfer that receives
-// no byte for the receive time-out (30 s unless changed) fails with ERROR_INTERNET_TIMEOUT.
+// call. A body comes decoded: the request offers every content coding libcurl undoes
+// (gzip, deflate, br, zstd), and one the server sends all the same is undone too; an
+// unknown or broken coding fails the read with ERROR_INTERNET_DECODING_FAILED.
+// Content-Length stays the header as sent (the coded length). A response body is held in
+// a bounded buffer (about half a megabyte) and read incrementally, so a large file is
+// never held whole in memory. A transfer fails with ERROR_INTERNET_TIMEOUT when it
+// receives no byte for the receive time-out (30 s unless changed) once connected (a TLS
+// handshake waits no longer for the server than that), or when it has not ended within
+// the transfer time-out (15 minutes unless changed; 0: none), however slowly bytes keep
+// coming.
 //
 // Texts are byte strings (Windows-1252 for names, ASCII for addresses). Last error and
 // last response text are kept per thread. A handle and its children are used by one
@@ -44,6 +51,9 @@ constexpr uint32_t INTERNET_OPTION_CONNECT_TIMEOUT = 2;
 constexpr uint32_t INTERNET_OPTION_CONNECT_RETRIES = 3;  // addresses tried per connect
 constexpr uint32_t INTERNET_OPTION_RECEIVE_TIMEOUT = 6;  // longest wait for the next byte
 constexpr uint32_t INTERNET_OPTION_READ_BUFFER_SIZE = 12;
+// This seam's own: the longest one transfer may take as a whole, from the send to the
+// end of its body (connect, handshake, headers, redirects and body together).
+constexpr uint32_t INTERNET_OPTION_TRANSFER_TIMEOUT = 0x4B01;
 
 // Status codes handed to the status callback.
 constexpr uint32_t INTERNET_STATUS_RESOLVING_NAME = 10;

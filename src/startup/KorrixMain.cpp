@@ -5,6 +5,7 @@
 #include "bookmarks/TVCMod.h"
 #include "bookmarks/TVCModLink.h"
 #include "bookmarks/TVSMS.h"
+#include "bookmarks/store/NetscapeBookmarks.h"
 #include "platform/application.h"
 #include "platform/commandline.h"
 #include "platform/debug.h"
@@ -23,6 +24,7 @@
 #include "settings/Prefs.h"
 #include "settings/ProgramSettings.h"
 #include "skin/SkinBudget.h"
+#include "updates/TDownload.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -107,6 +109,9 @@ bool TKorrixStartup::Run() {
     platform::DebugStep("checks done");
     // The installation of this run, read once and handed to the windows that use it.
     const settings::Installation install = settings::Installation::Load(prefs);
+    // What a download or an import killed midway left goes before anything lists those folders.
+    SweepDownloadLeftovers(install.DownDir);
+    bookmarks::SweepImportLeftovers(install.BookmarksDir);
     host_ = std::make_unique<TMainBookHost>(install);
     TDesktopHooks desktop;
     desktop.RegisterPackageFileTypes = [&shell = shell_, dir = programDir_] { RegisterPackageFileTypes(shell, dir); };

@@ -6,6 +6,7 @@
 #include "platform/folderlock.h"
 #include "platform/ini.h"
 #include "platform/internet.h"
+#include "platform/leftovers.h"
 #include "platform/messagebox.h"
 #include "platform/paths.h"
 #include "platform/product.h"
@@ -14,54 +15,21 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
-#include <set>
+#include <unordered_map>
 
 namespace {
 
 constexpr char kListSection[] = "bookmarks";
-
-bool SameSectionName(std::string_view a, std::string_view b) { return platform::SameTextAZ(a, b); }
-
-std::string TrimBlanks(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
-    return std::string(s.substr(b, e - b));
-}
-
-// The key names of the first section named section, in file order (spelling as written).
-std::vector<std::string> SectionKeys(std::string_view bytes, std::string_view section) {
-    std::vector<std::string> keys;
-    bool inSection = false, seen = false;
-    size_t pos = 0;
-    while (pos < bytes.size()) {
-        size_t end = bytes.find('\n', pos);
-        if (end == std::string_view::npos) end = bytes.size();
-        const std::string line = TrimBlanks(bytes.substr(pos, end - pos));
-        pos = end + 1;
-        if (!line.empty() && line.front() == '[') {
-            if (inSection) break;
-            const size_t close = line.find(']');
-            const std::string name = TrimBlanks(std::string_view(line).substr(1, close == std::string::npos ? std::string::npos : close - 1));
-            inSection = !seen && SameSectionName(name, section);
-            seen = seen || inSection;
-            continue;
-        }
-        if (!inSection) continue;
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        const std::string key = TrimBlanks(std::string_view(line).substr(0, eq));
-        if (!key.empty()) keys.push_back(key);
-    }
-    return keys;
-}
 
 } // namespace
 
@@ -77,18 +45,30 @@ std::string AnnouncementText(const std::vector<std::string>& packages) {
 }
 
 std::vector<std::string> ListedPackages(std::string_view listBytes) {
-    // Keys are told apart as the reader matches them: A-Z case-blind.
-    std::set<std::string> distinct;
-    for (const std::string& key : SectionKeys(listBytes, kListSection)) {
-        const std::string folded = platform::LowerAZ(key);
-        if (distinct.count(folded)) continue;
-        auto value = platform::IniReadBytes(listBytes, kListSection, key);
-        if (value && !value->empty()) distinct.insert(folded);
+    // One pass over the section, then one look-up per number: the work grows with the
+    // list, not with its square. Keys are told apart as the settings reader matches them,
+    // and the first line of a key is the one that reader gives.
+    std::unordered_map<std::string, const std::optional<std::string>*> first;
+    const std::vector<platform::IniKeyLine> lines = platform::IniSectionBytes(listBytes, kListSection);
+    size_t count = 0;
+    for (const platform::IniKeyLine& line : lines) {
+        if (line.key.empty() || !first.emplace(platform::IniFoldedName(line.key), &line.value).second) continue;
+        if (line.value && !line.value->empty()) ++count;
     }
+    // A list naming more is refused whole rather than read in part.
+    if (count > kListedPackagesMax) return {};
     std::vector<std::string> names;
-    for (size_t i = 1; i <= distinct.size(); ++i)
-        names.push_back(platform::IniReadBytes(listBytes, kListSection, std::to_string(i)).value_or(""));
+    names.reserve(count);
+    for (size_t i = 1; i <= count; ++i) {
+        const auto it = first.find(std::to_string(i));
+        names.push_back(it != first.end() && *it->second ? **it->second : std::string());
+    }
     return names;
+}
+
+void SweepDownloadLeftovers(const QString& downloadDir) {
+    static const QRegularExpression temporary(QStringLiteral("^\\.korrix-[0-9a-f]{16}\\.part$"));
+    platform::SweepLeftoverFiles(downloadDir, [](const QString& name) { return temporary.match(name).hasMatch(); });
 }
 
 TDownload::TDownload(QObject* parent) : QThread(parent) {}
@@ -136,6 +116,8 @@ bool TDownload::Fetch(const std::string& name, qint64 maxBytes) {
     QString temp;
     const int fd = folder->CreateTemp(&temp, &error);
     if (fd < 0) return false;
+    // A start that sweeps the leftovers of killed checks leaves this download alone.
+    platform::HoldInUse(fd);
     bool ok = false;
     {
         QFile file;
@@ -176,14 +158,23 @@ void TDownload::ProcessList() {
     const QByteArray bytes = list.readAll();
     list.close();
 
+    // The download folder is listed once, not once per name: a package is there when a
+    // file of its name, told apart case-blind, is (a link counts when it leads to one).
+    QSet<QString> present;
+    const QDir down(DownloadDir);
+    for (const QString& entry : down.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (Cancelled()) return;
+        if (QFileInfo::exists(down.filePath(entry))) present.insert(entry.toCaseFolded());
+    }
     for (const std::string& name : ListedPackages(std::string_view(bytes.constData(), size_t(bytes.size())))) {
+        if (Cancelled()) return;
         const QString fileName = platform::FromAnsi(name);
         if (name.empty()) {
             NewPackages.push_back(name);  // a gap in the keys: new, but never fetched nor announced
             continue;
         }
         if (!platform::IsPlainName(fileName)) continue;
-        if (QFileInfo::exists(platform::ResolveCaseBlind(platform::JoinPath(DownloadDir, fileName)))) continue;
+        if (present.contains(fileName.toCaseFolded())) continue;
         NewPackages.push_back(name);
     }
 
@@ -193,14 +184,20 @@ void TDownload::ProcessList() {
         // Only a package that arrived whole is opened; a missing file would only produce
         // the extraction component's error box, and an older folder of that name must not
         // look new.
-        if (!Fetch(name, PackageAllowance()) || !CABFile) continue;
+        if (!Fetch(name, PackageAllowance())) continue;
+        if (!CABFile) {
+            Forget(name);
+            continue;
+        }
         CABFile->CABFile = platform::JoinPath(DownloadDir, platform::FromAnsi(name));
         CABFile->TargetPath = BookmarksDir;
         TDownloadHost* host = Host;
         if (!OnUiThread([host] {
                 if (host) host->CloseBookmarksFolder();
-            }))
+            })) {
+            Forget(name);
             return;
+        }
         // The windows, tessaro and the tools write these folders too: none of them writes
         // while the package's files go in, and each reads its folders again afterwards.
         std::optional<platform::FolderLock> writers;
@@ -218,9 +215,21 @@ void TDownload::ProcessList() {
         } catch (const platform::FolderLockError& e) {
             platform::DropError("TDownload: holding off the folders' other writers", &e);
         }
-        if (!extracted) continue;
+        if (!extracted) {
+            Forget(name);
+            continue;
+        }
         ArrivedPackages.push_back(name);
     }
+}
+
+void TDownload::Forget(const std::string& name) {
+    // A package counts as received while it is in the download folder: one that did not
+    // go in whole (no cabinet, damaged, stopped) is removed, so the next check fetches
+    // it again. Through the folder's handle: a link at the name goes, not what it names.
+    int error = 0;
+    if (const auto folder = platform::ExtractFolder::Open(DownloadDir, false, &error))
+        folder->Discard(platform::FromAnsi(name));
 }
 
 void TDownload::Redate(const std::string& folder) {

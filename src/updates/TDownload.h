@@ -12,7 +12,8 @@
 // and takes its own name (replacing whatever is there, a link included, never writing
 // through it) only when the server answered with success and the body arrived whole
 // within its bound; anything else leaves nothing behind, so it is fetched again next time.
-// Only packages that arrived so and were extracted whole are re-dated and announced.
+// Only packages that arrived so and were extracted whole are re-dated, announced and kept
+// in the download folder; any other is removed from it and fetched again next time.
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -57,10 +58,19 @@ std::string PackageFolder(const std::string& package);
 // The announcement: the heading, two CRs, then each package's folder followed by one CR.
 std::string AnnouncementText(const std::vector<std::string>& packages);
 
+// The most packages a list may name; a list naming more yields none.
+inline constexpr size_t kListedPackagesMax = 1000;
+
 // The package names of an update list's bytes: N = the distinct keys of section
 // "bookmarks" with a non-empty value, then the values of the keys "1" to "N" in that order
-// (empty for a missing key). The settings-file reading rules apply.
+// (empty for a missing key); nothing when N exceeds kListedPackagesMax. The settings-file
+// reading rules apply (platform::IniSectionBytes). Linear in the size of the list.
 std::vector<std::string> ListedPackages(std::string_view listBytes);
+
+// Removes the temporary downloads (".korrix-" and 16 hexadecimal digits ".part") that
+// checks killed midway left in downloadDir; those of a check still running stay. Links are
+// never followed.
+void SweepDownloadLeftovers(const QString& downloadDir);
 
 class TDownload : public QThread {
     Q_OBJECT
@@ -96,6 +106,7 @@ private:
     bool Fetch(const std::string& name, qint64 maxBytes);
     qint64 PackageAllowance() const;
     void ProcessList();
+    void Forget(const std::string& name);
     void Redate(const std::string& folder);
     bool OnUiThread(std::function<void()> step);
 

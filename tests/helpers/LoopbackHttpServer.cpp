@@ -108,6 +108,11 @@ void LoopbackHttpServer::ServeFolder(const std::string& prefix, const QString& f
     folders_.emplace_back(prefix, folder);
 }
 
+void LoopbackHttpServer::AcceptSilently(bool on) {
+    std::lock_guard lock(m_);
+    silent_ = on;
+}
+
 std::vector<RecordedRequest> LoopbackHttpServer::Requests() const {
     std::lock_guard lock(m_);
     return requests_;
@@ -171,6 +176,16 @@ LoopbackHttpServer::Response LoopbackHttpServer::Lookup(const std::string& targe
 }
 
 void LoopbackHttpServer::Serve(int fd) {
+    bool silent = false;
+    {
+        std::lock_guard lock(m_);
+        silent = silent_;
+    }
+    if (silent) {
+        Hold();
+        close(fd);
+        return;
+    }
     // Writes all of data, waiting for the client while the server runs.
     auto sendAll = [&](const char* data, size_t size) {
         while (size > 0) {
@@ -291,7 +306,30 @@ void LoopbackHttpServer::Serve(int fd) {
     }
     head += "Connection: close\r\n\r\n";
 
-    bool ok = sendAll(head.data(), head.size());
+    // Waits between two pieces of a trickle; false when the server ends meanwhile.
+    auto pause = [&] {
+        std::unique_lock lock(m_);
+        return !cv_.wait_for(lock, std::chrono::milliseconds(r.trickleMs), [&] { return stopping_; });
+    };
+    bool ok = true;
+    if (r.fault == Fault::TrickleHead) {
+        const size_t statusEnd = head.find("\r\n") + 2;
+        ok = sendAll(head.data(), statusEnd);
+        for (size_t i = 0; ok && i < r.faultAfter; ++i) {
+            const std::string line = "X-Relleno-" + std::to_string(i) + ": x\r\n";
+            ok = pause() && sendAll(line.data(), line.size());
+        }
+        head.erase(0, statusEnd);
+        r.fault = Fault::None;
+    }
+    if (ok && r.fault == Fault::Trickle) {
+        ok = sendAll(head.data(), head.size());
+        for (size_t i = 0; ok && i < payload.size(); ++i) ok = pause() && sendAll(payload.data() + i, 1);
+        payload.clear();
+        r.fault = Fault::None;
+        head.clear();
+    }
+    ok = ok && sendAll(head.data(), head.size());
     if (ok && fileFd >= 0 && r.fault == Fault::None) {
         off_t offset = 0;
         while (ok && offset < fileSize) {

@@ -2,7 +2,7 @@
 // A small HTTP/1.1 server on 127.0.0.1 (a port the system picks) for tests and benchmarks.
 // It serves scripted responses by exact request target and files from folders, records
 // every request, and can misbehave on purpose: cut a body short, stall, reset the
-// connection, or never answer. Every connection is closed after one response. Each
+// connection, never answer, or answer a piece at a time. Every connection is closed after one response. Each
 // connection runs on its own thread; the destructor wakes and joins them all, so a
 // stalled connection never outlives the server.
 #include <QString>
@@ -39,6 +39,9 @@ public:
         Stall,     // send the head and faultAfter body bytes, then wait until the server ends
         Reset,     // send the head and faultAfter body bytes, then reset the connection
         NoAnswer,  // read the request, answer nothing, wait until the server ends
+        Trickle,   // send the head, then the body one byte every trickleMs
+        TrickleHead,  // send the status line, then faultAfter filler header lines one every
+                      // trickleMs, then the rest of the response
     };
 
     struct Response {
@@ -51,6 +54,7 @@ public:
         std::optional<std::string> contentLength;
         Fault fault = Fault::None;
         size_t faultAfter = 0;
+        int trickleMs = 0;  // the pause between the pieces of Trickle and TrickleHead
         // When set, the body is this file's content, sent with sendfile().
         QString file;
     };
@@ -69,6 +73,10 @@ public:
     // Targets prefix + name are answered from folder/name (name must be a plain file name);
     // a missing file gets a 404 page.
     void ServeFolder(const std::string& prefix, const QString& folder);
+
+    // On: connections are accepted and then left without a word (nothing read, nothing
+    // sent) until the server ends, as a TLS server that never answers the handshake.
+    void AcceptSilently(bool on);
 
     // Every request received so far, in arrival order.
     std::vector<RecordedRequest> Requests() const;
@@ -94,6 +102,7 @@ private:
     mutable std::mutex m_;
     mutable std::condition_variable cv_;
     bool stopping_ = false;
+    bool silent_ = false;
     std::map<std::string, Response> routes_;
     std::vector<std::pair<std::string, QString>> folders_;
     std::vector<RecordedRequest> requests_;

@@ -283,9 +283,36 @@ bool Exists(const QString& path) {
     return ::lstat(Native(path).constData(), &st) == 0;
 }
 
-QString FindFileAZ(const QString& dir, const QString& name) {
+namespace {
+
+QString FoldAZ(const QString& name) {
+    QString folded = name;
+    for (QChar& c : folded)
+        if (c >= 'A' && c <= 'Z') c = QChar(c.unicode() + ('a' - 'A'));
+    return folded;
+}
+
+} // namespace
+
+NameIndex::NameIndex(const QString& dir) {
+    for (const QString& e : QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        Add(e);
+}
+
+QString NameIndex::Find(const QString& name) const {
+    const auto it = entries_.find(FoldAZ(name));
+    return it == entries_.end() || it->empty() ? QString() : *it->begin();
+}
+
+void NameIndex::Add(const QString& name) { entries_[FoldAZ(name)].insert(name); }
+
+QString FindFileAZ(const QString& dir, const QString& name, const NameIndex* index) {
     const QString exact = platform::JoinPath(dir, name);
     if (Exists(exact)) return exact;
+    if (index) {
+        const QString found = index->Find(name);
+        return found.isEmpty() ? QString() : platform::JoinPath(dir, found);
+    }
     const QStringList entries =
         QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& e : entries)
@@ -308,14 +335,14 @@ void SyncDir(const QString& dir) {
     ::close(fd);
 }
 
-FolderPaths ResolveFolder(const QString& dir, const QString& name) {
+FolderPaths ResolveFolder(const QString& dir, const QString& name, const NameIndex* index) {
     FolderPaths p;
     p.dir = dir;
-    QString found = FindFileAZ(dir, name + ".dbb");
-    if (found.isEmpty()) found = FindFileAZ(dir, name + ".dbn");
+    QString found = FindFileAZ(dir, name + ".dbb", index);
+    if (found.isEmpty()) found = FindFileAZ(dir, name + ".dbn", index);
     p.stem = found.isEmpty() ? name : QFileInfo(found).fileName().chopped(4);
     auto existingOr = [&](const QString& fileName) {
-        const QString f = FindFileAZ(dir, fileName);
+        const QString f = FindFileAZ(dir, fileName, index);
         return f.isEmpty() ? platform::JoinPath(dir, fileName) : f;
     };
     p.dbb = existingOr(p.stem + ".dbb");

@@ -4,9 +4,11 @@
 // recovery described in BookmarkFolders.h.
 #include "platform/folderlock.h"
 
+#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <sys/types.h>
 
@@ -85,10 +87,26 @@ void TakeLock(std::optional<platform::FolderLock>& lock, const QString& dir);
 // lock.Advance(), its failure a BookmarkFileError.
 void AdvanceLock(platform::FolderLock& lock);
 
+// The entries of a folder, listed once for many look-ups by the folder-name rule. The
+// caller keeps it true to the folder: it adds what it makes, and lists anew when another
+// writer may have changed the folder (the writers' lock's generation moved).
+class NameIndex {
+public:
+    explicit NameIndex(const QString& dir);
+    // The first listed entry in name order equal to name when only A-Z fold; "" for none.
+    QString Find(const QString& name) const;
+    // An entry made since the listing.
+    void Add(const QString& name);
+
+private:
+    QHash<QString, std::set<QString>> entries_;  // by the A-Z-folded name
+};
+
 // The file named name in dir, found with the folder-name rule (the exact name first,
 // else the first entry in name order equal to it when only A-Z fold): its full path, or
-// an empty string when there is none.
-QString FindFileAZ(const QString& dir, const QString& name);
+// an empty string when there is none. With an index of dir, a name that does not exist
+// exactly is looked up there instead of in a new listing of dir.
+QString FindFileAZ(const QString& dir, const QString& name, const NameIndex* index = nullptr);
 
 // True when two file or folder names are equal once A-Z are turned into a-z.
 bool SameNameAZ(const QString& a, const QString& b);
@@ -120,8 +138,8 @@ struct FolderPaths {
     QString dbt;      // a record file being rewritten by a placement or a removal
 };
 
-// The paths of folder name in dir (name must already be checked).
-FolderPaths ResolveFolder(const QString& dir, const QString& name);
+// The paths of folder name in dir (name must already be checked); index as FindFileAZ's.
+FolderPaths ResolveFolder(const QString& dir, const QString& name, const NameIndex* index = nullptr);
 
 // Finishes a committed replacement (name.dbn present) or discards an unfinished one, and
 // removes a leftover rewrite of the record file. Cheap when nothing is pending. True when

@@ -342,10 +342,10 @@ namespace {
 
 // InstallFolder's work; the caller holds the folders' lock.
 void PutInPlace(const QString& bookmarksDir, const QString& name, const QString& sourceDir,
-                const QString& sourceName) {
+                const QString& sourceName, const files::NameIndex* listed = nullptr) {
     const files::FolderPaths pf = files::ResolveFolder(sourceDir, sourceName);
     files::RecoverFolder(pf);
-    const files::FolderPaths pt = files::ResolveFolder(bookmarksDir, name);
+    const files::FolderPaths pt = files::ResolveFolder(bookmarksDir, name, listed);
     if (SameFile(pf.dbb, pt.dbb)) throw BookmarkError("Cannot copy a folder onto itself: " + name.toStdString());
     CopyPair(pf, pt);
 }
@@ -359,12 +359,13 @@ void InstallFolder(const QString& bookmarksDir, const QString& name, const QStri
     UnderLock(bookmarksDir, [&] { PutInPlace(bookmarksDir, name, sourceDir, sourceName); });
 }
 
-void InstallFolder(TFolderWrite& held, const QString& name, const QString& sourceDir, const QString& sourceName) {
+void InstallFolder(TFolderWrite& held, const QString& name, const QString& sourceDir, const QString& sourceName,
+                   const files::NameIndex* listed) {
     CheckFolderName(name);
     CheckFolderName(sourceName);
     // As UnderLock: the count advances also after a failure part-way.
     try {
-        PutInPlace(held.BookmarksDir(), name, sourceDir, sourceName);
+        PutInPlace(held.BookmarksDir(), name, sourceDir, sourceName, listed);
     } catch (...) {
         held.Advance();
         throw;

@@ -34,6 +34,9 @@
 namespace bookmarks {
 
 class TFolderWrite;
+namespace files {
+class NameIndex;
+}
 
 // The folders the quick-list popup reads; they cannot be deleted, renamed or copied
 // through the bookmarks window.
@@ -108,8 +111,11 @@ void InstallFolder(const QString& bookmarksDir, const QString& name, const QStri
                    const QString& sourceName);
 // The same in the bookmarks directory of held, under the writers' lock held holds (the
 // one exception to the rule above): a caller that read the folder under the same lock
-// puts its new version in place with no other writer in between.
-void InstallFolder(TFolderWrite& held, const QString& name, const QString& sourceDir, const QString& sourceName);
+// puts its new version in place with no other writer in between. listed, when given, is
+// a listing of the bookmarks directory still true to it (see files::NameIndex): the
+// folder's files are looked up there instead of in new listings.
+void InstallFolder(TFolderWrite& held, const QString& name, const QString& sourceDir, const QString& sourceName,
+                   const files::NameIndex* listed = nullptr);
 
 // The records of the folder's record file in file order (Deleted ones included), read
 // without opening the folder for writing or creating anything: none when there is no

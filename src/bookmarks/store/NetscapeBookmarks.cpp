@@ -1,23 +1,33 @@
 #include "bookmarks/store/NetscapeBookmarks.h"
 
 #include "bookmarks/store/BookmarkErrors.h"
+#include "bookmarks/store/BookmarkFiles.h"
 #include "bookmarks/store/BookmarkFolders.h"
 #include "bookmarks/store/StoredText.h"
 #include "bookmarks/store/TBookmarkFolder.h"
+#include "platform/leftovers.h"
 #include "platform/text.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace bookmarks {
 namespace {
+
+// The work folder of an import: this and six letters or digits.
+constexpr char kImportWorkPrefix[] = ".importar-";
+
+// The deepest nesting of folders kept; deeper ones go into their parent at this depth.
+constexpr qsizetype kMaxFolderDepth = 32;
 
 // How much of a file's start is searched for the bookmark file's doctype.
 constexpr int kDoctypeLook = 1024;
@@ -68,8 +78,15 @@ QString DecodeEntities(const QString& text) {
             out += text[i];
             continue;
         }
-        const qsizetype semi = text.indexOf(';', i + 1);
-        if (semi < 0 || semi - i > 12) {
+        // A reference is at most 12 characters from its '&' to its ';': only those are
+        // looked at, so text full of bare '&' is read in one pass.
+        qsizetype semi = -1;
+        for (qsizetype j = i + 1; j < text.size() && j - i <= 12; ++j)
+            if (text[j] == ';') {
+                semi = j;
+                break;
+            }
+        if (semi < 0) {
             out += text[i];
             continue;
         }
@@ -354,9 +371,11 @@ TTravelFile ParseNetscapeBookmarks(const QByteArray& bytes) {
             captured.clear();
         } else if (t == QLatin1String("dl")) {
             QStringList path = open.back();
-            if (havePending) path << pendingFolder;
+            // Past the deepest level a folder's links go into the folder above it: each
+            // level holds a path of bounded length, so deep nesting costs linear memory.
+            if (havePending && path.size() < kMaxFolderDepth) path << pendingFolder;
             havePending = false;
-            open.push_back(path);
+            open.push_back(std::move(path));
             lastLink = nullptr;
         } else if (t == QLatin1String("/dl")) {
             if (open.size() > 1) open.pop_back();
@@ -474,13 +493,23 @@ TImportReport ImportNetscapeBookmarks(const QString& bookmarksDir, const QByteAr
 
     // The work folder lies beside the bookmarks, on the same file system; the listing
     // of the bookmarks ignores folders.
-    QTemporaryDir work(QDir(bookmarksDir).filePath(QStringLiteral(".importar-XXXXXX")));
+    QTemporaryDir work(QDir(bookmarksDir).filePath(QLatin1String(kImportWorkPrefix) + QStringLiteral("XXXXXX")));
     if (!work.isValid()) throw BookmarkFileError("Cannot create a work folder in " + bookmarksDir.toStdString());
+    // A start that sweeps the leftovers of killed imports leaves this one alone.
+    const platform::InUseFolder inUse(work.path());
+    // The bookmarks folder is listed once for the whole import, not once per folder and
+    // look-up; again only when another writer has changed it since.
+    std::optional<files::NameIndex> listed;
+    uint64_t listedAt = 0;
     for (const auto& [name, links] : plan) {
         // From the read of the folder to the install of its merge no other writer comes in:
         // what another writes lands before the read (and is merged) or after the install.
         TBookmarkFolder existing(bookmarksDir);
         TFolderWrite write(existing);
+        if (!listed || write.Generation() != listedAt) {
+            listed.emplace(bookmarksDir);
+            listedAt = write.Generation();
+        }
         // The folder's live bookmarks with their runs, then the new ones, all written once
         // in description order (a new record after those of the same description, as a
         // placement puts it): placing them one by one would rewrite the record file each time.
@@ -491,7 +520,9 @@ TImportReport ImportNetscapeBookmarks(const QString& bookmarksDir, const QByteAr
         };
         std::vector<Entry> entries;
         std::set<std::string> held; // addresses as FindAddress compares them
-        if (FolderExists(bookmarksDir, name)) {
+        const QString dbb = files::FindFileAZ(bookmarksDir, name + ".dbb", &*listed);
+        const bool exists = !dbb.isEmpty() && QFileInfo(dbb).isFile();
+        if (exists) {
             existing.OpenFolder(name);
             for (int i = 0; i < existing.Count(); ++i) {
                 Entry e{existing.ReadRecord(i), {}, {}, false, false};
@@ -538,12 +569,37 @@ TImportReport ImportNetscapeBookmarks(const QString& bookmarksDir, const QByteAr
             folder.CloseFolder();
         }
         if (merged) merged(name);
-        InstallFolder(write, name, work.path(), name);
+        const uint64_t before = write.Generation();
+        InstallFolder(write, name, work.path(), name, &*listed);
+        // The install's own change is known: a new folder's two files, under its name.
+        if (write.Generation() == before + 1) {
+            listedAt = write.Generation();
+            if (!exists) {
+                listed->Add(name + ".dbb");
+                listed->Add(name + ".mbb");
+            }
+        } else {
+            listed.reset();
+        }
+        // Its copy in the work folder has served: the work folder stays as small as one
+        // folder, so its own look-ups do not grow with the import.
+        DeleteFolder(work.path(), name);
         report.Imported += added;
         ++report.Folders;
         report.Names << name;
     }
     return report;
+}
+
+void SweepImportLeftovers(const QString& bookmarksDir) {
+    const QLatin1String prefix(kImportWorkPrefix);
+    platform::SweepLeftoverFolders(bookmarksDir, [&](const QString& name) {
+        // Exactly the names QTemporaryDir makes of the import's template.
+        if (name.size() != prefix.size() + 6 || !name.startsWith(prefix)) return false;
+        for (qsizetype i = prefix.size(); i < name.size(); ++i)
+            if (!(name[i].unicode() < 0x80 && name[i].isLetterOrNumber())) return false;
+        return true;
+    });
 }
 
 QByteArray ExportNetscapeBookmarks(const QString& bookmarksDir, const QStringList& names) {

@@ -48,7 +48,9 @@ struct TTravelFile {
 };
 
 // Reads a Netscape bookmark file. Never throws on malformed input: what cannot be
-// understood is passed over. Folders without links are left out.
+// understood is passed over. Folders without links are left out. Folders nested deeper
+// than 32 levels are not kept as folders: their links go into their ancestor at level 32.
+// Time and memory grow linearly with the file.
 TTravelFile ParseNetscapeBookmarks(const QByteArray& bytes);
 
 // A Netscape bookmark file holding folders, one <H3> each, with their links.
@@ -90,6 +92,11 @@ struct TImportReport {
 // install (the lock held). Throws what the store throws.
 TImportReport ImportNetscapeBookmarks(const QString& bookmarksDir, const QByteArray& bytes,
                                      const std::function<void(const QString&)>& merged = {});
+
+// Removes the work folders that imports killed midway left in bookmarksDir (".importar-"
+// and six letters or digits), with the files in them; the work folder of an import still
+// running (in any process) stays. Links are never followed.
+void SweepImportLeftovers(const QString& bookmarksDir);
 
 // The given folders of bookmarksDir (all of them, in listing order, when names is empty)
 // with their live bookmarks, notes, checked marks and pictures, as a Netscape file.

@@ -167,6 +167,8 @@ bool TFolderWrite::Changed() const { return folder_.ChangedUnder(*lock_); }
 
 const QString& TFolderWrite::BookmarksDir() const { return folder_.dir_; }
 
+uint64_t TFolderWrite::Generation() const { return lock_->Generation(); }
+
 void TFolderWrite::Advance() { files::AdvanceLock(*lock_); }
 
 void TBookmarkFolder::CloseFolder() {

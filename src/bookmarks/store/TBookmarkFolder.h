@@ -146,6 +146,8 @@ public:
     bool Changed() const;
     // The bookmarks directory whose lock this holds.
     const QString& BookmarksDir() const;
+    // The lock's generation now: it moves whenever a writer has changed the directory.
+    uint64_t Generation() const;
     // Records that the holder changed files of the directory other than through the folder
     // object (a folder put in place under this lock): the generation advances, so every
     // open folder object reads its folder again before its next write. Throws

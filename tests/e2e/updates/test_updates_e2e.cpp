@@ -3,7 +3,8 @@
 // new packages (made with gcab from real folder files). Once with the real start-up in
 // this process, the real announcement box read and answered; once with the korrix
 // program itself, its box found by name with xdotool and answered with Return. Each time
-// the new folders are in the installation's bookmarks folder, dated 00:00 of today.
+// the new folders are in the installation's bookmarks folder, dated 00:00 of today. And
+// korrix killed during a download: the next start removes what it left, then brings all.
 #include "CabBuilder.h"
 #include "TempRegistry.h"
 #include "EngineTest.h"
@@ -123,6 +124,7 @@ class TestUpdatesE2E : public QObject {
 private slots:
     void startAnnouncesNewFolders();
     void programAnnouncesNewFolders();
+    void killedProgramLeavesNothingAfterTheNextStart();
 };
 
 void TestUpdatesE2E::startAnnouncesNewFolders() {
@@ -193,6 +195,66 @@ void TestUpdatesE2E::programAnnouncesNewFolders() {
     QCOMPARE(korrix.state(), QProcess::Running);
     // The program goes on after the check: its main window shows the start page.
     QTRY_VERIFY_WITH_TIMEOUT(!FindWindow("Belvane Club - Bienvenido a Belvane Club").isEmpty(), kWait);
+}
+
+void TestUpdatesE2E::killedProgramLeavesNothingAfterTheNextStart() {
+    Installation i;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KORRIX_REGISTRY", i.dir.file("registry.reg"));
+    for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        env.insert(var, i.dir.file(var));
+    // The first package stops midway: korrix is killed while it downloads it.
+    QFile cabinet(i.served + "/viajes.twb");
+    QVERIFY(cabinet.open(QIODevice::ReadOnly));
+    const std::string bytes = cabinet.readAll().toStdString();
+    LoopbackHttpServer::Response stalled;
+    stalled.body = bytes;
+    stalled.fault = LoopbackHttpServer::Fault::Stall;
+    stalled.faultAfter = 100;
+    i.server.Route("/dir/viajes.twb", stalled);
+    const QString down = i.inst + "/down";
+    auto leftovers = [&] {
+        return QDir(down).entryList({".korrix-*.part"}, QDir::Files | QDir::Hidden) +
+               QDir(i.inst + "/bookmarks").entryList({".importar-*"}, QDir::AllEntries | QDir::Hidden);
+    };
+    auto start = [&](QProcess& korrix) {
+        korrix.setProcessEnvironment(env);
+        korrix.setProcessChannelMode(QProcess::MergedChannels);
+        korrix.start(i.inst + "/korrix", {});
+        return korrix.waitForStarted(kWait);
+    };
+    {
+        QProcess korrix;
+        QVERIFY(start(korrix));
+        QTRY_VERIFY_WITH_TIMEOUT(!leftovers().isEmpty() || korrix.state() == QProcess::NotRunning, kWait);
+        QCOMPARE(korrix.state(), QProcess::Running);
+        // An import killed as well, its work folder left with a folder file half made.
+        QDir().mkpath(i.inst + "/bookmarks/.importar-Ab12Cd");
+        WriteFile(i.inst + "/bookmarks/.importar-Ab12Cd/Cocina.dbb", "half");
+        korrix.kill();
+        QVERIFY(korrix.waitForFinished(kWait));
+    }
+    QCOMPARE(leftovers().size(), 2);
+
+    // The next start sweeps them before its check, which then brings both packages.
+    LoopbackHttpServer::Response whole;
+    whole.body = bytes;
+    i.server.Route("/dir/viajes.twb", whole);
+    QProcess korrix;
+    QVERIFY(start(korrix));
+    auto stop = qScopeGuard([&] {
+        korrix.terminate();
+        if (!korrix.waitForFinished(10000)) {
+            korrix.kill();
+            korrix.waitForFinished(5000);
+        }
+    });
+    QString box;
+    QTRY_VERIFY2_WITH_TIMEOUT(!(box = FindWindow("Belvane Club")).isEmpty() || korrix.state() == QProcess::NotRunning,
+                              "no announcement box", kWait);
+    QVERIFY2(korrix.state() == QProcess::Running, korrix.readAll().constData());
+    QVERIFY2(leftovers().isEmpty(), qPrintable(leftovers().join(',')));
+    i.VerifyArrived();
 }
 
 int main(int argc, char** argv) {

@@ -1,8 +1,9 @@
 // Input: one byte choosing the section, one choosing the key, then the file's bytes.
-// Reads the value, writes one, and checks that the written value reads back and that
-// writing it again changes nothing: on the bytes as Windows-1252, and in the file's own
-// encoding with a value of each kind (ASCII, Windows-1252, beyond it); and that several
-// changes in one update read back as the last change of each key made.
+// Reads the value and the whole section (which must agree key by key), writes one, and
+// checks that the written value reads back and that writing it again changes nothing: on
+// the bytes as Windows-1252, and in the file's own encoding with a value of each kind
+// (ASCII, Windows-1252, beyond it); and that several changes in one update read back as
+// the last change of each key made.
 #include "platform/ini.h"
 
 #include <cstdint>
@@ -18,6 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view content(reinterpret_cast<const char*>(data + 2), size - 2);
 
     (void)platform::IniReadBytes(content, section, key);
+    // The section read in one pass gives each key what the reader gives it.
+    const auto lines = platform::IniSectionBytes(content, section);
+    for (size_t i = 0; i < lines.size() && i < 64; ++i) {
+        if (lines[i].key.empty()) continue;
+        size_t first = 0;
+        while (platform::IniFoldedName(lines[first].key) != platform::IniFoldedName(lines[i].key)) ++first;
+        if (platform::IniReadBytes(content, section, lines[i].key) != lines[first].value) std::abort();
+    }
     const std::string once = platform::IniWriteBytes(content, section, key, "x1");
     if (platform::IniReadBytes(once, section, key) != std::optional<std::string>("x1")) std::abort();
     if (platform::IniWriteBytes(once, section, key, "x1") != once) std::abort();

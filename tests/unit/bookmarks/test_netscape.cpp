@@ -12,6 +12,7 @@
 #include <atomic>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <thread>
 #include <unistd.h>
 
@@ -174,6 +175,65 @@ TEST(NetscapeParse, BrokenInputEndsCleanly) {
     }
 }
 
+TEST(NetscapeParse, FoldersDeeperThanTheLimitGoIntoTheirParent) {
+    // 40 levels, a link at each: levels 1 to 32 are folders, the links of the deeper ones
+    // go into the folder of level 32.
+    auto nested = [](int levels) {
+        QByteArray file = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n";
+        for (int i = 1; i <= levels; ++i)
+            file += "<DT><H3>n" + QByteArray::number(i) + "</H3>\n<DL><p>\n<DT><A HREF=\"https://n" +
+                    QByteArray::number(i) + ".example/\">l" + QByteArray::number(i) + "</A>\n";
+        for (int i = 0; i <= levels; ++i) file += "</DL><p>\n";
+        return file;
+    };
+    const TTravelFile file = ParseNetscapeBookmarks(nested(40));
+    ASSERT_EQ(file.Folders.size(), 32u);
+    for (int i = 0; i < 31; ++i) {
+        ASSERT_EQ(file.Folders[size_t(i)].Path.size(), qsizetype(i + 1));
+        EXPECT_EQ(file.Folders[size_t(i)].Path.back(), "n" + QString::number(i + 1));
+        EXPECT_EQ(Lines(file.Folders[size_t(i)]), std::vector<std::string>({"l" + std::to_string(i + 1) + "|https://n" +
+                                                                         std::to_string(i + 1) + ".example/"}));
+    }
+    const TTravelFolder& deepest = file.Folders.back();
+    EXPECT_EQ(deepest.Path.size(), 32);
+    EXPECT_EQ(deepest.Path.back(), "n32");
+    ASSERT_EQ(deepest.Links.size(), 9u);
+    EXPECT_EQ(deepest.Links.front().Title, "l32");
+    EXPECT_EQ(deepest.Links.back().Title, "l40");
+    // A hundred thousand levels: read in linear memory (every level holding its whole path
+    // would take gigabytes; the test would not end).
+    const TTravelFile deep = ParseNetscapeBookmarks(nested(100000));
+    ASSERT_EQ(deep.Folders.size(), 32u);
+    EXPECT_EQ(deep.Folders.back().Links.size(), size_t(100000 - 31));
+}
+
+TEST(NetscapeParse, CharacterReferencesAreReadInOnePass) {
+    const struct {
+        const char* title;
+        const char* text;
+    } cases[] = {
+        {"a &amp; b", "a & b"},
+        {"&#xE9;&#233;&eacute;", "\u00e9\u00e9\u00e9"},
+        // At most 12 characters from '&' to ';'.
+        {"&#0000000233;", "\u00e9"},
+        {"&#00000000233;", "&#00000000233;"},
+        {"& amp; &amp &bogus; &", "& amp; &amp &bogus; &"},
+        {"&&amp;;", "&&;"},
+    };
+    for (const auto& c : cases) {
+        const TTravelFile file =
+            ParseNetscapeBookmarks(QByteArray("<DL><DT><A HREF=\"https://x/\">") + c.title + "</A></DL>");
+        ASSERT_EQ(file.Folders.size(), 1u) << c.title;
+        EXPECT_EQ(file.Folders[0].Links.at(0).Title, QString::fromUtf8(c.text)) << c.title;
+    }
+    // Ten million bare '&' (each looking to the end of the file for its ';' would keep
+    // this test for hours): each looks no further than its reference could reach.
+    const QByteArray ampersands(10000000, '&');
+    const TTravelFile file = ParseNetscapeBookmarks("<DL><DT><A HREF=\"https://x/\">" + ampersands + "</A></DL>");
+    ASSERT_EQ(file.Folders.size(), 1u);
+    EXPECT_EQ(file.Folders[0].Links.at(0).Title, QString::fromLatin1(ampersands));
+}
+
 TEST(NetscapeFolderName, PathsWithinTheStoreRules) {
     const struct {
         QStringList path;
@@ -264,6 +324,48 @@ TEST(NetscapeImport, AnotherWriterBetweenTheReadAndTheInstallLosesNothing) {
     std::vector<std::string> viajes;
     for (const TBookmarkRecord& r : ReadFolderRecords(dir.path(), "Viajes")) viajes.push_back(r.Description);
     EXPECT_EQ(viajes, (std::vector<std::string>{Ansi("Avión"), "Barco", "Tren"}));
+}
+
+TEST(NetscapeImport, TheBookmarksFolderIsListedOnceNotOncePerFolder) {
+    TempDir tmp;
+    const QString dir = tmp.path();
+    for (int i = 0; i < 10; ++i) {
+        TBookmarkFolder old(dir);
+        old.OpenFolder("Anterior " + QString::number(i));
+        old.CloseFolder();
+    }
+    constexpr int kFolders = 40;
+    QByteArray file = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n";
+    for (int i = 0; i < kFolders; ++i)
+        file += "<DT><H3>Nueva " + QByteArray::number(i) + "</H3>\n<DL><p>\n<DT><A HREF=\"https://n" +
+                QByteArray::number(i) + ".example/\">n</A>\n</DL><p>\n";
+    file += "</DL><p>\n";
+    // Every listing of the folder reads it (an access of the folder itself); opening,
+    // writing and renaming its files do not.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(dir).constData(), IN_ACCESS), 0);
+    // The work folder beside them holds one folder's copy at a time, so its own look-ups
+    // do not grow with the import either.
+    qsizetype mostInWork = 0;
+    QString work;  // found at the first folder: this test lists the folder once, too
+    const TImportReport report = ImportNetscapeBookmarks(dir, file, [&](const QString&) {
+        if (work.isEmpty()) work = QDir(dir).entryList({".importar-*"}, QDir::Dirs | QDir::Hidden).value(0);
+        mostInWork = std::max(mostInWork, QDir(dir + "/" + work).entryList({"*.dbb"}, QDir::Files).size());
+    });
+    EXPECT_EQ(report.Folders, kFolders);
+    EXPECT_EQ(mostInWork, 1);
+    int listings = 0;
+    alignas(inotify_event) char buffer[65536];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
+        for (char* at = buffer; at < buffer + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (event->len == 0 && (event->mask & IN_ACCESS)) ++listings;
+            at += sizeof(inotify_event) + event->len;
+        }
+    ::close(watch);
+    EXPECT_LT(listings, kFolders) << listings;
+    EXPECT_EQ(ListFolderEntries(dir).size(), size_t(10 + kFolders));
 }
 
 TEST(NetscapeImport, WhatIsABookmarkFile) {

@@ -87,6 +87,38 @@ TEST(IniRead, ValuesAreCutTo1023Characters) {
     EXPECT_EQ(IniReadBytes("[K]\r\nv=\"" + exact + "\"\r\n", "K", "v"), exact);
 }
 
+TEST(IniSection, ReadsEveryKeyAsTheReaderDoes) {
+    using Lines = std::vector<std::pair<std::string, std::optional<std::string>>>;
+    struct {
+        const char* content;
+        Lines lines;  // what the section reading gives for section "B"
+    } rows[] = {
+        {"", {}},
+        {"[A]\nx=1\n", {}},
+        {"[a]\nx=0\n[ b ]\r\n k = \"v\" \r\n\r\nsin igual\n=vacia\n[c]\ny=2\n[B]\nz=3\n",
+         {{"k", "v"}, {"sin igual", std::nullopt}, {"", "vacia"}}},
+        // A "[" line without "]" is a key line; the header's name runs to its last "]".
+        {"[B]\n1=a\n[junk\n2=b\n[B]x]\n3=c\n", {{"1", "a"}, {"[junk", std::nullopt}, {"2", "b"}}},
+        {"[x]B]\n1=a\n[B]\n1=b\n1=c\n", {{"1", "b"}, {"1", "c"}}},
+        {"[\xC1rbol]\nq=1\n[b]\n\xC9=x\n\xE9=y\n", {{"\xC9", "x"}, {"\xE9", "y"}}},
+    };
+    for (auto& r : rows) {
+        Lines got;
+        for (auto& l : platform::IniSectionBytes(r.content, "B")) got.emplace_back(l.key, l.value);
+        EXPECT_EQ(got, r.lines) << r.content;
+        // For every key: the reader's value is the first line whose folded key matches.
+        for (auto& [key, value] : got) {
+            if (key.empty()) continue;
+            for (auto& [other, otherValue] : got) {
+                if (platform::IniFoldedName(other) != platform::IniFoldedName(key)) continue;
+                EXPECT_EQ(IniReadBytes(r.content, "B", key), otherValue) << r.content << " key " << key;
+                break;
+            }
+        }
+    }
+    EXPECT_EQ(platform::IniFoldedName("Ab\xC9\x8A\x9F\xD7"), "ab\xE9\x9A\xFF\xD7");
+}
+
 struct WriteCase {
     const char* name;
     const char* before;

@@ -3,13 +3,17 @@
 // announcement, the hand-overs to the user-interface thread, and the bounds of what a
 // server can make the check write.
 #include "CabBuilder.h"
+#include "Gzip.h"
+#include "InternetOptionDefault.h"
 #include "LoopbackHttpServer.h"
 #include "MessageBoxRecorder.h"
 #include "StallLimit.h"
 #include "TempDir.h"
 #include "TestApp.h"
 #include "cab/TCABFile.h"
+#include "platform/cabinet.h"
 #include "platform/folderlock.h"
+#include "platform/leftovers.h"
 #include "platform/ini.h"
 #include "updates/TBookmarkUpdater.h"
 
@@ -164,8 +168,39 @@ TEST(UpdateList, ListedPackages) {
         {"[skins]\n1=s.tws\n[bookmarks]\n01=a\n", {""}},                                  // "01" is not "1"
         {"[bookmarks]\nnombre=a.twb\n", {""}},
         {"[bookmarks]\n1=\"con espacios.twb\"\n", {"con espacios.twb"}},
+        // Read as the settings reader reads them: a "[" line without "]" is a key line, not
+        // the end of the section; a line without "=" hides later lines of its key; keys
+        // match case-blind in Windows-1252 letters too.
+        {"[bookmarks]\n1=a.twb\n[junk\n2=b.twb\n", {"a.twb", "b.twb"}},
+        {"[bookmarks]\n2\n1=a.twb\n2=b.twb\n", {"a.twb"}},
+        {"[bookmarks]\n1=a.twb\n\xC9=x\n\xE9=y\n", {"a.twb", ""}},
+        {"[bookmarks]\n=a.twb\n1=b.twb\n", {"b.twb"}},
     };
-    for (auto& r : rows) EXPECT_EQ(ListedPackages(r.ini), r.names) << r.ini;
+    for (auto& r : rows) {
+        EXPECT_EQ(ListedPackages(r.ini), r.names) << r.ini;
+        // Each name is what the settings reader gives for its number.
+        const auto names = ListedPackages(r.ini);
+        for (size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(names[i], platform::IniReadBytes(r.ini, "bookmarks", std::to_string(i + 1)).value_or(""))
+                << r.ini << " key " << i + 1;
+    }
+}
+
+TEST(UpdateList, ListsNamingTooManyPackagesYieldNone) {
+    auto list = [](size_t keys) {
+        std::string ini = "[bookmarks]\r\n";
+        for (size_t i = 1; i <= keys; ++i) ini += std::to_string(i) + "=p" + std::to_string(i) + ".twb\r\n";
+        return ini;
+    };
+    const auto atCap = ListedPackages(list(kListedPackagesMax));
+    ASSERT_EQ(atCap.size(), kListedPackagesMax);
+    EXPECT_EQ(atCap.back(), "p" + std::to_string(kListedPackagesMax) + ".twb");
+    EXPECT_TRUE(ListedPackages(list(kListedPackagesMax + 1)).empty());
+    // The largest list a server may send, as many short keys as fit: read in one pass (a
+    // look-up per key would keep this test past its time-out).
+    std::string hostile = "[bookmarks]\n";
+    for (size_t i = 0; hostile.size() < size_t(kUploadsListMaxBytes) - 16; ++i) hostile += "k" + std::to_string(i) + "=x\n";
+    EXPECT_TRUE(ListedPackages(hostile).empty());
 }
 
 TEST(UpdateList, AnnouncementText) {
@@ -181,6 +216,33 @@ TEST(UpdateList, AnnouncementText) {
     EXPECT_EQ(PackageFolder("x.y.z"), "x");
     EXPECT_EQ(PackageFolder("sinpunto"), "");
     EXPECT_EQ(PackageFolder(".oculto"), "");
+}
+
+TEST(UpdateLeftovers, TemporaryDownloadsOfKilledChecksAreSwept) {
+    TempDir tmp;
+    const QString down = tmp.path() + "/down";
+    QDir().mkpath(down);
+    int error = 0;
+    const auto folder = platform::ExtractFolder::Open(down, false, &error);
+    ASSERT_TRUE(folder);
+    // Two downloads begun as a check begins them: one whose check was killed (its handle
+    // gone), one whose check still runs.
+    QString killed, running;
+    const int killedFd = folder->CreateTemp(&killed, &error);
+    ASSERT_GE(killedFd, 0);
+    platform::CloseHandle(killedFd);
+    const int runningFd = folder->CreateTemp(&running, &error);
+    ASSERT_GE(runningFd, 0);
+    ASSERT_TRUE(platform::HoldInUse(runningFd));
+    const QStringList others = {"uploads.cfg", "viajes.twb", ".korrix-lock", ".korrix-0123.part",
+                                ".korrix-0123456789abcdef.part.twb", ".korrix-0123456789ABCDEF.part"};
+    for (const QString& name : others) WriteFile(down + "/" + name, "kept");
+    SweepDownloadLeftovers(down);
+    QStringList expected = others;
+    expected << running;
+    expected.sort();
+    EXPECT_EQ(QDir(down).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+    platform::CloseHandle(runningFd);
 }
 
 TEST_F(UpdateCheck, MissingSettingsStartNothing) {
@@ -323,7 +385,7 @@ TEST_F(UpdateCheck, OnlyPackagesThatArriveWholeAreKeptAnnouncedAndRedated) {
     struct Row {
         QString name;
         std::optional<R> reply;  // none: the server's own 404 page
-        bool kept;               // a success: stays in the download folder, not fetched again
+        bool kept;               // stays in the download folder, not fetched again
     };
     const std::vector<Row> rows = {
         {"cortado.twb", R{.body = cabinet, .fault = F::CutShort, .faultAfter = cabinet.size() / 2}, false},
@@ -333,8 +395,10 @@ TEST_F(UpdateCheck, OnlyPackagesThatArriveWholeAreKeptAnnouncedAndRedated) {
         {"prohibido.twb", R{.status = 403, .reason = "Forbidden", .body = cabinet}, false},
         {"roto.twb", R{.status = 500, .reason = "Internal Server Error", .body = "<html>error</html>"}, false},
         {"ocupado.twb", R{.status = 503, .reason = "Service Unavailable", .body = cabinet}, false},
-        // A success that is no cabinet is received, but nothing arrives from it.
-        {"basura.twb", R{.body = "no es un paquete"}, true},
+        // A success that is no cabinet, or one that is damaged: nothing arrives from it,
+        // and it is not kept either.
+        {"basura.twb", R{.body = "no es un paquete"}, false},
+        {"danado.twb", R{.body = cabinet.substr(0, 60) + std::string(cabinet.size() - 60, 'x')}, false},
     };
     std::string list = "[bookmarks]\n1=nuevo.twb\n";
     std::vector<std::string> again = {"/dir/uploads.cfg"};
@@ -435,6 +499,36 @@ TEST_F(UpdateCheck, OversizedDownloadsStopAsTheyStream) {
     }
 }
 
+TEST_F(UpdateCheck, CompressedResponsesAreStoredDecoded) {
+    // As a server that keeps .gz files beside the originals sends them, asked or not.
+    Package("comprimido.twb", "comprimido");
+    const std::string list = "[bookmarks]\r\n1=comprimido.twb\r\n";
+    const QByteArray cabinet = ReadFile(served + "/comprimido.twb");
+    const std::vector<std::pair<std::string, std::string>> gzip = {{"Content-Encoding", "gzip"}};
+    server.Route("/dir/uploads.cfg",
+                 {.headers = gzip, .body = testing_helpers::Gzip(QByteArray::fromStdString(list)).toStdString()});
+    server.Route("/dir/comprimido.twb", {.headers = gzip, .body = testing_helpers::Gzip(cabinet).toStdString()});
+    ASSERT_TRUE(Check());
+    EXPECT_EQ(Targets(), std::vector<std::string>({"/dir/uploads.cfg", "/dir/comprimido.twb"}));
+    EXPECT_EQ(ReadFile(install + "/down/uploads.cfg").toStdString(), list);
+    EXPECT_EQ(ReadFile(install + "/down/comprimido.twb"), cabinet);
+    EXPECT_EQ(ReadFile(bookmarks + "/comprimido.dbb"), "records of comprimido");
+    EXPECT_EQ(Announcement(), "Han llegado nuevos Favoritos!\n\ncomprimido\n");
+}
+
+TEST_F(UpdateCheck, TricklingServerEndsTheCheckAtTheTransferTimeOut) {
+    // A byte every few milliseconds never stalls; the bound of the whole transfer ends
+    // the list's download, and nothing of it is kept.
+    testing_helpers::InternetOptionDefault whole(platform::inet::INTERNET_OPTION_TRANSFER_TIMEOUT, 300);
+    Package("a.twb", "a");
+    server.Route("/dir/uploads.cfg", {.body = "[bookmarks]\n1=a.twb\n" + std::string(400, ';'),
+                                      .fault = LoopbackHttpServer::Fault::Trickle, .trickleMs = 20});
+    ASSERT_TRUE(Check());
+    EXPECT_EQ(Targets(), std::vector<std::string>({"/dir/uploads.cfg"}));
+    EXPECT_TRUE(DownloadFolder().isEmpty());
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
 TEST_F(UpdateCheck, LinksInTheDownloadFolderAreReplacedNotFollowed) {
     Package("enlazado.twb", "enlazado");
     List("[bookmarks]\n1=enlazado.twb\n");
@@ -480,6 +574,25 @@ TEST_F(UpdateCheck, SecondCheckIsIgnoredAndStopEndsARunningOne) {
     EXPECT_EQ(server.Requests().size(), 1u);
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_FALSE(QFileInfo::exists(install + "/down/uploads.cfg"));
+}
+
+TEST_F(UpdateCheck, ListOfHostileLengthEndsTheCheckAndYieldsToStop) {
+    // As many keys as the largest list holds, numbered ones among them: refused whole.
+    std::string list = "[bookmarks]\n";
+    for (size_t i = 1; list.size() < size_t(kUploadsListMaxBytes) - 16; ++i) list += std::to_string(i) + "=p.twb\n";
+    // Sent from memory: a transfer stopped midway must not cost the server a SIGPIPE.
+    server.Route("/dir/uploads.cfg", {.body = list});
+    ASSERT_TRUE(Check());
+    EXPECT_EQ(Targets(), std::vector<std::string>({"/dir/uploads.cfg"}));
+    EXPECT_TRUE(host.events.empty());
+    EXPECT_TRUE(boxes.boxes.empty());
+    // Stopped while it reads the list: the program's end is not held up.
+    QFile::remove(install + "/down/uploads.cfg");
+    ASSERT_TRUE(updater->ComprobarNuevosBookmarks());
+    ASSERT_TRUE(server.WaitForRequests(2, 10000));
+    updater->Stop();
+    EXPECT_FALSE(updater->Running());
+    EXPECT_EQ(server.Requests().size(), 2u);
 }
 
 TEST_F(UpdateCheck, StopWhileTheWorkerWaitsForTheWindow) {
@@ -531,4 +644,5 @@ TEST_F(UpdateCheck, StopReachesARunningExtraction) {
     QStringList left = QDir(bookmarks).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     left.removeAll(".korrix-lock");
     EXPECT_EQ(left, QStringList({"grande.mbb"}));
+    EXPECT_EQ(DownloadFolder(), QStringList({"uploads.cfg"}));
 }

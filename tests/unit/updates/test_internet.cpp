@@ -1,5 +1,7 @@
 // The libcurl internet seam on its own: URL cracking, handles, options, header queries,
-// request hygiene, status notifications and the bounded body buffer.
+// request hygiene, status notifications, the bounded body buffer and the time limits.
+#include "Gzip.h"
+#include "InternetOptionDefault.h"
 #include "LoopbackHttpServer.h"
 #include "platform/internet.h"
 
@@ -306,4 +308,91 @@ TEST(Internet, ConnectRefusedAndResend) {
     ASSERT_TRUE(s.net.SendRequest(s.request, "", ""));  // a request may be sent again
     EXPECT_EQ(s.ReadAll(), "again");
     EXPECT_EQ(server.Requests().size(), 2u);
+}
+
+TEST(Internet, SlowServersEndAtTheTransferTimeOut) {
+    // Bytes keep coming, each well within the stall limit: only the bound of the whole
+    // transfer ends these (left alone, each would arrive whole after some seconds).
+    testing_helpers::InternetOptionDefault whole(INTERNET_OPTION_TRANSFER_TIMEOUT, 300);
+    using F = LoopbackHttpServer::Fault;
+    const std::string body(200, 'b');
+    struct {
+        const char* what;
+        LoopbackHttpServer::Response response;
+        bool headersArrive;  // at once; the body follows slowly
+    } rows[] = {
+        {"body a byte at a time", {.body = body, .fault = F::Trickle, .trickleMs = 20}, true},
+        {"header lines one at a time", {.body = body, .fault = F::TrickleHead, .faultAfter = 200, .trickleMs = 20}, false},
+    };
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        LoopbackHttpServer server;
+        server.Route("/lento", r.response);
+        Session s(server.port(), "/lento");
+        const bool sent = s.net.SendRequest(s.request, "", "");
+        // Headers sent a line at a time cannot all arrive within the bound.
+        if (!r.headersArrive) {
+            EXPECT_FALSE(sent);
+        }
+        std::string got;
+        if (sent) got = s.ReadAll();
+        EXPECT_EQ(s.net.LastError(), ERROR_INTERNET_TIMEOUT);
+        EXPECT_LT(got.size(), body.size());
+    }
+}
+
+TEST(Internet, TlsServerSilentAfterTheAcceptIsAStall) {
+    // The connect may take long; a server that accepts and never answers the handshake
+    // is held to the stall limit, not to the connect time-out.
+    testing_helpers::InternetOptionDefault stall(INTERNET_OPTION_RECEIVE_TIMEOUT, 200);
+    LoopbackHttpServer server;
+    server.AcceptSilently(true);
+    Session s(server.port(), "/", "", INTERNET_FLAG_SECURE);
+    ASSERT_TRUE(s.net.SetOption(s.request, INTERNET_OPTION_CONNECT_TIMEOUT, 20000));
+    EXPECT_FALSE(s.net.SendRequest(s.request, "", ""));
+    EXPECT_EQ(s.net.LastError(), ERROR_INTERNET_TIMEOUT);
+    EXPECT_EQ(s.net.LastResponseInfo(), "No data received for 200 ms");
+}
+
+TEST(Internet, ContentCodingsAreUndone) {
+    const std::string plain = "[bookmarks]\r\n1=comprimido.twb\r\n" + std::string(3000, ';');
+    const QByteArray gz = testing_helpers::Gzip(QByteArray::fromStdString(plain));
+    // qCompress gives a 4-byte length and then the zlib stream that "deflate" names.
+    const std::string deflate = qCompress(QByteArray::fromStdString(plain)).mid(4).toStdString();
+    struct {
+        const char* coding;
+        std::string body;
+        uint32_t error;  // 0: the plain bytes arrive
+    } rows[] = {
+        {"gzip", gz.toStdString(), 0},
+        {"deflate", deflate, 0},
+        {"identity", plain, 0},
+        {"x-desconocida", plain, ERROR_INTERNET_DECODING_FAILED},
+        // A gzip header, then bytes that are no deflate stream.
+        {"gzip", gz.left(10).toStdString() + std::string(200, '\xFF'), ERROR_INTERNET_DECODING_FAILED},
+    };
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.coding);
+        LoopbackHttpServer server;
+        server.Route("/uploads.cfg", {.headers = {{"Content-Encoding", r.coding}}, .body = r.body});
+        Session s(server.port(), "/uploads.cfg");
+        std::string got;
+        bool ok = s.net.SendRequest(s.request, "", "");
+        if (ok) {
+            char buf[4096];
+            uint32_t n = 0;
+            while ((ok = s.net.ReadFile(s.request, buf, sizeof buf, n)) && n > 0) got.append(buf, n);
+        }
+        if (r.error == 0) {
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(got, plain);
+        } else {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(s.net.LastError(), r.error);
+            EXPECT_NE(got, plain);
+        }
+        // The codings it can undo are offered.
+        ASSERT_EQ(server.Requests().size(), 1u);
+        EXPECT_NE(server.Requests()[0].Header("Accept-Encoding").value_or("").find("gzip"), std::string::npos);
+    }
 }
