@@ -9,8 +9,10 @@ set(KORRIX_ROOM_TIERS
   korrix_updates=3 korrix_bookmarks=3
   korrix_browser=4
   korrix_startup=5)
-# The installer stands beside the chain and uses only these.
-set(KORRIX_INSTALLER_MAY_LINK korrix_cab korrix_settings korrix_platform korrix_platform_ui korrix_platform_cabinet)
+# The installer stands beside the chain and uses only these (the bookmark store for the
+# rules that put a bookmark package's folders in place, shared with the update check).
+set(KORRIX_INSTALLER_MAY_LINK korrix_cab korrix_bookmarks_store korrix_settings korrix_platform korrix_platform_ui
+  korrix_platform_cabinet)
 
 function(korrix_room_tier target out)
   set(tier "")

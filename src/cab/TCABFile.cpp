@@ -113,6 +113,14 @@ bool TCABFile::Wanted(const std::string& name) const {
     }
 }
 
+bool TCABFile::Chosen(const std::string& name, uint16_t attributes) const {
+    if (!Wanted(name)) return false;
+    if (!EntryFilter) return true;
+    // A name that is no usable path is left to the extraction, which refuses it.
+    const std::optional<QStringList> parts = EntryPath(name, attributes);
+    return !parts || EntryFilter(*parts);
+}
+
 int TCABFile::RunCabinet() {
     platform::CabinetReader reader;
     if (reader.Open(CABFile) != platform::CabOpenResult::Ok) return -1;
@@ -126,7 +134,7 @@ int TCABFile::RunCabinet() {
     // first byte, so a refused cabinet leaves nothing behind.
     int64_t declared = 0;
     for (const platform::CabFileInfo& f : reader.Files())
-        if (Wanted(f.name)) declared += f.size;
+        if (Chosen(f.name, f.attributes)) declared += f.size;
     if (declared > 0) {
         if (declared > MaxExtractBytes) return -1;
         const int64_t free = platform::FreeBytes(root);
@@ -143,7 +151,7 @@ int TCABFile::RunCabinet() {
         if (ExtractMode == modeList)
             CABFileContents.push_back({f.name, int32_t(f.size), DosDateTime(f.dosDate, f.dosTime), false, {}});
 
-        if (!Wanted(f.name)) continue;
+        if (!Chosen(f.name, f.attributes)) continue;
         if (Cancelled()) return -1;
 
         std::optional<QStringList> parts = EntryPath(f.name, f.attributes);

@@ -62,6 +62,10 @@ public:
     // Before an existing file is replaced: its path; leave Allow true to replace it.
     TOverWriteFile OnOverWriteFile;
 
+    // When set, the extracting modes take only the entries whose path (folders, then file
+    // name, as EntryPath gives it) this answers true for; the bounds weigh only those.
+    std::function<bool(const QStringList& parts)> EntryFilter;
+
     uint8_t ExtractMode = modeList; // the mode RunCabinet works in
     std::string SingleFile;         // the name the single mode extracts (A-Z case-blind)
 
@@ -94,6 +98,7 @@ public:
 private:
     void WriteProgress(int count);
     bool Wanted(const std::string& name) const;
+    bool Chosen(const std::string& name, uint16_t attributes) const;
     bool Cancelled() const { return CancelFlag && CancelFlag->load(); }
 
     QString currentName_;

@@ -56,8 +56,8 @@ inline constexpr qint64 kDownloadKeepFreeBytes = qint64(64) << 20;
 // name has no dot.
 std::string PackageFolder(const std::string& package);
 
-// The announcement: the heading, two CRs, then each package's folder followed by one CR.
-std::string AnnouncementText(const std::vector<std::string>& packages);
+// The announcement: the heading, two CRs, then each folder that arrived followed by one CR.
+QString AnnouncementText(const std::vector<QString>& folders);
 
 // The package names of an update list's bytes: N = the distinct keys of section
 // "bookmarks" with a non-empty value, then the values of the keys "1" to "N" in that order
@@ -75,7 +75,8 @@ public:
     std::string ServerFolder;          // `directorio` followed by "/"
     std::string FileName = kUploadsList;
     std::vector<std::string> NewPackages;      // listed, and not in the download folder
-    std::vector<std::string> ArrivedPackages;  // of those, the ones fetched and extracted whole: announced
+    std::vector<std::string> ArrivedPackages;  // of those, the ones fetched and extracted whole
+    std::vector<QString> ArrivedFolders;       // the bookmark folders those brought: announced
     int ServerPort = 80;               // the port of ServerHost (a full address in ServerFolder names its own)
     QString DownloadDir;               // InstallPath + "/down"
     QString BookmarksDir;
@@ -98,7 +99,8 @@ private:
     bool Fetch(const std::string& name, qint64 maxBytes);
     qint64 PackageAllowance() const;
     void ProcessList();
-    void Redate(const std::string& folder);
+    bool InstallPackage(const std::string& name);
+    void Redate(const QString& folder);
     bool OnUiThread(std::function<void()> step);
 
     std::atomic<bool> cancelled_{false};

@@ -4,8 +4,10 @@
 The chain, from the bottom:
     platform  <-  settings  <-  skin, cab, bookmarks/store  <-  updates, bookmarks  <-  browser  <-  startup
 A room may include its own headers and those of rooms on lower tiers, never those of a
-room on its own tier or above. The installer may include cab, settings and platform; the
-tools anything below browser.
+room on its own tier or above. The installer may include cab, settings and platform, and the
+bookmark store, whose rules put a bookmark package's folders in place for tessaro as for the
+update check (one merge of a package into a person's folders, not two); the tools anything
+below browser.
 
 Usage: check_includes.py SOURCE_ROOT   (prints each offending line; exit status 1 if any)
 """
@@ -23,7 +25,7 @@ TIERS = {
 }
 # Rooms outside the chain and the rooms they may use.
 OUTSIDE = {
-    "installer": {"installer", "cab", "settings", "platform"},
+    "installer": {"installer", "cab", "bookmarks/store", "settings", "platform"},
     "tools": {room for room, tier in TIERS.items() if tier < TIERS["browser"]},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')

@@ -34,10 +34,13 @@ QByteArray Bytes(int size, int seed) {
     return b;
 }
 
-// What a folder holds (relative path -> contents) but the lock file its writers share.
+// What a folder holds (relative path -> contents) but the lock file its writers share and
+// the record of what packages put there.
 Tree Installed(const QString& folder) {
     Tree tree = TreeContents(folder);
-    std::erase_if(tree, [](const auto& entry) { return entry.first == QLatin1String(".korrix-lock"); });
+    std::erase_if(tree, [](const auto& entry) {
+        return entry.first == QLatin1String(".korrix-lock") || entry.first == QLatin1String(".korrix-paquetes");
+    });
     return tree;
 }
 
@@ -207,7 +210,7 @@ private slots:
         MessageBoxRecorder boxes;
         QVERIFY(RunForm({"tessaro", package}));
         QCOMPARE(boxes.boxes.size(), size_t(0));
-        QCOMPARE(TreeContents(program.file("bookmarks")), (Tree{{"viajes.dbb", "records"}, {"viajes.mbb", "blobs"}}));
+        QCOMPARE(Installed(program.file("bookmarks")), (Tree{{"viajes.dbb", "records"}, {"viajes.mbb", "blobs"}}));
         QVERIFY(!QFileInfo::exists(program.file("skins")));
     }
 
@@ -264,22 +267,56 @@ private slots:
     }
 
     // The trial unpacking: true for a whole package, false for a damaged or missing one;
-    // its scratch folder is removed again and nothing is written beside the package.
+    // its scratch folder, beside the target (on its disk), is removed again, and nothing is
+    // written beside the package or in the temporary folder.
     void theTrialUnpacking() {
         TempDir program, temp;
         const QByteArray oldTemp = qgetenv("TMPDIR");
         qputenv("TMPDIR", QFile::encodeName(temp.path()));
         auto restore = qScopeGuard([&] { qputenv("TMPDIR", oldTemp); });
         const QString package = program.file("Entero [1].tws");
+        const QString target = program.file("skins");
         MakePackage(package, {{"entero.dbr", Bytes(70000, 5)}, {"sub/entero.mbr", Bytes(90000, 6)}});
-        QVERIFY(installer::UnpacksWhole(package));
+        QVERIFY(installer::UnpacksWhole(package, target));
         const std::vector<StoredEntry> files = {{"entero.dbr", Bytes(70000, 5)}, {"entero.mbr", Bytes(90000, 6)}};
         WriteFile(package, StoredCabinet(files, 4));
-        QVERIFY(!installer::UnpacksWhole(package));
-        QVERIFY(!installer::UnpacksWhole(program.file("no such package.tws")));
+        QVERIFY(!installer::UnpacksWhole(package, target));
+        QVERIFY(!installer::UnpacksWhole(program.file("no such package.tws"), target));
         QCOMPARE(TreeContents(temp.path()), Tree());
-        QCOMPARE(QDir(program.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+        QCOMPARE(QDir(program.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"Entero [1].tws"});
+    }
+
+    // The trial meets the package's entries as the target will: a package that creates one
+    // level under a folder the target already has (case-blind) is whole; one level under a
+    // folder the target lacks, or under a link it has, is not, as the installation would fail.
+    void theTrialFollowsTheTargetsFolders_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("one level under an existing folder") << "fondos/nuevos/cielo.jpg" << true;
+        QTest::newRow("another letter case") << "FONDOS/nuevos/cielo.jpg" << true;
+        QTest::newRow("two levels under an existing folder") << "fondos/a/b/cielo.jpg" << false;
+        QTest::newRow("one level under a missing folder") << "otros/nuevos/cielo.jpg" << false;
+        QTest::newRow("one level under a link") << "enlace/nuevos/cielo.jpg" << false;
+    }
+    void theTrialFollowsTheTargetsFolders() {
+        QFETCH(QString, entry);
+        QFETCH(bool, whole);
+        TempDir program, elsewhere;
+        platform::SetProgramDirForTests(program.path());
+        QDir().mkpath(program.file("skins/fondos"));
+        QVERIFY(QFile::link(elsewhere.path(), program.file("skins/enlace")));
+        const QString package = program.file("Cielo [1].tws");
+        MakePackage(package, {{"cielo.dbr", "index"}, {entry, "jpeg"}});
+        MessageBoxRecorder boxes;
+        QCOMPARE(installer::UnpacksWhole(package, program.file("skins")), whole);
+        TForm1 form({"tessaro", package});
+        QSignalSpy finished(&form, &TForm1::Finished);
+        form.show();
+        QVERIFY(finished.wait(30000) || !finished.isEmpty());
+        QCOMPARE(form.Failed(), !whole);
+        QCOMPARE(QFileInfo::exists(program.file("skins/cielo.dbr")), whole);
+        QCOMPARE(TreeContents(elsewhere.path()), Tree());
     }
 
     void aGoodPackageIsNoFailure() {
@@ -369,7 +406,7 @@ private slots:
         QCOMPARE(boxes.boxes.size(), size_t(0));
         QCOMPARE(TreeContents(program.file("skins")),
                  (Tree{{"Ocaso.dbr", "index"}, {"Ocaso.ini", "[Ocaso]\r\n"}, {"ocaso.MBR", Bytes(50000, 4)}}));
-        QCOMPARE(TreeContents(program.file("bookmarks")), (Tree{{"Viajes.dbb", "records"}, {"Viajes.mbb", "blobs"}}));
+        QCOMPARE(Installed(program.file("bookmarks")), (Tree{{"Viajes.dbb", "records"}, {"Viajes.mbb", "blobs"}}));
     }
 
     // The program itself, copied beside an installation of its own.

@@ -170,14 +170,15 @@ TEST(UpdateList, ListedPackages) {
 
 TEST(UpdateList, AnnouncementText) {
     struct {
-        std::vector<std::string> packages;
+        std::vector<QString> folders;
         const char* text;
     } rows[] = {
-        {{"viajes.twb"}, "Han llegado nuevos Favoritos!\r\rviajes\r"},
-        {{"b.twb", "a.twb"}, "Han llegado nuevos Favoritos!\r\rb\ra\r"},
-        {{"a.twb", "", "sinpunto", "dos.puntos.twb"}, "Han llegado nuevos Favoritos!\r\ra\r\r\rdos\r"},
+        {{"viajes"}, "Han llegado nuevos Favoritos!\r\rviajes\r"},
+        {{"b", "a"}, "Han llegado nuevos Favoritos!\r\rb\ra\r"},
+        {{"Ejemplos", "v1.2", "Ñandú"}, "Han llegado nuevos Favoritos!\r\rEjemplos\rv1.2\rÑandú\r"},
+        {{}, "Han llegado nuevos Favoritos!\r\r"},
     };
-    for (auto& r : rows) EXPECT_EQ(AnnouncementText(r.packages), r.text);
+    for (auto& r : rows) EXPECT_EQ(AnnouncementText(r.folders), QString::fromUtf8(r.text));
     EXPECT_EQ(PackageFolder("x.y.z"), "x");
     EXPECT_EQ(PackageFolder("sinpunto"), "");
     EXPECT_EQ(PackageFolder(".oculto"), "");
@@ -260,7 +261,7 @@ TEST_F(UpdateCheck, KeysWithAGapReadOnlyTheFirstN) {
     EXPECT_EQ(host.events, std::vector<std::string>({"close", "close", "refresh"}));
 }
 
-TEST_F(UpdateCheck, NameWithoutADotIsAnnouncedAsAnEmptyLine) {
+TEST_F(UpdateCheck, NameWithoutADotAnnouncesTheFolderItBrought) {
     Package("sinpunto", "sinpunto");
     List("[bookmarks]\n1=sinpunto\n");
     QDir().mkpath(bookmarks);
@@ -272,9 +273,10 @@ TEST_F(UpdateCheck, NameWithoutADotIsAnnouncedAsAnEmptyLine) {
     }
     ASSERT_TRUE(Check());
     EXPECT_EQ(Targets(), std::vector<std::string>({"/dir/uploads.cfg", "/dir/sinpunto"}));
-    EXPECT_EQ(Announcement(), "Han llegado nuevos Favoritos!\n\n\n");
-    EXPECT_TRUE(QFileInfo::exists(bookmarks + "/sinpunto.dbb"));  // extracted all the same
-    EXPECT_FALSE(DatedToday(bookmarks + "/sinpunto.dbb"));        // but nothing is re-dated
+    // The announcement names the folder that arrived, whatever the package's name.
+    EXPECT_EQ(Announcement(), "Han llegado nuevos Favoritos!\n\nsinpunto\n");
+    EXPECT_TRUE(QFileInfo::exists(bookmarks + "/sinpunto.dbb"));
+    EXPECT_TRUE(DatedToday(bookmarks + "/sinpunto.dbb"));
     EXPECT_TRUE(QFileInfo(bookmarks + "/.dbb").lastModified().date() == QDate(2001, 2, 3));
 }
 
@@ -370,8 +372,10 @@ TEST_F(UpdateCheck, OnlyPackagesThatArriveWholeAreKeptAnnouncedAndRedated) {
     auto all = Targets();
     EXPECT_EQ(std::vector<std::string>(all.end() - std::ptrdiff_t(again.size()), all.end()), again);
 
-    // Once the server sends it whole, the package arrives like any other.
+    // Once the server sends it whole, the package arrives like any other (over the older
+    // folder the person has since removed: one still there would be merged, not replaced).
     server.Route("/dir/cortado.twb", {.body = cabinet});
+    for (const char* ext : {".dbb", ".mbb"}) QFile::remove(bookmarks + "/cortado" + ext);
     ASSERT_TRUE(Check());
     EXPECT_EQ(Announcement(), "Han llegado nuevos Favoritos!\n\ncortado\n");
     EXPECT_TRUE(DatedToday(bookmarks + "/cortado.dbb"));
