@@ -4,6 +4,7 @@
 #include "installer/TForm1.h"
 
 #include "cab/TCABFile.h"
+#include "BookmarkFolderFiles.h"
 #include "CabBuilder.h"
 #include "MessageBoxRecorder.h"
 #include "TempDir.h"
@@ -22,6 +23,8 @@
 
 using namespace testing_helpers;
 using installer::TForm1;
+using testing_helpers::Bookmark;
+Q_DECLARE_METATYPE(std::vector<Bookmark>)
 using Tree = std::vector<std::pair<QString, QByteArray>>;
 
 namespace {
@@ -54,6 +57,13 @@ void MakePackage(const QString& path, const Tree& files) {
         names << rel;
     }
     MakeGcabCabinet(src.path(), path, names);
+}
+
+// The two files of folder name holding bookmarks, as a package carries them.
+Tree FolderFiles(const QString& name, const std::vector<Bookmark>& bookmarks) {
+    TempDir dir;
+    WriteBookmarkFolder(dir.path(), name, bookmarks);
+    return {{name + ".dbb", ReadFile(dir.file(name + ".dbb"))}, {name + ".mbb", ReadFile(dir.file(name + ".mbb"))}};
 }
 
 // Runs the form as the program would, until it has finished and closed.
@@ -200,6 +210,91 @@ private slots:
         QCOMPARE(boxes.boxes.size(), size_t(0));
         QCOMPARE(TreeContents(program.file("skins")),
                  (Tree{{"azul.dbr", "new"}, {"fondos/cielo.jpg", "jpeg"}, {"other.dbr", "untouched"}}));
+    }
+
+    // A bookmark package over the person's folders: the publisher's folder, untouched since,
+    // is replaced; one the person changed, or that was never a package's, is merged and
+    // keeps the person's bookmarks with their notes and pictures; the package's other files
+    // go in as they are; the form knows which folders arrived.
+    void aPackageNeverTakesThePersonsBookmarks_data() {
+        const Bookmark alhambra{"Alhambra", "http://alhambra.es/", "Entradas", "JPEG-1"};
+        const Bookmark alhambra2{"Alhambra de Granada", "http://alhambra.es/", std::nullopt, "JPEG-2"};
+        const Bookmark burgos{"Burgos", "http://burgos.es/", std::nullopt, "JPEG-B"};
+        const Bookmark mine{"Mi casa", "http://casa.example/", "mis notas", "mi foto", 1};
+        QTest::addColumn<bool>("earlier");          // the folder came by an earlier package
+        QTest::addColumn<bool>("personAdded");      // then the person added a bookmark to it
+        QTest::addColumn<std::vector<Bookmark>>("expected");
+        QTest::newRow("untouched: the newer package's") << true << false << std::vector<Bookmark>{alhambra2};
+        Bookmark merged = alhambra2;
+        merged.Notes = "Entradas";
+        QTest::newRow("changed by the person: merged")
+            << true << true << std::vector<Bookmark>{merged, burgos, mine};
+        QTest::newRow("never a package's: merged") << false << true << std::vector<Bookmark>{alhambra2, mine};
+        QTest::newRow("new: the package's") << false << false << std::vector<Bookmark>{alhambra2};
+    }
+    void aPackageNeverTakesThePersonsBookmarks() {
+        QFETCH(bool, earlier);
+        QFETCH(bool, personAdded);
+        QFETCH(std::vector<Bookmark>, expected);
+        const Bookmark alhambra{"Alhambra", "http://alhambra.es/", "Entradas", "JPEG-1"};
+        const Bookmark alhambra2{"Alhambra de Granada", "http://alhambra.es/", std::nullopt, "JPEG-2"};
+        const Bookmark burgos{"Burgos", "http://burgos.es/", std::nullopt, "JPEG-B"};
+        const Bookmark mine{"Mi casa", "http://casa.example/", "mis notas", "mi foto", 1};
+        TempDir program;
+        platform::SetProgramDirForTests(program.path());
+        const QString bookmarks = program.file("bookmarks");
+        QDir().mkpath(bookmarks);
+        WriteBookmarkFolder(bookmarks, "Otra", {mine});
+        MessageBoxRecorder boxes;
+        std::vector<Bookmark> before;
+        if (earlier) {
+            MakePackage(program.file("Viajes [1].twb"), FolderFiles("Viajes", {alhambra, burgos}));
+            QVERIFY(RunForm({"tessaro", program.file("Viajes [1].twb")}));
+            before = {alhambra, burgos};
+        }
+        if (personAdded) {
+            before.push_back(mine);
+            WriteBookmarkFolder(bookmarks, "Viajes", before);
+        }
+        Tree files = FolderFiles("Viajes", {alhambra2});
+        files.push_back({"leeme.txt", "del editor"});
+        MakePackage(program.file("Viajes [2].twb"), files);
+        TForm1 form({"tessaro", program.file("Viajes [2].twb")});
+        QSignalSpy finished(&form, &TForm1::Finished);
+        form.show();
+        QVERIFY(finished.wait(30000) || !finished.isEmpty());
+        QVERIFY(!form.Failed());
+        QCOMPARE(boxes.boxes.size(), size_t(0));
+        QCOMPARE(form.ArrivedFolders, std::vector<QString>{"Viajes"});
+        QCOMPARE(ReadBookmarkFolder(bookmarks, "Viajes"), expected);
+        QCOMPARE(ReadBookmarkFolder(bookmarks, "Otra"), std::vector<Bookmark>{mine});
+        QCOMPARE(ReadFile(program.file("bookmarks/leeme.txt")), QByteArray("del editor"));
+        // Nothing is left of the scratch folder beside the bookmarks folder.
+        QCOMPARE(QDir(program.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(".tessaro"),
+                 QStringList());
+    }
+
+    // A bookmark package the store cannot read as it is (a blob file without its records
+    // beside a person's folder of that name in other letters) installs nothing, with the
+    // failure message.
+    void aPackageTheStoreCannotPairIsRefused() {
+        TempDir program;
+        platform::SetProgramDirForTests(program.path());
+        const QString bookmarks = program.file("bookmarks");
+        QDir().mkpath(bookmarks);
+        const Bookmark mine{"Mi casa", "http://casa.example/", "mis notas", "mi foto", 1};
+        WriteBookmarkFolder(bookmarks, QString::fromUtf8("ñandú"), {mine});
+        const Tree before = Installed(bookmarks);
+        MakePackage(program.file("Aves [1].twb"), {{QString::fromUtf8("ÑANDÚ.mbb"), "otra foto"}, {"leeme.txt", "x"}});
+        MessageBoxRecorder boxes;
+        TForm1 form({"tessaro", program.file("Aves [1].twb")});
+        QSignalSpy finished(&form, &TForm1::Finished);
+        form.show();
+        QVERIFY(finished.wait(30000) || !finished.isEmpty());
+        QVERIFY(form.Failed());
+        QCOMPARE(boxes.boxes.size(), size_t(1));
+        QCOMPARE(boxes.boxes[0].text, installer::FailureText("Aves [1].twb"));
+        QCOMPARE(Installed(bookmarks), before);
     }
 
     void aMissingFolderIsCreated() {

@@ -2,6 +2,7 @@
 // (cabinets made by gcab), extraction into the bookmarks folder, re-dating, the
 // announcement, the hand-overs to the user-interface thread, and the bounds of what a
 // server can make the check write.
+#include "BookmarkFolderFiles.h"
 #include "CabBuilder.h"
 #include "LoopbackHttpServer.h"
 #include "MessageBoxRecorder.h"
@@ -232,6 +233,33 @@ TEST_F(UpdateCheck, NewPackagesArriveAndAreAnnounced) {
     // No temporary download file is left behind.
     EXPECT_EQ(QDir(install + "/down").entryList(QDir::Files, QDir::Name),
               QStringList({"cocina.twb", "uploads.cfg", "viajes.twb"}));
+}
+
+// An update package named for one folder and bringing another: the announcement names the
+// folder that arrived; the person's folder of that name keeps every bookmark the person
+// has, with notes and pictures, and takes the package's (one of the same address replaced).
+// A later package finds the folder the person's, so it merges again.
+TEST_F(UpdateCheck, PackagesMergeIntoThePersonsFoldersAndNameWhatArrived) {
+    using testing_helpers::Bookmark;
+    const Bookmark mine{"Mi casa", "http://casa.example/", "mis notas", "mi foto", 1};
+    const Bookmark oldSample{"Ejemplo", "http://ejemplo.example/", "notas viejas", "foto vieja"};
+    const Bookmark newSample{"Ejemplo nuevo", "http://ejemplo.example/", std::nullopt, "foto nueva"};
+    const Bookmark more{"Otro ejemplo", "http://otro.example/", "del editor", "otra foto"};
+    testing_helpers::WriteBookmarkFolder(bookmarks, "Ejemplos", {oldSample, mine});
+    const QString src = tmp.path() + "/pkg";
+    QDir().mkpath(src);
+    testing_helpers::WriteBookmarkFolder(src, "Ejemplos", {newSample, more});
+    testing_helpers::MakeGcabCabinet(src, served + "/Extra.twb", {"Ejemplos.dbb", "Ejemplos.mbb"});
+    List("[bookmarks]\r\n1=Extra.twb\r\n");
+    ASSERT_TRUE(Check());
+    EXPECT_EQ(Announcement(), "Han llegado nuevos Favoritos!\n\nEjemplos\n");
+    Bookmark replaced = newSample;
+    replaced.Notes = "notas viejas";
+    EXPECT_EQ(testing_helpers::ReadBookmarkFolder(bookmarks, "Ejemplos"), (std::vector<Bookmark>{replaced, mine, more}));
+    EXPECT_FALSE(QFileInfo::exists(bookmarks + "/Extra.dbb"));
+    EXPECT_TRUE(DatedToday(bookmarks + "/Ejemplos.dbb"));
+    // Nothing is left of the scratch folder in the download folder.
+    EXPECT_EQ(DownloadFolder(), QStringList({"Extra.twb", "uploads.cfg"}));
 }
 
 TEST_F(UpdateCheck, AlreadyPresentPackagesFetchOnlyTheList) {
