@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <optional>
+#include <unistd.h>
 
 namespace installer {
 
@@ -56,9 +57,21 @@ bool UnpackTrial(cab::TCABFile& cabinet, const QString& packagePath, const QStri
             QString there = target, here = scratch;
             for (const QString& part : *parts) {
                 there = platform::ResolveCaseBlind(platform::JoinPath(there, part));
-                const QFileInfo info(there);
-                if (info.isSymLink() || !info.isDir()) break;
                 here = platform::JoinPath(here, part);
+                const QFileInfo info(there);
+                // A link or a file where the entry needs a folder stops the extraction into
+                // the target: it stands in the scratch folder too (a link to nowhere
+                // outside it, an empty file), so that the trial fails as that would.
+                if (info.isSymLink()) {
+                    if (!QFileInfo(here).exists() && !QFileInfo(here).isSymLink())
+                        (void)::symlink(".", QFile::encodeName(here).constData());
+                    break;
+                }
+                if (info.exists() && !info.isDir()) {
+                    if (!QFileInfo(here).exists()) QFile(here).open(QIODevice::WriteOnly);
+                    break;
+                }
+                if (!info.isDir()) break;
                 QDir().mkdir(here);
             }
         }
@@ -211,18 +224,23 @@ bool TForm1::ExtractBookmarkFolders(const QString& bookmarks, const QString& unp
     // writes while the package's files go in, and each reads its folders again afterwards.
     try {
         platform::FolderLock lock(bookmarks);
-        bool whole = false;
+        bool whole = false, changed = true;
         try {
             ArrivedFolders = bookmarks::InstallPackageFolders(lock, bookmarks, unpacked);
             // The package's other files, as they are.
             CABFile->EntryFilter = [](const QStringList& parts) { return !bookmarks::IsPackageFolderFile(parts); };
             whole = CABFile->ExtractAll();
+        } catch (const bookmarks::FolderNameError& e) {
+            // Refused before anything was written: the person's failure message, and the
+            // other writers have nothing to read again.
+            platform::DropError("TForm1::ExtractBookmarkFolders", &e);
+            changed = false;
         } catch (const bookmarks::BookmarkError& e) {
             // A package whose folders cannot go in is the person's failure message.
             platform::DropError("TForm1::ExtractBookmarkFolders", &e);
         }
         CABFile->EntryFilter = nullptr;
-        lock.Advance();
+        if (changed) lock.Advance();
         return whole;
     } catch (const platform::FolderLockError& e) {
         // A folder whose writers cannot be held off gets nothing: the person tries again.

@@ -6,6 +6,7 @@
 #include "cab/TCABFile.h"
 #include "BookmarkFolderFiles.h"
 #include "CabBuilder.h"
+#include "HostileCabinets.h"
 #include "MessageBoxRecorder.h"
 #include "TempDir.h"
 #include "platform/folderlock.h"
@@ -297,6 +298,41 @@ private slots:
         QCOMPARE(Installed(bookmarks), before);
     }
 
+    // Entries that may not be written into the bookmarks folder (the writers' lock, any
+    // dot-file, a file below a link planted there) fail the whole package, with the failure
+    // message: nothing of it is installed and the lock stays as it was.
+    void entriesThatMayNotBeWrittenFailThePackage_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("the writers' lock") << ".korrix-lock";
+        QTest::newRow("the package record") << ".korrix-paquetes";
+        QTest::newRow("a dot-file in a folder") << "extra/.oculto";
+        QTest::newRow("below a planted link") << "enlace/robado.txt";
+        QTest::newRow("a store work file") << "viajes.dbn";
+    }
+    void entriesThatMayNotBeWrittenFailThePackage() {
+        QFETCH(QString, entry);
+        TempDir program, elsewhere;
+        platform::SetProgramDirForTests(program.path());
+        const QString bookmarks = program.file("bookmarks");
+        QDir().mkpath(bookmarks);
+        { platform::FolderLock lock(bookmarks); lock.Advance(); }
+        QVERIFY(QFile::link(elsewhere.path(), program.file("bookmarks/enlace")));
+        const Tree before = TreeContents(bookmarks);
+        Tree files = FolderFiles("viajes", {{"Alhambra", "http://alhambra.es/", std::nullopt, std::nullopt}});
+        files.push_back({entry, QByteArray(8, '\x05')});
+        MakePackage(program.file("Viajes [1].twb"), files);
+        MessageBoxRecorder boxes;
+        TForm1 form({"tessaro", program.file("Viajes [1].twb")});
+        QSignalSpy finished(&form, &TForm1::Finished);
+        form.show();
+        QVERIFY(finished.wait(30000) || !finished.isEmpty());
+        QVERIFY(form.Failed());
+        QVERIFY(!boxes.boxes.empty());
+        QCOMPARE(boxes.boxes.back().text, installer::FailureText("Viajes [1].twb"));
+        QCOMPARE(TreeContents(bookmarks), before);
+        QCOMPARE(TreeContents(elsewhere.path()), Tree());
+    }
+
     void aMissingFolderIsCreated() {
         TempDir program;
         platform::SetProgramDirForTests(program.path());
@@ -333,6 +369,9 @@ private slots:
         QTest::newRow("cut in its last block") << whole.left(whole.size() - 100) << true;
         QTest::newRow("a bad checksum in its last block") << StoredCabinet(files, 4) << true;
         QTest::newRow("a gcab cabinet cut in half") << zipped.left(zipped.size() / 2) << true;
+        // Cabinets that would cost without bound.
+        QTest::newRow("65,535 empty files") << ManyEmptyFilesCabinet(65535) << true;
+        QTest::newRow("one byte deep in its folder") << DeepFileCabinet(16 << 20) << true;
     }
     void aBrokenPackageIsNamedInAMessage() {
         QFETCH(QByteArray, contents);
@@ -393,6 +432,8 @@ private slots:
         QTest::newRow("two levels under an existing folder") << "fondos/a/b/cielo.jpg" << false;
         QTest::newRow("one level under a missing folder") << "otros/nuevos/cielo.jpg" << false;
         QTest::newRow("one level under a link") << "enlace/nuevos/cielo.jpg" << false;
+        QTest::newRow("directly under a link") << "enlace/cielo.jpg" << false;
+        QTest::newRow("under another letter case of a link") << "ENLACE/cielo.jpg" << false;
     }
     void theTrialFollowsTheTargetsFolders() {
         QFETCH(QString, entry);
