@@ -28,6 +28,8 @@ namespace installer {
 
 QString ProgramTitle() { return QStringLiteral("Instalación de Tessaro"); }
 
+QString ErrorCaption() { return QStringLiteral("Error"); }
+
 QString FailureText(const QString& packageName) {
     return QStringLiteral("No se ha podido instalar «") + packageName +
            QStringLiteral("»: el archivo está dañado o no es un paquete de Tessaro.");
@@ -210,7 +212,7 @@ void TForm1::Install() {
     // A person who opened a package must learn that it was not installed; success stays
     // silent.
     if (!installed)
-        platform::ShowMessage(this, ProgramTitle(), FailureText(name), platform::MbButtons::Ok, platform::MbIcon::Error);
+        platform::ShowMessage(this, ErrorCaption(), FailureText(name), platform::MbButtons::Ok, platform::MbIcon::Error);
 
     installing_ = false;
     failed_ = !installed;

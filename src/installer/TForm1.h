@@ -20,8 +20,14 @@ class TCABFile;
 
 namespace installer {
 
-// "Instalación de Tessaro": the program's title and the caption of its message boxes.
+// "Instalación de Tessaro": the program's title, the window's caption until it shows the
+// package's name, and the caption of its two messages of the design. Window captions carry
+// no program name added by the platform.
 QString ProgramTitle();
+
+// "Error": the caption of the box that names a package that could not be installed, as the
+// cabinet component captions its error boxes.
+QString ErrorCaption();
 
 // The message shown when the package named packageName could not be unpacked.
 QString FailureText(const QString& packageName);

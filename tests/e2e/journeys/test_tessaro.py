@@ -4,8 +4,8 @@ korrix shows the folder in its bookmarks window; a newer package of a folder the
 a bookmark to merges into it, keeping the person's bookmark and its picture; a whole skin
 package installs and the skin
 chooser offers the skin. A damaged package (cut short, a zip, random bytes, no file at all,
-a skin cut in its last file) is named in a box captioned "Instalación de Tessaro", and
-nothing of it is installed."""
+a skin cut in its last file) is named in a box captioned "Error", and nothing of it is
+installed. The installer's window is captioned with the package's name alone."""
 
 import os
 import random
@@ -152,9 +152,11 @@ class TessaroJourney(d.Journey):
                         f.write(contents)
                 before = {f: d.tree(self.inst.file(f)) for f in ("skins", "bookmarks")}
                 t = d.Tessaro(self.inst, package)
-                box = t.box()
-                # Behind the box, the installer's window names the package it was given.
-                self.assertTrue(any(c.startswith(name) for c in t.captions()), t.captions())
+                box = t.box("Error")
+                # Behind the box, the installer's window names the package it was given, and
+                # nothing else: no program name is added to the captions.
+                self.assertIn(name, t.captions())
+                self.assertFalse([c for c in t.captions() if "Tessaro" in c], t.captions())
                 d.screenshot("tessaro-damaged-" + name.split(".")[0].split(" ")[0])
                 self.assertEqual(d.copy_box_text(box), FAILURE % name)
                 d.key("Return")

@@ -392,7 +392,7 @@ private slots:
         QVERIFY(finished.wait(30000) || !finished.isEmpty());
         QVERIFY(form.Failed());
         QVERIFY(!boxes.boxes.empty());
-        QCOMPARE(boxes.boxes.back().caption, QStringLiteral("Instalación de Tessaro"));
+        QCOMPARE(boxes.boxes.back().caption, QStringLiteral("Error"));
         QCOMPARE(boxes.boxes.back().text, installer::FailureText("Roto [1].tws"));
         QCOMPARE(boxes.boxes.back().icon, platform::MbIcon::Error);
         QVERIFY(boxes.boxes.back().text.contains("Roto [1].tws"));
