@@ -421,6 +421,34 @@ private slots:
                  QStringList{"Entero [1].tws"});
     }
 
+    // The trial unpacks beside the target (so its free-space bound weighs the target's disk,
+    // not that of the temporary folder) and its scratch folder goes afterwards.
+    void theTrialRunsOnTheTargetsDisk() {
+        TempDir program, temp;
+        const QByteArray oldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        auto restore = qScopeGuard([&] { qputenv("TMPDIR", oldTemp); });
+        platform::SetProgramDirForTests(program.path());
+        const QString package = program.file("Cielo [1].tws");
+        MakePackage(package, {{"cielo.dbr", "index"}, {"cielo.mbr", Bytes(70000, 1)}});
+        MessageBoxRecorder boxes;
+        TForm1 form({"tessaro", package});
+        QStringList targets;
+        form.CABFile->OnDecompressProgress = [&](cab::TCABFile* s, const QString&, int, int) {
+            if (targets.isEmpty() || targets.back() != s->TargetPath) targets << s->TargetPath;
+        };
+        QSignalSpy finished(&form, &TForm1::Finished);
+        form.show();
+        QVERIFY(finished.wait(30000) || !finished.isEmpty());
+        QVERIFY(!form.Failed());
+        QCOMPARE(targets.size(), 2);
+        QCOMPARE(QFileInfo(targets[0]).absolutePath(), QFileInfo(program.path()).absoluteFilePath());
+        QVERIFY2(QFileInfo(targets[0]).fileName().startsWith(".tessaro-"), qPrintable(targets[0]));
+        QCOMPARE(targets[1], program.file("skins"));
+        QVERIFY(!QFileInfo::exists(targets[0]));
+        QCOMPARE(TreeContents(temp.path()), Tree());
+    }
+
     // The trial meets the package's entries as the target will: a package that creates one
     // level under a folder the target already has (case-blind) is whole; one level under a
     // folder the target lacks, or under a link it has, is not, as the installation would fail.
