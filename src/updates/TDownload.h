@@ -12,7 +12,8 @@
 // and takes its own name (replacing whatever is there, a link included, never writing
 // through it) only when the server answered with success and the body arrived whole
 // within its bound; anything else leaves nothing behind, so it is fetched again next time.
-// Only packages that arrived so and were extracted whole are re-dated and announced.
+// Only the folders of packages that arrived so and unpacked whole are put in place,
+// re-dated and announced.
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -52,8 +53,8 @@ inline constexpr qint64 kUploadsListMaxBytes = 4 * 1024 * 1024;
 inline constexpr qint64 kPackageMaxBytes = qint64(64) << 20;
 inline constexpr qint64 kDownloadKeepFreeBytes = qint64(64) << 20;
 
-// The folder a package holds: its name up to, not including, the first '.'; "" when the
-// name has no dot.
+// The folder a package is named for: its name up to, not including, the first '.'; "" when
+// the name has no dot. (The announcement names the folders a package brought instead.)
 std::string PackageFolder(const std::string& package);
 
 // The announcement: the heading, two CRs, then each folder that arrived followed by one CR.

@@ -214,6 +214,7 @@ QString FolderDigest(const QString& bookmarksDir, const QString& name) {
     return Digest(p);
 }
 
+// held is not used: it stands for the caller's hold on the directory's writers.
 std::vector<QString> InstallPackageFolders(const platform::FolderLock&, const QString& bookmarksDir,
                                            const QString& unpackedDir) {
     // The package's folders, checked whole before the first is put in place.
@@ -266,8 +267,9 @@ std::vector<QString> InstallPackageFolders(const platform::FolderLock&, const QS
             if (!present || (!recorded.isEmpty() && recorded == Digest(pt))) {
                 files::CopyPair(pf, pt);
                 forget(name);
-                record.push_back({QFileInfo(files::ResolveFolder(bookmarksDir, name).dbb).fileName().chopped(4),
-                                  Digest(files::ResolveFolder(bookmarksDir, name))});
+                // Recorded under the name its files now have on disk.
+                const files::FolderPaths now = files::ResolveFolder(bookmarksDir, name);
+                record.push_back({QFileInfo(now.dbb).fileName().chopped(4), Digest(now)});
             } else {
                 MergePair(pf, pt);
                 forget(name);
