@@ -3,7 +3,9 @@
 // new packages (made with gcab from real folder files). Once with the real start-up in
 // this process, the real announcement box read and answered; once with the korrix
 // program itself, its box found by name with xdotool and answered with Return. Each time
-// the new folders are in the installation's bookmarks folder, dated 00:00 of today.
+// the new folders are in the installation's bookmarks folder, dated 00:00 of today; a
+// folder the person already had keeps the person's bookmarks beside the package's.
+#include "BookmarkFolderFiles.h"
 #include "CabBuilder.h"
 #include "EngineTest.h"
 #include "LoopbackHttpServer.h"
@@ -28,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 using testing_helpers::CopyTree;
@@ -75,7 +78,14 @@ struct Installation {
             const QDateTime at = info.lastModified();
             QVERIFY2(at == QDateTime(today, QTime(0, 0)) || at == QDateTime(today.addDays(-1), QTime(0, 0)),
                      qPrintable(QString(f) + " " + at.toString(Qt::ISODate)));
-            QCOMPARE(QFile(info.filePath()).size(), QFile(DemoDir() + "/bookmarks/buscadores" + info.suffix().prepend('.')).size());
+        }
+        // Every bookmark of the package is there, with its notes and picture.
+        const auto package = testing_helpers::ReadBookmarkFolder(DemoDir() + "/bookmarks", "buscadores");
+        QVERIFY(!package.empty());
+        for (const char* folder : {"viajes", "cocina"}) {
+            const auto arrived = testing_helpers::ReadBookmarkFolder(inst + "/bookmarks", folder);
+            for (const testing_helpers::Bookmark& b : package)
+                QVERIFY2(std::find(arrived.begin(), arrived.end(), b) != arrived.end(), b.Description.c_str());
         }
         for (const char* f : {"viajes.twb", "cocina.twb", "uploads.cfg"})
             QVERIFY2(QFileInfo::exists(inst + "/down/" + f), f);
@@ -142,6 +152,10 @@ void TestUpdatesE2E::startAnnouncesNewFolders() {
     });
     answerer.start(20);
 
+    // The person already has a folder "cocina" of their own.
+    const testing_helpers::Bookmark mine{"Mi receta", "http://receta.example/", "mis notas", "mi foto", 1};
+    testing_helpers::WriteBookmarkFolder(i.inst + "/bookmarks", "cocina", {mine});
+
     auto start = std::make_unique<TKorrixStartup>(QStringList{"korrix"});
     QVERIFY(start->Run());
     QTRY_COMPARE_WITH_TIMEOUT(texts.size(), 1, kWait);
@@ -150,6 +164,8 @@ void TestUpdatesE2E::startAnnouncesNewFolders() {
     QCOMPARE(captions[0], QStringLiteral("Belvane Club"));
     QCOMPARE(i.Targets(), std::vector<std::string>({"/dir/uploads.cfg", "/dir/viajes.twb", "/dir/cocina.twb"}));
     i.VerifyArrived();
+    const auto cocina = testing_helpers::ReadBookmarkFolder(i.inst + "/bookmarks", "cocina");
+    QVERIFY(std::find(cocina.begin(), cocina.end(), mine) != cocina.end());
 
     start.reset();
     platform::SetProgramDirForTests({});
