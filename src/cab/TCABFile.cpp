@@ -10,9 +10,11 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <map>
 
 namespace cab {
 namespace {
@@ -114,6 +116,14 @@ bool TCABFile::Wanted(const std::string& name) const {
     }
 }
 
+bool TCABFile::Chosen(const std::string& name, uint16_t attributes) const {
+    if (!Wanted(name)) return false;
+    if (!EntryFilter) return true;
+    // A name that is no usable path is left to the extraction, which refuses it.
+    const std::optional<QStringList> parts = EntryPath(name, attributes);
+    return !parts || EntryFilter(*parts);
+}
+
 int TCABFile::RunCabinet() {
     platform::CabinetReader reader;
     if (reader.Open(CABFile) != platform::CabOpenResult::Ok) return -1;
@@ -125,9 +135,21 @@ int TCABFile::RunCabinet() {
 
     // A small cabinet may declare gigabytes: what it would write is weighed before the
     // first byte, so a refused cabinet leaves nothing behind.
-    int64_t declared = 0;
-    for (const platform::CabFileInfo& f : reader.Files())
-        if (Wanted(f.name)) declared += f.size;
+    if (int64_t(reader.Files().size()) > MaxEntries) return -1;
+    int64_t declared = 0, content = 0;
+    // The decoder reaches a file by decoding its folder from the start: each folder costs
+    // the end of the last selected file in it.
+    std::map<uint32_t, int64_t> folderEnds;
+    for (const platform::CabFileInfo& f : reader.Files()) {
+        content += f.size;
+        if (!Chosen(f.name, f.attributes)) continue;
+        declared += f.size;
+        int64_t& end = folderEnds[f.folder];
+        end = std::max(end, int64_t(f.offset) + int64_t(f.size));
+    }
+    int64_t decoded = 0;
+    for (const auto& [folder, end] : folderEnds) decoded += end;
+    if (decoded > kMaxDecodedPerDeclared * content + kDecodeSlackBytes) return -1;
     if (declared > 0) {
         if (declared > MaxExtractBytes) return -1;
         const int64_t free = platform::FreeBytes(root);
@@ -138,18 +160,29 @@ int TCABFile::RunCabinet() {
         if (TCABFile* current = g_currentCABFile.load()) current->WriteProgress(count);
     };
 
+    // An entry that may not be written is skipped, and the extraction then fails: the
+    // package did not arrive whole.
+    bool skipped = false;
     const std::vector<platform::CabFileInfo>& files = reader.Files();
     for (size_t i = 0; i < files.size(); ++i) {
         const platform::CabFileInfo& f = files[i];
         if (ExtractMode == modeList)
             CABFileContents.push_back({f.name, int32_t(f.size), DosDateTime(f.dosDate, f.dosTime), false, {}});
 
-        if (!Wanted(f.name)) continue;
+        if (!Chosen(f.name, f.attributes)) continue;
         if (Cancelled()) return -1;
 
         std::optional<QStringList> parts = EntryPath(f.name, f.attributes);
         if (!parts) {
             Skipped(f.name, "the name leaves the target folder or is no usable name");
+            skipped = true;
+            continue;
+        }
+        // Dot-files are the programs' own (the writers' lock, the package record, work
+        // files): no package brings one.
+        if (std::any_of(parts->begin(), parts->end(), [](const QString& part) { return part.startsWith('.'); })) {
+            Skipped(f.name, "it names a dot-file");
+            skipped = true;
             continue;
         }
         const QString fileName = parts->takeLast();
@@ -162,6 +195,7 @@ int TCABFile::RunCabinet() {
             dir = dir->Sub(parts->at(k), k == parts->size() - 1, &err);
         if (!dir && err == ELOOP) {
             Skipped(f.name, "a symbolic link stands in its folder path");
+            skipped = true;
             continue;
         }
         if (!dir) {
@@ -217,7 +251,7 @@ int TCABFile::RunCabinet() {
             return -1;
         }
     }
-    return 0;
+    return skipped ? -1 : 0;
 }
 
 } // namespace cab

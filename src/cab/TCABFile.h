@@ -24,6 +24,14 @@ enum TCompressionType { typNone, typMSZIP, typLZX };
 // target's file system.
 inline constexpr int64_t kDefaultMaxExtractBytes = int64_t(256) << 20;
 inline constexpr int64_t kDefaultKeepFreeBytes = int64_t(64) << 20;
+// A package holds a few files (a skin's three, a folder's two): a cabinet of more entries
+// than this is no package.
+inline constexpr int64_t kDefaultMaxEntries = 4096;
+// What reaching the selected files may decode: this many bytes per byte that the cabinet's
+// files declare, and kDecodeSlackBytes more. The files of a well-made cabinet lie one after
+// another in their folder, so it decodes what they declare.
+inline constexpr int64_t kMaxDecodedPerDeclared = 2;
+inline constexpr int64_t kDecodeSlackBytes = int64_t(1) << 20;
 enum TLZXMemory { lzxLowest, lzxLower, lzxLow, lzxMedium, lzxHigh, lzxHigher, lzxHighest };
 
 // One file of the cabinet as the listing mode found it.
@@ -62,6 +70,10 @@ public:
     // Before an existing file is replaced: its path; leave Allow true to replace it.
     TOverWriteFile OnOverWriteFile;
 
+    // When set, the extracting modes take only the entries whose path (folders, then file
+    // name, as EntryPath gives it) this answers true for; the bounds weigh only those.
+    std::function<bool(const QStringList& parts)> EntryFilter;
+
     uint8_t ExtractMode = modeList; // the mode RunCabinet works in
     std::string SingleFile;         // the name the single mode extracts (A-Z case-blind)
 
@@ -71,6 +83,10 @@ public:
     // written, no box.
     int64_t MaxExtractBytes = kDefaultMaxExtractBytes;
     int64_t KeepFreeBytes = kDefaultKeepFreeBytes;
+    // And a cabinet of more entries than MaxEntries, or whose selected files lie so deep in
+    // their folders that reaching them would decode more than kMaxDecodedPerDeclared bytes
+    // per byte its files declare (plus kDecodeSlackBytes), is refused the same way.
+    int64_t MaxEntries = kDefaultMaxEntries;
 
     // Not owned. Once *CancelFlag is true (any thread may set it), a running extraction
     // stops before its next block: the file being written is dropped, files written before
@@ -83,7 +99,9 @@ public:
     // One pass over CABFile in ExtractMode: the list mode appends every file to
     // CABFileContents; the others extract. 0 on success, -1 on failure (a missing or
     // unreadable cabinet, a file that is not a cabinet, a cabinet past the bounds, a copy
-    // that could not be completed or was cancelled).
+    // that could not be completed or was cancelled). An entry that may not be written (a
+    // name EntryPath refuses, a part that names a dot-file, a symbolic link in its folder
+    // path) is skipped without a box while the others are extracted, and the result is -1.
     int RunCabinet();
 
     // The file being extracted: its name in the cabinet, size, and bytes written so far.
@@ -94,6 +112,7 @@ public:
 private:
     void WriteProgress(int count);
     bool Wanted(const std::string& name) const;
+    bool Chosen(const std::string& name, uint16_t attributes) const;
     bool Cancelled() const { return CancelFlag && CancelFlag->load(); }
 
     QString currentName_;

@@ -1,6 +1,9 @@
 #include "installer/TForm1.h"
 
+#include "bookmarks/store/BookmarkErrors.h"
+#include "bookmarks/store/PackageFolders.h"
 #include "cab/TCABFile.h"
+#include "platform/cabinet.h"
 #include "platform/debug.h"
 #include "platform/folderlock.h"
 #include "platform/messagebox.h"
@@ -18,10 +21,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
+#include <optional>
+#include <unistd.h>
 
 namespace installer {
 
 QString ProgramTitle() { return QStringLiteral("Instalación de Tessaro"); }
+
+QString ErrorCaption() { return QStringLiteral("Error"); }
 
 QString FailureText(const QString& packageName) {
     return QStringLiteral("No se ha podido instalar «") + packageName +
@@ -39,14 +46,54 @@ QString InstalledBase(const QString& packageName) {
     return head.left(k - 1).trimmed();
 }
 
-bool UnpacksWhole(const QString& packagePath) {
-    QTemporaryDir scratch;
-    // Without a scratch folder the package cannot be tried: the installation decides.
-    if (!scratch.isValid()) return true;
+bool UnpackTrial(cab::TCABFile& cabinet, const QString& packagePath, const QString& scratch, const QString& target) {
+    // The extraction creates only the last folder of an entry's path: the folders the
+    // target already has are made in the scratch folder first, so that the trial meets the
+    // entries as the target will.
+    platform::CabinetReader reader;
+    if (reader.Open(packagePath) == platform::CabOpenResult::Ok) {
+        for (const platform::CabFileInfo& f : reader.Files()) {
+            std::optional<QStringList> parts = cab::EntryPath(f.name, f.attributes);
+            if (!parts) continue;
+            parts->removeLast();
+            QString there = target, here = scratch;
+            for (const QString& part : *parts) {
+                there = platform::ResolveCaseBlind(platform::JoinPath(there, part));
+                here = platform::JoinPath(here, part);
+                const QFileInfo info(there);
+                // A link or a file where the entry needs a folder stops the extraction into
+                // the target: it stands in the scratch folder too (a link to nowhere
+                // outside it, an empty file), so that the trial fails as that would.
+                if (info.isSymLink()) {
+                    if (!QFileInfo(here).exists() && !QFileInfo(here).isSymLink())
+                        (void)::symlink(".", QFile::encodeName(here).constData());
+                    break;
+                }
+                if (info.exists() && !info.isDir()) {
+                    if (!QFileInfo(here).exists()) QFile(here).open(QIODevice::WriteOnly);
+                    break;
+                }
+                if (!info.isDir()) break;
+                QDir().mkdir(here);
+            }
+        }
+    }
+    cabinet.CABFile = packagePath;
+    cabinet.TargetPath = scratch;
+    return cabinet.ExtractAll();
+}
+
+QString ScratchTemplate(const QString& target) {
+    // Beside the target, so that the trial weighs the free space of the target's disk.
+    QString parent = QFileInfo(target).absolutePath();
+    return platform::JoinPath(parent, QStringLiteral(".tessaro-XXXXXX"));
+}
+
+bool UnpacksWhole(const QString& packagePath, const QString& target) {
+    QTemporaryDir scratch(ScratchTemplate(target));
+    if (!scratch.isValid()) return false;
     cab::TCABFile trial;
-    trial.CABFile = packagePath;
-    trial.TargetPath = scratch.path();
-    return trial.ExtractAll();
+    return UnpackTrial(trial, packagePath, scratch.path(), target);
 }
 
 TForm1::TForm1(const QStringList& args, QString programDir, QWidget* parent)
@@ -151,17 +198,22 @@ void TForm1::Install() {
         target = platform::ResolveCaseBlind(platform::JoinPath(base, QStringLiteral("bookmarks")));
     bool installed = true;
     if (!target.isEmpty()) {
-        installed = UnpacksWhole(PackagePath);
+        // The package is unpacked whole into a scratch folder first: one that is cut short
+        // or damaged past its first files installs nothing. A bookmark package's folders go
+        // in from there.
+        QTemporaryDir scratch(ScratchTemplate(target));
+        installed = scratch.isValid() && UnpackTrial(*CABFile, PackagePath, scratch.path(), target);
         if (installed) {
             CABFile->CABFile = PackagePath;
             CABFile->TargetPath = target;
-            installed = extension == QLatin1String(".twb") ? ExtractBookmarkFolders(target) : CABFile->ExtractAll();
+            installed = extension == QLatin1String(".twb") ? ExtractBookmarkFolders(target, scratch.path())
+                                                           : CABFile->ExtractAll();
         }
     }
     // A person who opened a package must learn that it was not installed; success stays
     // silent.
     if (!installed)
-        platform::ShowMessage(this, ProgramTitle(), FailureText(name), platform::MbButtons::Ok, platform::MbIcon::Error);
+        platform::ShowMessage(this, ErrorCaption(), FailureText(name), platform::MbButtons::Ok, platform::MbIcon::Error);
 
     installing_ = false;
     failed_ = !installed;
@@ -170,13 +222,28 @@ void TForm1::Install() {
     QCoreApplication::quit();
 }
 
-bool TForm1::ExtractBookmarkFolders(const QString& bookmarks) {
+bool TForm1::ExtractBookmarkFolders(const QString& bookmarks, const QString& unpacked) {
     // korrix's windows and update check and the tools write these folders too: none of them
     // writes while the package's files go in, and each reads its folders again afterwards.
     try {
         platform::FolderLock lock(bookmarks);
-        const bool whole = CABFile->ExtractAll();
-        lock.Advance();
+        bool whole = false, changed = true;
+        try {
+            ArrivedFolders = bookmarks::InstallPackageFolders(lock, bookmarks, unpacked);
+            // The package's other files, as they are.
+            CABFile->EntryFilter = [](const QStringList& parts) { return !bookmarks::IsPackageFolderFile(parts); };
+            whole = CABFile->ExtractAll();
+        } catch (const bookmarks::FolderNameError& e) {
+            // Refused before anything was written: the person's failure message, and the
+            // other writers have nothing to read again.
+            platform::DropError("TForm1::ExtractBookmarkFolders", &e);
+            changed = false;
+        } catch (const bookmarks::BookmarkError& e) {
+            // A package whose folders cannot go in is the person's failure message.
+            platform::DropError("TForm1::ExtractBookmarkFolders", &e);
+        }
+        CABFile->EntryFilter = nullptr;
+        if (changed) lock.Advance();
         return whole;
     } catch (const platform::FolderLockError& e) {
         // A folder whose writers cannot be held off gets nothing: the person tries again.

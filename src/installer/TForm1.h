@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <vector>
 
 class QLabel;
 class QProgressBar;
@@ -19,8 +20,14 @@ class TCABFile;
 
 namespace installer {
 
-// "Instalación de Tessaro": the program's title and the caption of its message boxes.
+// "Instalación de Tessaro": the program's title, the window's caption until it shows the
+// package's name, and the caption of its two messages of the design. Window captions carry
+// no program name added by the platform.
 QString ProgramTitle();
+
+// "Error": the caption of the box that names a package that could not be installed, as the
+// cabinet component captions its error boxes.
+QString ErrorCaption();
 
 // The message shown when the package named packageName could not be unpacked.
 QString FailureText(const QString& packageName);
@@ -30,11 +37,15 @@ QString FailureText(const QString& packageName);
 // up to that "." (the whole name without a "."); empty means the test is skipped.
 QString InstalledBase(const QString& packageName);
 
-// True when every file of the package at packagePath unpacks whole: it is unpacked once into
-// a scratch folder that is removed again. A package that is cut short or damaged past its
-// first files would otherwise leave those installed (a skin's index without its pictures,
-// which strips the browser's window when chosen). True when no scratch folder can be made.
-bool UnpacksWhole(const QString& packagePath);
+// Unpacks every file of the package at packagePath into scratch, an empty folder standing
+// for target: the folders of target that the package's entries go into are made there
+// first, as the extraction into target would find them. True when every file unpacked whole.
+bool UnpackTrial(cab::TCABFile& cabinet, const QString& packagePath, const QString& scratch, const QString& target);
+
+// True when every file of the package at packagePath unpacks whole for target: it is
+// unpacked once (UnpackTrial) into a scratch folder beside target, on target's disk, that is
+// removed again. False when no scratch folder can be made there.
+bool UnpacksWhole(const QString& packagePath, const QString& target);
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -54,6 +65,8 @@ public:
     QProgressBar* progreso;
     cab::TCABFile* CABFile;
     QString PackagePath;
+    // The bookmark folders the package brought (after a bookmark package's installation).
+    std::vector<QString> ArrivedFolders;
 
     // No parameter: the message, and the program ends. Else PackagePath := the parameter.
     void FormCreate(const QStringList& args);
@@ -72,9 +85,11 @@ protected:
 
 private:
     void Install();
-    // Unpacks CABFile into the bookmarks folder holding off its other writers (the lock of
-    // platform/folderlock.h): true when the package unpacked whole.
-    bool ExtractBookmarkFolders(const QString& bookmarks);
+    // Puts the package unpacked in unpacked into the bookmarks folder holding off its other
+    // writers (the lock of platform/folderlock.h): its folders replaced or merged
+    // (bookmarks/store/PackageFolders.h), its other files extracted from CABFile. True when
+    // the package went in whole.
+    bool ExtractBookmarkFolders(const QString& bookmarks, const QString& unpacked);
 
     QString programDir_;
     bool ended_ = false;

@@ -231,6 +231,7 @@ CabOpenResult CabinetReader::Open(const QString& path) {
     d->cab = d->cabd->open(d->cabd, d->filename.constData());
     if (!d->cab) return d->cabd->last_error(d->cabd) == MSPACK_ERR_OPEN ? CabOpenResult::Unreadable
                                                                         : CabOpenResult::NotCabinet;
+    std::map<const mscabd_folder*, uint32_t> folders; // numbered in the order files name them
     for (mscabd_file* f = d->cab->files; f; f = f->next) {
         CabFileInfo info;
         info.name = f->filename ? std::string(f->filename) : std::string();
@@ -238,6 +239,8 @@ CabOpenResult CabinetReader::Open(const QString& path) {
         info.dosDate = DosDate(f);
         info.dosTime = DosTime(f);
         info.attributes = uint16_t(f->attribs);
+        info.offset = f->offset;
+        info.folder = folders.emplace(f->folder, uint32_t(folders.size())).first->second;
         d->files.push_back(std::move(info));
         d->entries.push_back(f);
         uint64_t& size = d->folderSizes[f->folder];

@@ -21,6 +21,8 @@ struct CabFileInfo {
     uint16_t dosDate = 0;    // MS-DOS date: bits 15-9 year-1980, 8-5 month, 4-0 day
     uint16_t dosTime = 0;    // MS-DOS time: bits 15-11 hour, 10-5 minute, 4-0 seconds/2
     uint16_t attributes = 0; // 0x01 read-only ... 0x80 name is UTF-8 (else Windows-1252)
+    uint32_t folder = 0;     // which folder of the cabinet holds it (0, 1, ... in file order)
+    uint32_t offset = 0;     // where it starts in its folder's uncompressed bytes
 };
 
 // The attribute bit that says a cabinet name is UTF-8.

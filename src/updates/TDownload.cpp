@@ -1,5 +1,7 @@
 #include "updates/TDownload.h"
 
+#include "bookmarks/store/BookmarkErrors.h"
+#include "bookmarks/store/PackageFolders.h"
 #include "cab/TCABFile.h"
 #include "platform/cabinet.h"
 #include "platform/debug.h"
@@ -20,6 +22,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -38,9 +41,9 @@ std::string PackageFolder(const std::string& package) {
     return dot == std::string::npos ? std::string() : package.substr(0, dot);
 }
 
-std::string AnnouncementText(const std::vector<std::string>& packages) {
-    std::string text = std::string(kAnnouncementHeading) + "\r\r";
-    for (auto& p : packages) text += PackageFolder(p) + "\r";
+QString AnnouncementText(const std::vector<QString>& folders) {
+    QString text = QString::fromLatin1(kAnnouncementHeading) + QStringLiteral("\r\r");
+    for (const QString& f : folders) text += f + QLatin1Char('\r');
     return text;
 }
 
@@ -83,14 +86,15 @@ void TDownload::run() {
     platform::InternetAbortScope abortScope(&cancelled_);
     NewPackages.clear();
     ArrivedPackages.clear();
+    ArrivedFolders.clear();
     bool listFetched = false;
     if (!FileName.empty())
         listFetched = Fetch(FileName, FileName == kUploadsList ? kUploadsListMaxBytes : PackageAllowance());
     // A list that did not arrive whole is not read: a previous one left in place would
     // only repeat old requests.
     if (FileName == kUploadsList && listFetched) ProcessList();
-    if (!ArrivedPackages.empty() && !Cancelled()) {
-        const QString text = platform::FromAnsi(AnnouncementText(ArrivedPackages)).replace('\r', '\n');
+    if (!ArrivedFolders.empty() && !Cancelled()) {
+        const QString text = AnnouncementText(ArrivedFolders).replace('\r', '\n');
         TDownloadHost* host = Host;
         OnUiThread([host, text] {
             platform::ShowMessage(host ? host->AnnouncementParent() : nullptr, QString::fromLatin1(platform::kProductName),
@@ -189,34 +193,10 @@ void TDownload::ProcessList() {
             Forget(name);
             continue;
         }
-        CABFile->CABFile = platform::JoinPath(DownloadDir, platform::FromAnsi(name));
-        CABFile->TargetPath = BookmarksDir;
-        TDownloadHost* host = Host;
-        if (!OnUiThread([host] {
-                if (host) host->CloseBookmarksFolder();
-            })) {
+        if (!InstallPackage(name)) {
+            // Not in whole: removed from the download folder, so the next check asks again.
             Forget(name);
-            return;
-        }
-        // The windows, tessaro and the tools write these folders too: none of them writes
-        // while the package's files go in, and each reads its folders again afterwards.
-        std::optional<platform::FolderLock> writers;
-        try {
-            writers.emplace(BookmarksDir);
-        } catch (const platform::FolderLockError& e) {
-            platform::DropError("TDownload: holding off the folders' other writers", &e);
-        }
-        CABFile->CancelFlag = &cancelled_;
-        const bool extracted = CABFile->ExtractAll();
-        CABFile->CancelFlag = nullptr;
-        if (extracted) Redate(PackageFolder(name));
-        try {
-            if (writers) writers->Advance();
-        } catch (const platform::FolderLockError& e) {
-            platform::DropError("TDownload: holding off the folders' other writers", &e);
-        }
-        if (!extracted) {
-            Forget(name);
+            if (Cancelled()) return;
             continue;
         }
         ArrivedPackages.push_back(name);
@@ -232,8 +212,61 @@ void TDownload::Forget(const std::string& name) {
         folder->Discard(platform::FromAnsi(name));
 }
 
-void TDownload::Redate(const std::string& folder) {
-    const QString base = platform::FromAnsi(folder);
+bool TDownload::InstallPackage(const std::string& name) {
+    TDownloadHost* host = Host;
+    if (!OnUiThread([host] {
+            if (host) host->CloseBookmarksFolder();
+        }))
+        return false;
+    // The package is unpacked whole beside itself first (one cut short installs nothing);
+    // its folders go in from there.
+    QTemporaryDir scratch(platform::JoinPath(DownloadDir, QStringLiteral(".korrix-paquete-XXXXXX")));
+    if (!scratch.isValid()) return false;
+    // The windows, tessaro and the tools write these folders too: none of them writes
+    // while the package's files go in, and each reads its folders again afterwards.
+    std::optional<platform::FolderLock> writers;
+    try {
+        writers.emplace(BookmarksDir);
+    } catch (const platform::FolderLockError& e) {
+        platform::DropError("TDownload: holding off the folders' other writers", &e);
+    }
+    CABFile->CancelFlag = &cancelled_;
+    CABFile->CABFile = platform::JoinPath(DownloadDir, platform::FromAnsi(name));
+    CABFile->TargetPath = scratch.path();
+    bool extracted = CABFile->ExtractAll();
+    std::vector<QString> folders;
+    if (extracted && !Cancelled()) {
+        try {
+            // The folders only under the writers' lock: without it they are not touched.
+            if (writers) folders = bookmarks::InstallPackageFolders(*writers, BookmarksDir, scratch.path());
+            else extracted = false;
+        } catch (const bookmarks::BookmarkError& e) {
+            platform::DropError("TDownload: putting a package's folders in place", &e);
+            extracted = false;
+        }
+        if (extracted) {
+            // The package's other files, as they are.
+            CABFile->TargetPath = BookmarksDir;
+            CABFile->EntryFilter = [](const QStringList& parts) { return !bookmarks::IsPackageFolderFile(parts); };
+            extracted = CABFile->ExtractAll();
+            CABFile->EntryFilter = nullptr;
+        }
+        for (const QString& folder : folders) Redate(folder);
+    } else {
+        extracted = false;
+    }
+    CABFile->CancelFlag = nullptr;
+    try {
+        if (writers) writers->Advance();
+    } catch (const platform::FolderLockError& e) {
+        platform::DropError("TDownload: holding off the folders' other writers", &e);
+    }
+    // Folders that went in are announced even when a later file of their package failed.
+    ArrivedFolders.insert(ArrivedFolders.end(), folders.begin(), folders.end());
+    return extracted;
+}
+
+void TDownload::Redate(const QString& base) {
     if (!platform::IsPlainName(base)) return;
     const QDateTime midnight(QDate::currentDate(), QTime(0, 0));
     for (const char* ext : {".dbb", ".mbb"}) {

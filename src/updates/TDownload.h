@@ -12,8 +12,9 @@
 // and takes its own name (replacing whatever is there, a link included, never writing
 // through it) only when the server answered with success and the body arrived whole
 // within its bound; anything else leaves nothing behind, so it is fetched again next time.
-// Only packages that arrived so and were extracted whole are re-dated, announced and kept
-// in the download folder; any other is removed from it and fetched again next time.
+// Only the folders of packages that arrived so and unpacked whole are put in place,
+// re-dated and announced; any other package is removed from the download folder and
+// fetched again next time.
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -51,12 +52,12 @@ inline constexpr qint64 kUploadsListMaxBytes = 4 * 1024 * 1024;
 inline constexpr qint64 kPackageMaxBytes = qint64(64) << 20;
 inline constexpr qint64 kDownloadKeepFreeBytes = qint64(64) << 20;
 
-// The folder a package holds: its name up to, not including, the first '.'; "" when the
-// name has no dot.
+// The folder a package is named for: its name up to, not including, the first '.'; "" when
+// the name has no dot. (The announcement names the folders a package brought instead.)
 std::string PackageFolder(const std::string& package);
 
-// The announcement: the heading, two CRs, then each package's folder followed by one CR.
-std::string AnnouncementText(const std::vector<std::string>& packages);
+// The announcement: the heading, two CRs, then each folder that arrived followed by one CR.
+QString AnnouncementText(const std::vector<QString>& folders);
 
 // The most packages a list may name; a list naming more yields none.
 inline constexpr size_t kListedPackagesMax = 1000;
@@ -83,7 +84,8 @@ public:
     std::string ServerFolder;          // `directorio` followed by "/"
     std::string FileName = kUploadsList;
     std::vector<std::string> NewPackages;      // listed, and not in the download folder
-    std::vector<std::string> ArrivedPackages;  // of those, the ones fetched and extracted whole: announced
+    std::vector<std::string> ArrivedPackages;  // of those, the ones fetched and extracted whole
+    std::vector<QString> ArrivedFolders;       // the bookmark folders those brought: announced
     int ServerPort = 80;               // the port of ServerHost (a full address in ServerFolder names its own)
     QString DownloadDir;               // InstallPath + "/down"
     QString BookmarksDir;
@@ -107,7 +109,8 @@ private:
     qint64 PackageAllowance() const;
     void ProcessList();
     void Forget(const std::string& name);
-    void Redate(const std::string& folder);
+    bool InstallPackage(const std::string& name);
+    void Redate(const QString& folder);
     bool OnUiThread(std::function<void()> step);
 
     std::atomic<bool> cancelled_{false};

@@ -5,9 +5,11 @@ The chain, from the bottom:
     platform  <-  settings  <-  skin, cab, bookmarks/store  <-  bookmarks/session
               <-  updates, bookmarks  <-  browser  <-  startup
 A room may include its own headers and those of rooms on lower tiers, never those of a
-room on its own tier or above. The installer may include cab, settings and platform; the
-tools anything below browser. The rooms below every window (CORE_ONLY) include no Qt
-header outside Qt Core (no widgets, no pictures) and no room but each other and platform.
+room on its own tier or above. The installer may include cab, settings and platform, and the
+bookmark store, whose rules put a bookmark package's folders in place for tessaro as for the
+update check (one merge of a package into a person's folders, not two); the tools anything
+below browser. The rooms below every window (CORE_ONLY) include no Qt header outside Qt
+Core (no widgets, no pictures) and no room but each other and platform.
 
 Usage: check_includes.py SOURCE_ROOT   (prints each offending line; exit status 1 if any)
 """
@@ -26,7 +28,7 @@ TIERS = {
 }
 # Rooms outside the chain and the rooms they may use.
 OUTSIDE = {
-    "installer": {"installer", "cab", "settings", "platform"},
+    "installer": {"installer", "cab", "bookmarks/store", "settings", "platform"},
     "tools": {room for room, tier in TIERS.items() if tier < TIERS["browser"]},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')

@@ -2,6 +2,7 @@
 // File plumbing of the bookmark store (not for use outside src/bookmarks): checked POSIX
 // file access, the case-blind lookup of folder files, and the two-file commit with its
 // recovery described in BookmarkFolders.h.
+#include "bookmarks/store/TBookmarkRecord.h"
 #include "platform/folderlock.h"
 
 #include <QHash>
@@ -11,6 +12,7 @@
 #include <set>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace bookmarks::files {
 
@@ -148,5 +150,18 @@ bool RecoverFolder(const FolderPaths& p);
 
 // Puts the complete, synced db2 and mb2 in place of the folder's files.
 void CommitFolder(const FolderPaths& p);
+
+// A blob file opened for reading; an absent one is an invalid File (no runs can be read).
+File OpenBlobForReading(const QString& path);
+// A new work file at path (replacing one left there) with the given permissions.
+File CreateWorkFile(const QString& path, mode_t mode);
+// Removes the work files of a replacement that failed before its commit (after the commit
+// they are the folder and the recovery finishes them).
+void DiscardUncommitted(const FolderPaths& p);
+// The whole records of a record file in file order.
+std::vector<TBookmarkRecord> ReadAllRecords(const File& dbb);
+// Writes a copy of the folder at pf as the new pair of pt and commits it (pt's folder is
+// replaced or made); on failure pt stays as it was. The caller holds the folders' lock.
+void CopyPair(const FolderPaths& pf, const FolderPaths& pt);
 
 } // namespace bookmarks::files

@@ -20,19 +20,8 @@ namespace bookmarks {
 using files::Fail;
 using files::File;
 
-namespace {
+namespace files {
 
-constexpr char kMissing[] = "REG_ERROR";
-constexpr long long kCounterCeiling = 1000000000000000LL;
-
-bool SameFile(const QString& a, const QString& b) {
-    struct stat sa, sb;
-    if (::stat(QFile::encodeName(a).constData(), &sa) != 0) return false;
-    if (::stat(QFile::encodeName(b).constData(), &sb) != 0) return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-// Opens a blob file for reading; an absent one is an invalid File (no runs can be read).
 File OpenBlobForReading(const QString& path) {
     int err = 0;
     File f = File::TryOpen(path, O_RDONLY, &err);
@@ -46,10 +35,8 @@ File CreateWorkFile(const QString& path, mode_t mode) {
     return f;
 }
 
-// Work files of an operation that failed before its commit go; after the commit they are
-// the folder and the recovery finishes them.
-void DiscardUncommitted(const files::FolderPaths& p) {
-    if (files::Exists(p.dbn)) return;
+void DiscardUncommitted(const FolderPaths& p) {
+    if (Exists(p.dbn)) return;
     ::unlink(QFile::encodeName(p.db2).constData());
     ::unlink(QFile::encodeName(p.mb2).constData());
 }
@@ -66,6 +53,25 @@ std::vector<TBookmarkRecord> ReadAllRecords(const File& dbb) {
         for (int64_t k = 0; k < count; ++k) out.push_back(UnpackRecord(chunk.data() + k * kRecordSize));
     }
     return out;
+}
+
+} // namespace files
+
+using files::CreateWorkFile;
+using files::DiscardUncommitted;
+using files::OpenBlobForReading;
+using files::ReadAllRecords;
+
+namespace {
+
+constexpr char kMissing[] = "REG_ERROR";
+constexpr long long kCounterCeiling = 1000000000000000LL;
+
+bool SameFile(const QString& a, const QString& b) {
+    struct stat sa, sb;
+    if (::stat(QFile::encodeName(a).constData(), &sa) != 0) return false;
+    if (::stat(QFile::encodeName(b).constData(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 // The writers' lock of dir, held for one folder-level operation; Done() records that the
@@ -293,10 +299,8 @@ void RenameFolder(const QString& bookmarksDir, const QString& from, const QStrin
     UnderLock(bookmarksDir, [&] { MoveFolder(bookmarksDir, from, to); });
 }
 
-namespace {
+namespace files {
 
-// Writes a copy of the folder at pf as the new pair of pt and commits it (pt's folder is
-// replaced or made); on failure pt stays as it was. The caller holds the folders' lock.
 void CopyPair(const files::FolderPaths& pf, const files::FolderPaths& pt) {
     files::RecoverFolder(pt);
     const File dbb = File::Open(pf.dbb, O_RDONLY);
@@ -323,7 +327,9 @@ void CopyPair(const files::FolderPaths& pf, const files::FolderPaths& pt) {
     }
 }
 
-} // namespace
+} // namespace files
+
+using files::CopyPair;
 
 void CopyFolder(const QString& bookmarksDir, const QString& from, const QString& to) {
     CheckFolderName(from);

@@ -27,7 +27,6 @@ int main(int argc, char** argv) {
     platform::QuietLibraryMessages();
     platform::KorrixApplication app(argc, argv);
     platform::InstallSpanishTranslations(app);
-    QGuiApplication::setApplicationDisplayName(installer::ProgramTitle());
     installer::TForm1 Form1(QCoreApplication::arguments(), platform::ProgramDir());
     if (Form1.Ended()) return 0;
     Form1.show();

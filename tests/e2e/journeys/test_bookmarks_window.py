@@ -403,18 +403,19 @@ class BookmarksWindow(d.Journey):
         d.make_folder(made, "Cocina", [("Paquete de cocina", self.server.base + "/paquete.html", VIAJE)])
         package = d.make_cabinet(os.path.join(made, "Cocina.twb"), made, ["Cocina.dbb", "Cocina.mbb"])
         self.assertEqual(d.Tessaro(self.inst, package).end(), 0)
-        self.assertEqual(self.descriptions("Cocina"), ["Paquete de cocina"])
+        # Cocina was never a package's: the package's bookmark joins the person's, who keep theirs.
+        self.assertEqual(self.descriptions("Cocina"), ["Mercado", "Paquete de cocina", "Receta de pan", "Vinos"])
         # The person adds the page shown: the window reads the folder again first, so the
-        # installed bookmark stays and the page joins it; the window shows both.
+        # installed bookmark stays and the page joins it; the window shows them all.
         book.click_button("BAnadirG")
-        d.wait_for("the page added to the installed folder",
-                   lambda: self.descriptions("Cocina") == ["Paquete de cocina", "Visita rosa"], 10)
-        book.wait_selected("Browse", 1)
+        expected = ["Mercado", "Paquete de cocina", "Receta de pan", "Vinos", "Visita rosa"]
+        d.wait_for("the page added to the installed folder", lambda: self.descriptions("Cocina") == expected, 10)
+        book.wait_selected("Browse", 4)
         book.wait_picture(ROSA)
-        self.assertEqual(book.lines("Browse"), 2)
-        self.assertEqual(self.records("Cocina")[0]["Address"], self.server.base + "/paquete.html")
-        self.assertTrue(d.near(d.jpeg_colour(self.picture("Cocina", 0)), d.rgb(VIAJE), 60))
-        self.show_line(book, "Browse", 0, VIAJE)
+        self.assertEqual(book.lines("Browse"), 5)
+        self.assertEqual(self.records("Cocina")[1]["Address"], self.server.base + "/paquete.html")
+        self.assertTrue(d.near(d.jpeg_colour(self.picture("Cocina", 1)), d.rgb(VIAJE), 60))
+        self.show_line(book, "Browse", 1, VIAJE)
         d.screenshot("bookmarks-package-kept")
 
     def test_the_search_box_clear_button_brings_the_lists_back(self):

@@ -1,9 +1,11 @@
 """tessaro as a person meets it: opening a package starts the installation's own tessaro
 with the package's path. A whole bookmark-folder package installs silently and the running
-korrix shows the folder in its bookmarks window; a whole skin package installs and the skin
+korrix shows the folder in its bookmarks window; a newer package of a folder the person added
+a bookmark to merges into it, keeping the person's bookmark and its picture; a whole skin
+package installs and the skin
 chooser offers the skin. A damaged package (cut short, a zip, random bytes, no file at all,
-a skin cut in its last file) is named in a box captioned "Instalación de Tessaro", and
-nothing of it is installed."""
+a skin cut in its last file) is named in a box captioned "Error", and nothing of it is
+installed. The installer's window is captioned with the package's name alone."""
 
 import os
 import random
@@ -59,6 +61,50 @@ class TessaroJourney(d.Journey):
         d.open_folder_bookmark(k, "viajes", "tessaro-folder-in-bookmarks")
         k.wait_caption("^Belvane Club - Pagina Viajes$")
 
+    def test_a_newer_package_keeps_the_bookmark_the_person_added(self):
+        mine = self.server.page("/mia.html", "Pagina Mia", "Mia", "#f0d0d0")
+        t = d.Tessaro(self.inst, self.folder_package("viajes", "Pagina Viajes"))
+        self.assertEqual(t.end(), 0)
+        dbb, mbb = self.inst.file("bookmarks", "viajes.dbb"), self.inst.file("bookmarks", "viajes.mbb")
+        # The person adds the page shown to the folder the package brought.
+        k = self.start(mine, caption_regex="Pagina Mia")
+        book = d.Book.open(k)
+        book.click_line("Lista", 0)
+        d.type_text("viajes")
+        book.wait_selected("Lista", d.folder_line(self.inst, "viajes"))
+        book.click_button("BAnadirG")
+        added = d.wait_for("the person's bookmark in viajes",
+                           lambda: [r for r in d.folder_records(dbb) if r["Address"] == mine], 10)[0]
+        picture = d.blob_run(mbb, added["PictureOffset"], added["PictureSize"])
+        self.assertTrue(picture.startswith(b"\xff\xd8"))
+        book.close()
+        # The publisher's newer package of the folder: its bookmark comes in beside the person's.
+        newer = self.server.page("/viajes2.html", "Pagina Viajes Dos", "Dos", "#d0f0d0")
+        newer_made = os.path.join(self.made, "nuevo")
+        os.makedirs(newer_made)
+        d.make_folder(newer_made, "viajes", [("Segunda de viajes", newer, "#30c070")])
+        package = d.make_cabinet(os.path.join(newer_made, "viajes [2].twb"), newer_made,
+                                 ["viajes.dbb", "viajes.mbb"], True)
+        t = d.Tessaro(self.inst, package)
+        self.assertEqual(t.end(), 0)
+        records = {r["Address"]: r for r in d.folder_records(dbb) if not r["Deleted"]}
+        self.assertEqual(sorted(r["Description"] for r in records.values()),
+                         ["Pagina Mia", "Primera de viajes", "Segunda de viajes"])
+        kept = records[mine]
+        self.assertEqual(d.blob_run(mbb, kept["PictureOffset"], kept["PictureSize"]), picture)
+        # The person sees all three in the folder, and the package's new bookmark opens.
+        book = d.Book.open(k)
+        book.click_line("Lista", 0)
+        d.type_text("viajes")
+        book.wait_selected("Lista", d.folder_line(self.inst, "viajes"))
+        d.wait_for("three bookmarks in viajes", lambda: book.lines("Browse") == 3, 10)
+        d.screenshot("tessaro-merged-folder")
+        line = sorted(r["Description"] for r in records.values()).index("Segunda de viajes")
+        book.click_line("Browse", line)
+        book.wait_selected("Browse", line)
+        d.key("Return")
+        k.wait_caption("^Belvane Club - Pagina Viajes Dos$")
+
     def test_a_skin_package_installs_and_the_chooser_offers_the_skin(self):
         page = self.server.page("/a.html", "Pagina A", "A", "#e0f0e0")
         t = d.Tessaro(self.inst, self.skin_package("verde", "verde [1].tws"))
@@ -106,9 +152,11 @@ class TessaroJourney(d.Journey):
                         f.write(contents)
                 before = {f: d.tree(self.inst.file(f)) for f in ("skins", "bookmarks")}
                 t = d.Tessaro(self.inst, package)
-                box = t.box()
-                # Behind the box, the installer's window names the package it was given.
-                self.assertTrue(any(c.startswith(name) for c in t.captions()), t.captions())
+                box = t.box("Error")
+                # Behind the box, the installer's window names the package it was given, and
+                # nothing else: no program name is added to the captions.
+                self.assertIn(name, t.captions())
+                self.assertFalse([c for c in t.captions() if "Tessaro" in c], t.captions())
                 d.screenshot("tessaro-damaged-" + name.split(".")[0].split(" ")[0])
                 self.assertEqual(d.copy_box_text(box), FAILURE % name)
                 d.key("Return")

@@ -3,8 +3,10 @@
 // new packages (made with gcab from real folder files). Once with the real start-up in
 // this process, the real announcement box read and answered; once with the korrix
 // program itself, its box found by name with xdotool and answered with Return. Each time
-// the new folders are in the installation's bookmarks folder, dated 00:00 of today. And
+// the new folders are in the installation's bookmarks folder, dated 00:00 of today; a
+// folder the person already had keeps the person's bookmarks beside the package's. And
 // korrix killed during a download: the next start removes what it left, then brings all.
+#include "BookmarkFolderFiles.h"
 #include "CabBuilder.h"
 #include "TempRegistry.h"
 #include "EngineTest.h"
@@ -31,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 using testing_helpers::Child;
@@ -79,7 +82,14 @@ struct Installation {
             const QDateTime at = info.lastModified();
             QVERIFY2(at == QDateTime(today, QTime(0, 0)) || at == QDateTime(today.addDays(-1), QTime(0, 0)),
                      qPrintable(QString(f) + " " + at.toString(Qt::ISODate)));
-            QCOMPARE(QFile(info.filePath()).size(), QFile(DemoDir() + "/bookmarks/buscadores" + info.suffix().prepend('.')).size());
+        }
+        // Every bookmark of the package is there, with its notes and picture.
+        const auto package = testing_helpers::ReadBookmarkFolder(DemoDir() + "/bookmarks", "buscadores");
+        QVERIFY(!package.empty());
+        for (const char* folder : {"viajes", "cocina"}) {
+            const auto arrived = testing_helpers::ReadBookmarkFolder(inst + "/bookmarks", folder);
+            for (const testing_helpers::Bookmark& b : package)
+                QVERIFY2(std::find(arrived.begin(), arrived.end(), b) != arrived.end(), b.Description.c_str());
         }
         for (const char* f : {"viajes.twb", "cocina.twb", "uploads.cfg"})
             QVERIFY2(QFileInfo::exists(inst + "/down/" + f), f);
@@ -146,6 +156,10 @@ void TestUpdatesE2E::startAnnouncesNewFolders() {
     });
     answerer.start(20);
 
+    // The person already has a folder "cocina" of their own.
+    const testing_helpers::Bookmark mine{"Mi receta", "http://receta.example/", "mis notas", "mi foto", 1};
+    testing_helpers::WriteBookmarkFolder(i.inst + "/bookmarks", "cocina", {mine});
+
     auto start = std::make_unique<TKorrixStartup>(QStringList{"korrix"}, BrowserFactory{}, nullptr, i.inst);
     QVERIFY(start->Run());
     QTRY_COMPARE_WITH_TIMEOUT(texts.size(), 1, kWait);
@@ -154,6 +168,8 @@ void TestUpdatesE2E::startAnnouncesNewFolders() {
     QCOMPARE(captions[0], QStringLiteral("Belvane Club"));
     QCOMPARE(i.Targets(), std::vector<std::string>({"/dir/uploads.cfg", "/dir/viajes.twb", "/dir/cocina.twb"}));
     i.VerifyArrived();
+    const auto cocina = testing_helpers::ReadBookmarkFolder(i.inst + "/bookmarks", "cocina");
+    QVERIFY(std::find(cocina.begin(), cocina.end(), mine) != cocina.end());
 
     start.reset();
     testing_helpers::UseRegistryFile({});

@@ -4,7 +4,9 @@
 #include "installer/TForm1.h"
 
 #include "cab/TCABFile.h"
+#include "BookmarkFolderFiles.h"
 #include "CabBuilder.h"
+#include "HostileCabinets.h"
 #include "MessageBoxRecorder.h"
 #include "TempDir.h"
 #include "platform/folderlock.h"
@@ -22,6 +24,8 @@
 
 using namespace testing_helpers;
 using installer::TForm1;
+using testing_helpers::Bookmark;
+Q_DECLARE_METATYPE(std::vector<Bookmark>)
 using Tree = std::vector<std::pair<QString, QByteArray>>;
 
 namespace {
@@ -34,10 +38,13 @@ QByteArray Bytes(int size, int seed) {
     return b;
 }
 
-// What a folder holds (relative path -> contents) but the lock file its writers share.
+// What a folder holds (relative path -> contents) but the lock file its writers share and
+// the record of what packages put there.
 Tree Installed(const QString& folder) {
     Tree tree = TreeContents(folder);
-    std::erase_if(tree, [](const auto& entry) { return entry.first == QLatin1String(".korrix-lock"); });
+    std::erase_if(tree, [](const auto& entry) {
+        return entry.first == QLatin1String(".korrix-lock") || entry.first == QLatin1String(".korrix-paquetes");
+    });
     return tree;
 }
 
@@ -51,6 +58,13 @@ void MakePackage(const QString& path, const Tree& files) {
         names << rel;
     }
     MakeGcabCabinet(src.path(), path, names);
+}
+
+// The two files of folder name holding bookmarks, as a package carries them.
+Tree FolderFiles(const QString& name, const std::vector<Bookmark>& bookmarks) {
+    TempDir dir;
+    WriteBookmarkFolder(dir.path(), name, bookmarks);
+    return {{name + ".dbb", ReadFile(dir.file(name + ".dbb"))}, {name + ".mbb", ReadFile(dir.file(name + ".mbb"))}};
 }
 
 // Runs the form as the program would, until it has finished and closed.
@@ -193,6 +207,123 @@ private slots:
                  (Tree{{"azul.dbr", "new"}, {"fondos/cielo.jpg", "jpeg"}, {"other.dbr", "untouched"}}));
     }
 
+    // A bookmark package over the person's folders: the publisher's folder, untouched since,
+    // is replaced; one the person changed, or that was never a package's, is merged and
+    // keeps the person's bookmarks with their notes and pictures; the package's other files
+    // go in as they are; the form knows which folders arrived.
+    void aPackageNeverTakesThePersonsBookmarks_data() {
+        const Bookmark alhambra{"Alhambra", "http://alhambra.es/", "Entradas", "JPEG-1"};
+        const Bookmark alhambra2{"Alhambra de Granada", "http://alhambra.es/", std::nullopt, "JPEG-2"};
+        const Bookmark burgos{"Burgos", "http://burgos.es/", std::nullopt, "JPEG-B"};
+        const Bookmark mine{"Mi casa", "http://casa.example/", "mis notas", "mi foto", 1};
+        QTest::addColumn<bool>("earlier");          // the folder came by an earlier package
+        QTest::addColumn<bool>("personAdded");      // then the person added a bookmark to it
+        QTest::addColumn<std::vector<Bookmark>>("expected");
+        QTest::newRow("untouched: the newer package's") << true << false << std::vector<Bookmark>{alhambra2};
+        Bookmark merged = alhambra2;
+        merged.Notes = "Entradas";
+        QTest::newRow("changed by the person: merged")
+            << true << true << std::vector<Bookmark>{merged, burgos, mine};
+        QTest::newRow("never a package's: merged") << false << true << std::vector<Bookmark>{alhambra2, mine};
+        QTest::newRow("new: the package's") << false << false << std::vector<Bookmark>{alhambra2};
+    }
+    void aPackageNeverTakesThePersonsBookmarks() {
+        QFETCH(bool, earlier);
+        QFETCH(bool, personAdded);
+        QFETCH(std::vector<Bookmark>, expected);
+        const Bookmark alhambra{"Alhambra", "http://alhambra.es/", "Entradas", "JPEG-1"};
+        const Bookmark alhambra2{"Alhambra de Granada", "http://alhambra.es/", std::nullopt, "JPEG-2"};
+        const Bookmark burgos{"Burgos", "http://burgos.es/", std::nullopt, "JPEG-B"};
+        const Bookmark mine{"Mi casa", "http://casa.example/", "mis notas", "mi foto", 1};
+        TempDir program;
+        const QString bookmarks = program.file("bookmarks");
+        QDir().mkpath(bookmarks);
+        WriteBookmarkFolder(bookmarks, "Otra", {mine});
+        MessageBoxRecorder boxes;
+        std::vector<Bookmark> before;
+        if (earlier) {
+            MakePackage(program.file("Viajes [1].twb"), FolderFiles("Viajes", {alhambra, burgos}));
+            QVERIFY(RunForm(program.path(), {"tessaro", program.file("Viajes [1].twb")}));
+            before = {alhambra, burgos};
+        }
+        if (personAdded) {
+            before.push_back(mine);
+            WriteBookmarkFolder(bookmarks, "Viajes", before);
+        }
+        Tree files = FolderFiles("Viajes", {alhambra2});
+        files.push_back({"leeme.txt", "del editor"});
+        MakePackage(program.file("Viajes [2].twb"), files);
+        TForm1 form({"tessaro", program.file("Viajes [2].twb")}, program.path());
+        QSignalSpy finished(&form, &TForm1::Finished);
+        form.show();
+        QVERIFY(finished.wait(30000) || !finished.isEmpty());
+        QVERIFY(!form.Failed());
+        QCOMPARE(boxes.boxes.size(), size_t(0));
+        QCOMPARE(form.ArrivedFolders, std::vector<QString>{"Viajes"});
+        QCOMPARE(ReadBookmarkFolder(bookmarks, "Viajes"), expected);
+        QCOMPARE(ReadBookmarkFolder(bookmarks, "Otra"), std::vector<Bookmark>{mine});
+        QCOMPARE(ReadFile(program.file("bookmarks/leeme.txt")), QByteArray("del editor"));
+        // Nothing is left of the scratch folder beside the bookmarks folder.
+        QCOMPARE(QDir(program.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(".tessaro"),
+                 QStringList());
+    }
+
+    // A bookmark package the store cannot read as it is (a blob file without its records
+    // beside a person's folder of that name in other letters) installs nothing, with the
+    // failure message.
+    void aPackageTheStoreCannotPairIsRefused() {
+        TempDir program;
+        const QString bookmarks = program.file("bookmarks");
+        QDir().mkpath(bookmarks);
+        const Bookmark mine{"Mi casa", "http://casa.example/", "mis notas", "mi foto", 1};
+        WriteBookmarkFolder(bookmarks, QString::fromUtf8("ñandú"), {mine});
+        const Tree before = Installed(bookmarks);
+        MakePackage(program.file("Aves [1].twb"), {{QString::fromUtf8("ÑANDÚ.mbb"), "otra foto"}, {"leeme.txt", "x"}});
+        MessageBoxRecorder boxes;
+        TForm1 form({"tessaro", program.file("Aves [1].twb")}, program.path());
+        QSignalSpy finished(&form, &TForm1::Finished);
+        form.show();
+        QVERIFY(finished.wait(30000) || !finished.isEmpty());
+        QVERIFY(form.Failed());
+        QCOMPARE(boxes.boxes.size(), size_t(1));
+        QCOMPARE(boxes.boxes[0].text, installer::FailureText("Aves [1].twb"));
+        QCOMPARE(Installed(bookmarks), before);
+    }
+
+    // Entries that may not be written into the bookmarks folder (the writers' lock, any
+    // dot-file, a file below a link planted there) fail the whole package, with the failure
+    // message: nothing of it is installed and the lock stays as it was.
+    void entriesThatMayNotBeWrittenFailThePackage_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("the writers' lock") << ".korrix-lock";
+        QTest::newRow("the package record") << ".korrix-paquetes";
+        QTest::newRow("a dot-file in a folder") << "extra/.oculto";
+        QTest::newRow("below a planted link") << "enlace/robado.txt";
+        QTest::newRow("a store work file") << "viajes.dbn";
+    }
+    void entriesThatMayNotBeWrittenFailThePackage() {
+        QFETCH(QString, entry);
+        TempDir program, elsewhere;
+        const QString bookmarks = program.file("bookmarks");
+        QDir().mkpath(bookmarks);
+        { platform::FolderLock lock(bookmarks); lock.Advance(); }
+        QVERIFY(QFile::link(elsewhere.path(), program.file("bookmarks/enlace")));
+        const Tree before = TreeContents(bookmarks);
+        Tree files = FolderFiles("viajes", {{"Alhambra", "http://alhambra.es/", std::nullopt, std::nullopt}});
+        files.push_back({entry, QByteArray(8, '\x05')});
+        MakePackage(program.file("Viajes [1].twb"), files);
+        MessageBoxRecorder boxes;
+        TForm1 form({"tessaro", program.file("Viajes [1].twb")}, program.path());
+        QSignalSpy finished(&form, &TForm1::Finished);
+        form.show();
+        QVERIFY(finished.wait(30000) || !finished.isEmpty());
+        QVERIFY(form.Failed());
+        QVERIFY(!boxes.boxes.empty());
+        QCOMPARE(boxes.boxes.back().text, installer::FailureText("Viajes [1].twb"));
+        QCOMPARE(TreeContents(bookmarks), before);
+        QCOMPARE(TreeContents(elsewhere.path()), Tree());
+    }
+
     void aMissingFolderIsCreated() {
         TempDir program;
         const QString package = program.file("Viajes [1].twb");
@@ -200,7 +331,7 @@ private slots:
         MessageBoxRecorder boxes;
         QVERIFY(RunForm(program.path(), {"tessaro", package}));
         QCOMPARE(boxes.boxes.size(), size_t(0));
-        QCOMPARE(TreeContents(program.file("bookmarks")), (Tree{{"viajes.dbb", "records"}, {"viajes.mbb", "blobs"}}));
+        QCOMPARE(Installed(program.file("bookmarks")), (Tree{{"viajes.dbb", "records"}, {"viajes.mbb", "blobs"}}));
         QVERIFY(!QFileInfo::exists(program.file("skins")));
     }
 
@@ -228,6 +359,9 @@ private slots:
         QTest::newRow("cut in its last block") << whole.left(whole.size() - 100) << true;
         QTest::newRow("a bad checksum in its last block") << StoredCabinet(files, 4) << true;
         QTest::newRow("a gcab cabinet cut in half") << zipped.left(zipped.size() / 2) << true;
+        // Cabinets that would cost without bound.
+        QTest::newRow("65,535 empty files") << ManyEmptyFilesCabinet(65535) << true;
+        QTest::newRow("one byte deep in its folder") << DeepFileCabinet(16 << 20) << true;
     }
     void aBrokenPackageIsNamedInAMessage() {
         QFETCH(QByteArray, contents);
@@ -247,7 +381,7 @@ private slots:
         QVERIFY(finished.wait(30000) || !finished.isEmpty());
         QVERIFY(form.Failed());
         QVERIFY(!boxes.boxes.empty());
-        QCOMPARE(boxes.boxes.back().caption, QStringLiteral("Instalación de Tessaro"));
+        QCOMPARE(boxes.boxes.back().caption, QStringLiteral("Error"));
         QCOMPARE(boxes.boxes.back().text, installer::FailureText("Roto [1].tws"));
         QCOMPARE(boxes.boxes.back().icon, platform::MbIcon::Error);
         QVERIFY(boxes.boxes.back().text.contains("Roto [1].tws"));
@@ -256,22 +390,84 @@ private slots:
     }
 
     // The trial unpacking: true for a whole package, false for a damaged or missing one;
-    // its scratch folder is removed again and nothing is written beside the package.
+    // its scratch folder, beside the target (on its disk), is removed again, and nothing is
+    // written beside the package or in the temporary folder.
     void theTrialUnpacking() {
         TempDir program, temp;
         const QByteArray oldTemp = qgetenv("TMPDIR");
         qputenv("TMPDIR", QFile::encodeName(temp.path()));
         auto restore = qScopeGuard([&] { qputenv("TMPDIR", oldTemp); });
         const QString package = program.file("Entero [1].tws");
+        const QString target = program.file("skins");
         MakePackage(package, {{"entero.dbr", Bytes(70000, 5)}, {"sub/entero.mbr", Bytes(90000, 6)}});
-        QVERIFY(installer::UnpacksWhole(package));
+        QVERIFY(installer::UnpacksWhole(package, target));
         const std::vector<StoredEntry> files = {{"entero.dbr", Bytes(70000, 5)}, {"entero.mbr", Bytes(90000, 6)}};
         WriteFile(package, StoredCabinet(files, 4));
-        QVERIFY(!installer::UnpacksWhole(package));
-        QVERIFY(!installer::UnpacksWhole(program.file("no such package.tws")));
+        QVERIFY(!installer::UnpacksWhole(package, target));
+        QVERIFY(!installer::UnpacksWhole(program.file("no such package.tws"), target));
         QCOMPARE(TreeContents(temp.path()), Tree());
-        QCOMPARE(QDir(program.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+        QCOMPARE(QDir(program.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"Entero [1].tws"});
+    }
+
+    // The trial unpacks beside the target (so its free-space bound weighs the target's disk,
+    // not that of the temporary folder) and its scratch folder goes afterwards.
+    void theTrialRunsOnTheTargetsDisk() {
+        TempDir program, temp;
+        const QByteArray oldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        auto restore = qScopeGuard([&] { qputenv("TMPDIR", oldTemp); });
+        const QString package = program.file("Cielo [1].tws");
+        MakePackage(package, {{"cielo.dbr", "index"}, {"cielo.mbr", Bytes(70000, 1)}});
+        MessageBoxRecorder boxes;
+        TForm1 form({"tessaro", package}, program.path());
+        QStringList targets;
+        form.CABFile->OnDecompressProgress = [&](cab::TCABFile* s, const QString&, int, int) {
+            if (targets.isEmpty() || targets.back() != s->TargetPath) targets << s->TargetPath;
+        };
+        QSignalSpy finished(&form, &TForm1::Finished);
+        form.show();
+        QVERIFY(finished.wait(30000) || !finished.isEmpty());
+        QVERIFY(!form.Failed());
+        QCOMPARE(targets.size(), 2);
+        QCOMPARE(QFileInfo(targets[0]).absolutePath(), QFileInfo(program.path()).absoluteFilePath());
+        QVERIFY2(QFileInfo(targets[0]).fileName().startsWith(".tessaro-"), qPrintable(targets[0]));
+        QCOMPARE(targets[1], program.file("skins"));
+        QVERIFY(!QFileInfo::exists(targets[0]));
+        QCOMPARE(TreeContents(temp.path()), Tree());
+    }
+
+    // The trial meets the package's entries as the target will: a package that creates one
+    // level under a folder the target already has (case-blind) is whole; one level under a
+    // folder the target lacks, or under a link it has, is not, as the installation would fail.
+    void theTrialFollowsTheTargetsFolders_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("one level under an existing folder") << "fondos/nuevos/cielo.jpg" << true;
+        QTest::newRow("another letter case") << "FONDOS/nuevos/cielo.jpg" << true;
+        QTest::newRow("two levels under an existing folder") << "fondos/a/b/cielo.jpg" << false;
+        QTest::newRow("one level under a missing folder") << "otros/nuevos/cielo.jpg" << false;
+        QTest::newRow("one level under a link") << "enlace/nuevos/cielo.jpg" << false;
+        QTest::newRow("directly under a link") << "enlace/cielo.jpg" << false;
+        QTest::newRow("under another letter case of a link") << "ENLACE/cielo.jpg" << false;
+    }
+    void theTrialFollowsTheTargetsFolders() {
+        QFETCH(QString, entry);
+        QFETCH(bool, whole);
+        TempDir program, elsewhere;
+        QDir().mkpath(program.file("skins/fondos"));
+        QVERIFY(QFile::link(elsewhere.path(), program.file("skins/enlace")));
+        const QString package = program.file("Cielo [1].tws");
+        MakePackage(package, {{"cielo.dbr", "index"}, {entry, "jpeg"}});
+        MessageBoxRecorder boxes;
+        QCOMPARE(installer::UnpacksWhole(package, program.file("skins")), whole);
+        TForm1 form({"tessaro", package}, program.path());
+        QSignalSpy finished(&form, &TForm1::Finished);
+        form.show();
+        QVERIFY(finished.wait(30000) || !finished.isEmpty());
+        QCOMPARE(form.Failed(), !whole);
+        QCOMPARE(QFileInfo::exists(program.file("skins/cielo.dbr")), whole);
+        QCOMPARE(TreeContents(elsewhere.path()), Tree());
     }
 
     void aGoodPackageIsNoFailure() {
@@ -358,7 +554,7 @@ private slots:
         QCOMPARE(boxes.boxes.size(), size_t(0));
         QCOMPARE(TreeContents(program.file("skins")),
                  (Tree{{"Ocaso.dbr", "index"}, {"Ocaso.ini", "[Ocaso]\r\n"}, {"ocaso.MBR", Bytes(50000, 4)}}));
-        QCOMPARE(TreeContents(program.file("bookmarks")), (Tree{{"Viajes.dbb", "records"}, {"Viajes.mbb", "blobs"}}));
+        QCOMPARE(Installed(program.file("bookmarks")), (Tree{{"Viajes.dbb", "records"}, {"Viajes.mbb", "blobs"}}));
     }
 
     // The program itself, copied beside an installation of its own.

@@ -68,7 +68,9 @@ TEST(MaliciousCabinets, NothingLeavesTheTarget) {
         cabfile.TargetPath = target;
         const bool ok = cabfile.ExtractAll();
         QDir::setCurrent(before);
-        EXPECT_TRUE(ok);
+        // Each holds an entry that may not be written: skipped, and the cabinet did not
+        // arrive whole.
+        EXPECT_FALSE(ok);
 
         Tree inside = TreeContents(target);
         for (auto& [name, data] : inside) data.replace(QFile::encodeName(sandbox.path()), "OUTSIDE");
@@ -86,7 +88,8 @@ TEST(MaliciousCabinets, NothingLeavesTheTarget) {
 }
 
 // A link planted where the cabinet's folder is to be created, and one at a folder two
-// levels down: the entries below them are skipped, the others extracted.
+// levels down: the entries below them are skipped, the others extracted, and the
+// extraction fails.
 TEST(MaliciousCabinets, LinksInTheFolderPathAreNotEntered) {
     TempDir sandbox;
     const QString target = sandbox.file("target");
@@ -101,13 +104,43 @@ TEST(MaliciousCabinets, LinksInTheFolderPathAreNotEntered) {
     cab::TCABFile cabfile;
     cabfile.CABFile = sandbox.file("pkg.cab");
     cabfile.TargetPath = target;
-    EXPECT_TRUE(cabfile.ExtractAll());
+    EXPECT_FALSE(cabfile.ExtractAll());
     EXPECT_EQ(TreeContents(outside), Tree());
     const Tree inside = TreeContents(target);
     ASSERT_EQ(inside.size(), 3u);
     EXPECT_EQ(inside[0].first, "Sub");
     EXPECT_EQ(inside[1].first, "real/deeper");
     EXPECT_EQ(inside[2], (std::pair<QString, QByteArray>{"real/ok.txt", "ok"}));
+}
+
+// Dot-files are the programs' own (the writers' lock of a bookmarks folder, the package
+// record): an entry naming one at any level is skipped and the extraction fails, whatever
+// stands at the name; the other entries are extracted.
+TEST(MaliciousCabinets, DotFilesAreNeverWritten) {
+    const char* names[] = {".korrix-lock", ".korrix-paquetes", "sub\\.oculto", ".sub\\a.txt", ".\\.korrix-lock"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        TempDir sandbox;
+        MessageBoxRecorder boxes;
+        const QString target = sandbox.file("target");
+        QDir().mkpath(target + "/sub");
+        WriteFile(target + "/.korrix-lock", QByteArray(8, '\x07'));
+        WriteFile(sandbox.file("pkg.cab"), StoredCabinet({{name, "planted"}, {"ok.txt", "ok"}}));
+        cab::TCABFile cabfile;
+        cabfile.CABFile = sandbox.file("pkg.cab");
+        cabfile.TargetPath = target;
+        EXPECT_FALSE(cabfile.ExtractAll());
+        EXPECT_EQ(TreeContents(target), (Tree{{".korrix-lock", QByteArray(8, '\x07')}, {"ok.txt", "ok"}}));
+        EXPECT_TRUE(boxes.boxes.empty());
+    }
+    // A name that only holds a dot is no dot-file.
+    TempDir sandbox;
+    QDir().mkpath(sandbox.file("target"));
+    WriteFile(sandbox.file("pkg.cab"), StoredCabinet({{"v1.2\\a.b.txt", "ok"}}));
+    cab::TCABFile cabfile;
+    cabfile.CABFile = sandbox.file("pkg.cab");
+    cabfile.TargetPath = sandbox.file("target");
+    EXPECT_TRUE(cabfile.ExtractAll());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "cab/TCABFile.h"
 
 #include "CabBuilder.h"
+#include "HostileCabinets.h"
 #include "MessageBoxRecorder.h"
 #include "TempDir.h"
 
@@ -485,6 +486,41 @@ TEST_F(TCABFileTest, ExtractionsAreBounded) {
         EXPECT_EQ(TreeContents(target), Only(TreeContents(reference), c.written));
         if (!c.ok) {
             EXPECT_FALSE(QFileInfo::exists(target + "/sub"));
+        }
+    }
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// What a cabinet may make the extraction do beyond what it writes: the count of its entries,
+// and the bytes decoded to reach the selected files. Past either it is refused whole, with
+// nothing written and no box.
+TEST_F(TCABFileTest, EntriesAndDecodingAreBounded) {
+    struct Case {
+        const char* what;
+        QByteArray cabinet;
+        int64_t maxEntries;
+        bool ok;
+    };
+    const std::vector<Case> cases = {
+        {"as many entries as allowed", ManyEmptyFilesCabinet(3), 3, true},
+        {"one entry more", ManyEmptyFilesCabinet(4), 3, false},
+        {"65,535 empty files", ManyEmptyFilesCabinet(65535), cab::kDefaultMaxEntries, false},
+        {"a byte just past the slack", DeepFileCabinet(int(cab::kDecodeSlackBytes) + 2), cab::kDefaultMaxEntries,
+         false},
+        {"a byte deep in its folder", DeepFileCabinet(8 << 20), cab::kDefaultMaxEntries, false},
+        {"a byte within the slack", DeepFileCabinet(int(cab::kDecodeSlackBytes) - 1), cab::kDefaultMaxEntries, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(target).removeRecursively();
+        WriteFile(cabPath, c.cabinet);
+        TCABFile cabfile;
+        cabfile.CABFile = cabPath;
+        cabfile.TargetPath = target;
+        cabfile.MaxEntries = c.maxEntries;
+        EXPECT_EQ(cabfile.ExtractAll(), c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(TreeContents(target), Tree());
         }
     }
     EXPECT_TRUE(boxes.boxes.empty());

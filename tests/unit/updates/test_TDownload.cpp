@@ -2,6 +2,7 @@
 // (cabinets made by gcab), extraction into the bookmarks folder, re-dating, the
 // announcement, the hand-overs to the user-interface thread, and the bounds of what a
 // server can make the check write.
+#include "BookmarkFolderFiles.h"
 #include "CabBuilder.h"
 #include "Gzip.h"
 #include "InternetOptionDefault.h"
@@ -205,14 +206,15 @@ TEST(UpdateList, ListsNamingTooManyPackagesYieldNone) {
 
 TEST(UpdateList, AnnouncementText) {
     struct {
-        std::vector<std::string> packages;
+        std::vector<QString> folders;
         const char* text;
     } rows[] = {
-        {{"viajes.twb"}, "Han llegado nuevos Favoritos!\r\rviajes\r"},
-        {{"b.twb", "a.twb"}, "Han llegado nuevos Favoritos!\r\rb\ra\r"},
-        {{"a.twb", "", "sinpunto", "dos.puntos.twb"}, "Han llegado nuevos Favoritos!\r\ra\r\r\rdos\r"},
+        {{"viajes"}, "Han llegado nuevos Favoritos!\r\rviajes\r"},
+        {{"b", "a"}, "Han llegado nuevos Favoritos!\r\rb\ra\r"},
+        {{"Ejemplos", "v1.2", "Ñandú"}, "Han llegado nuevos Favoritos!\r\rEjemplos\rv1.2\rÑandú\r"},
+        {{}, "Han llegado nuevos Favoritos!\r\r"},
     };
-    for (auto& r : rows) EXPECT_EQ(AnnouncementText(r.packages), r.text);
+    for (auto& r : rows) EXPECT_EQ(AnnouncementText(r.folders), QString::fromUtf8(r.text));
     EXPECT_EQ(PackageFolder("x.y.z"), "x");
     EXPECT_EQ(PackageFolder("sinpunto"), "");
     EXPECT_EQ(PackageFolder(".oculto"), "");
@@ -295,6 +297,33 @@ TEST_F(UpdateCheck, NewPackagesArriveAndAreAnnounced) {
               QStringList({"cocina.twb", "uploads.cfg", "viajes.twb"}));
 }
 
+// An update package named for one folder and bringing another: the announcement names the
+// folder that arrived; the person's folder of that name keeps every bookmark the person
+// has, with notes and pictures, and takes the package's (one of the same address replaced).
+// A later package finds the folder the person's, so it merges again.
+TEST_F(UpdateCheck, PackagesMergeIntoThePersonsFoldersAndNameWhatArrived) {
+    using testing_helpers::Bookmark;
+    const Bookmark mine{"Mi casa", "http://casa.example/", "mis notas", "mi foto", 1};
+    const Bookmark oldSample{"Ejemplo", "http://ejemplo.example/", "notas viejas", "foto vieja"};
+    const Bookmark newSample{"Ejemplo nuevo", "http://ejemplo.example/", std::nullopt, "foto nueva"};
+    const Bookmark more{"Otro ejemplo", "http://otro.example/", "del editor", "otra foto"};
+    testing_helpers::WriteBookmarkFolder(bookmarks, "Ejemplos", {oldSample, mine});
+    const QString src = tmp.path() + "/pkg";
+    QDir().mkpath(src);
+    testing_helpers::WriteBookmarkFolder(src, "Ejemplos", {newSample, more});
+    testing_helpers::MakeGcabCabinet(src, served + "/Extra.twb", {"Ejemplos.dbb", "Ejemplos.mbb"});
+    List("[bookmarks]\r\n1=Extra.twb\r\n");
+    ASSERT_TRUE(Check());
+    EXPECT_EQ(Announcement(), "Han llegado nuevos Favoritos!\n\nEjemplos\n");
+    Bookmark replaced = newSample;
+    replaced.Notes = "notas viejas";
+    EXPECT_EQ(testing_helpers::ReadBookmarkFolder(bookmarks, "Ejemplos"), (std::vector<Bookmark>{replaced, mine, more}));
+    EXPECT_FALSE(QFileInfo::exists(bookmarks + "/Extra.dbb"));
+    EXPECT_TRUE(DatedToday(bookmarks + "/Ejemplos.dbb"));
+    // Nothing is left of the scratch folder in the download folder.
+    EXPECT_EQ(DownloadFolder(), QStringList({"Extra.twb", "uploads.cfg"}));
+}
+
 TEST_F(UpdateCheck, AlreadyPresentPackagesFetchOnlyTheList) {
     Package("viajes.twb", "viajes");
     List("[bookmarks]\n1=viajes.twb\n2=Cocina.TWB\n");
@@ -322,7 +351,7 @@ TEST_F(UpdateCheck, KeysWithAGapReadOnlyTheFirstN) {
     EXPECT_EQ(host.events, std::vector<std::string>({"close", "close", "refresh"}));
 }
 
-TEST_F(UpdateCheck, NameWithoutADotIsAnnouncedAsAnEmptyLine) {
+TEST_F(UpdateCheck, NameWithoutADotAnnouncesTheFolderItBrought) {
     Package("sinpunto", "sinpunto");
     List("[bookmarks]\n1=sinpunto\n");
     QDir().mkpath(bookmarks);
@@ -334,9 +363,10 @@ TEST_F(UpdateCheck, NameWithoutADotIsAnnouncedAsAnEmptyLine) {
     }
     ASSERT_TRUE(Check());
     EXPECT_EQ(Targets(), std::vector<std::string>({"/dir/uploads.cfg", "/dir/sinpunto"}));
-    EXPECT_EQ(Announcement(), "Han llegado nuevos Favoritos!\n\n\n");
-    EXPECT_TRUE(QFileInfo::exists(bookmarks + "/sinpunto.dbb"));  // extracted all the same
-    EXPECT_FALSE(DatedToday(bookmarks + "/sinpunto.dbb"));        // but nothing is re-dated
+    // The announcement names the folder that arrived, whatever the package's name.
+    EXPECT_EQ(Announcement(), "Han llegado nuevos Favoritos!\n\nsinpunto\n");
+    EXPECT_TRUE(QFileInfo::exists(bookmarks + "/sinpunto.dbb"));
+    EXPECT_TRUE(DatedToday(bookmarks + "/sinpunto.dbb"));
     EXPECT_TRUE(QFileInfo(bookmarks + "/.dbb").lastModified().date() == QDate(2001, 2, 3));
 }
 
@@ -434,8 +464,10 @@ TEST_F(UpdateCheck, OnlyPackagesThatArriveWholeAreKeptAnnouncedAndRedated) {
     auto all = Targets();
     EXPECT_EQ(std::vector<std::string>(all.end() - std::ptrdiff_t(again.size()), all.end()), again);
 
-    // Once the server sends it whole, the package arrives like any other.
+    // Once the server sends it whole, the package arrives like any other (over the older
+    // folder the person has since removed: one still there would be merged, not replaced).
     server.Route("/dir/cortado.twb", {.body = cabinet});
+    for (const char* ext : {".dbb", ".mbb"}) QFile::remove(bookmarks + "/cortado" + ext);
     ASSERT_TRUE(Check());
     EXPECT_EQ(Announcement(), "Han llegado nuevos Favoritos!\n\ncortado\n");
     EXPECT_TRUE(DatedToday(bookmarks + "/cortado.dbb"));

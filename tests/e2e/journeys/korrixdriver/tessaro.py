@@ -1,6 +1,7 @@
 """tessaro started on a package as the desktop starts it, and the boxes it shows."""
 
 import os
+import re
 import subprocess
 
 from .common import WAIT, wait_for
@@ -25,11 +26,12 @@ class Tessaro:
         self.proc = subprocess.Popen([installation.file("tessaro"), package], env=installation.env,
                                      stdout=self._log, stderr=subprocess.STDOUT)
 
-    def box(self, timeout=WAIT):
-        """The id of tessaro's message box, the window captioned with the program's title."""
+    def box(self, caption=TESSARO_TITLE, timeout=WAIT):
+        """The id of tessaro's message box captioned caption (the program's title unless
+        told: its failure box is captioned "Error")."""
 
         def probe():
-            found = windows("^%s$" % TESSARO_TITLE, pid=self.proc.pid)
+            found = windows("^%s$" % re.escape(caption), pid=self.proc.pid)
             if found:
                 return found[-1]
             if self.proc.poll() is not None:
