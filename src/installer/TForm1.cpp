@@ -8,6 +8,7 @@
 #include "platform/folderlock.h"
 #include "platform/messagebox.h"
 #include "platform/paths.h"
+#include "platform/leftovers.h"
 #include "settings/UserInstallation.h"
 
 #include <QCloseEvent>
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScreen>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -89,9 +91,16 @@ QString ScratchTemplate(const QString& target) {
     return platform::JoinPath(parent, QStringLiteral(".tessaro-XXXXXX"));
 }
 
+void SweepScratchLeftovers(const QString& target) {
+    static const QRegularExpression scratch(QStringLiteral("^\\.tessaro-[A-Za-z0-9]{6}$"));
+    platform::SweepLeftoverFolders(QFileInfo(target).absolutePath(),
+                                   [](const QString& name) { return scratch.match(name).hasMatch(); });
+}
+
 bool UnpacksWhole(const QString& packagePath, const QString& target) {
     QTemporaryDir scratch(ScratchTemplate(target));
     if (!scratch.isValid()) return false;
+    const platform::InUseFolder held(scratch.path());
     cab::TCABFile trial;
     return UnpackTrial(trial, packagePath, scratch.path(), target);
 }
@@ -201,7 +210,11 @@ void TForm1::Install() {
         // The package is unpacked whole into a scratch folder first: one that is cut short
         // or damaged past its first files installs nothing. A bookmark package's folders go
         // in from there.
+        // What a tessaro killed midway left beside the target goes first; another
+        // tessaro's scratch still in use stays.
+        SweepScratchLeftovers(target);
         QTemporaryDir scratch(ScratchTemplate(target));
+        const platform::InUseFolder held(scratch.path());
         installed = scratch.isValid() && UnpackTrial(*CABFile, PackagePath, scratch.path(), target);
         if (installed) {
             CABFile->CABFile = PackagePath;

@@ -42,6 +42,11 @@ QString InstalledBase(const QString& packageName);
 // first, as the extraction into target would find them. True when every file unpacked whole.
 bool UnpackTrial(cab::TCABFile& cabinet, const QString& packagePath, const QString& scratch, const QString& target);
 
+// Removes the scratch folders (".tessaro-" and 6 letters or digits) that a tessaro killed
+// midway left beside target; one that another tessaro still uses stays. Links are never
+// followed.
+void SweepScratchLeftovers(const QString& target);
+
 // True when every file of the package at packagePath unpacks whole for target: it is
 // unpacked once (UnpackTrial) into a scratch folder beside target, on target's disk, that is
 // removed again. False when no scratch folder can be made there.

@@ -72,6 +72,9 @@ std::vector<std::string> ListedPackages(std::string_view listBytes) {
 void SweepDownloadLeftovers(const QString& downloadDir) {
     static const QRegularExpression temporary(QStringLiteral("^\\.korrix-[0-9a-f]{16}\\.part$"));
     platform::SweepLeftoverFiles(downloadDir, [](const QString& name) { return temporary.match(name).hasMatch(); });
+    // The scratch folders packages are unpacked into before their folders go in.
+    static const QRegularExpression scratch(QStringLiteral("^\\.korrix-paquete-[A-Za-z0-9]{6}$"));
+    platform::SweepLeftoverFolders(downloadDir, [](const QString& name) { return scratch.match(name).hasMatch(); });
 }
 
 TDownload::TDownload(QObject* parent) : QThread(parent) {}
@@ -222,6 +225,8 @@ bool TDownload::InstallPackage(const std::string& name) {
     // its folders go in from there.
     QTemporaryDir scratch(platform::JoinPath(DownloadDir, QStringLiteral(".korrix-paquete-XXXXXX")));
     if (!scratch.isValid()) return false;
+    // A korrix starting meanwhile sweeps only scratch folders nobody holds.
+    const platform::InUseFolder held(scratch.path());
     // The windows, tessaro and the tools write these folders too: none of them writes
     // while the package's files go in, and each reads its folders again afterwards.
     std::optional<platform::FolderLock> writers;

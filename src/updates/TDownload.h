@@ -68,9 +68,10 @@ inline constexpr size_t kListedPackagesMax = 1000;
 // reading rules apply (platform::IniSectionBytes). Linear in the size of the list.
 std::vector<std::string> ListedPackages(std::string_view listBytes);
 
-// Removes the temporary downloads (".korrix-" and 16 hexadecimal digits ".part") that
-// checks killed midway left in downloadDir; those of a check still running stay. Links are
-// never followed.
+// Removes the temporary downloads (".korrix-" and 16 hexadecimal digits ".part") and the
+// scratch folders packages are unpacked into (".korrix-paquete-" and 6 letters or digits)
+// that checks killed midway left in downloadDir; those of a check still running stay.
+// Links are never followed.
 void SweepDownloadLeftovers(const QString& downloadDir);
 
 class TDownload : public QThread {

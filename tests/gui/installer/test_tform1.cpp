@@ -10,6 +10,7 @@
 #include "MessageBoxRecorder.h"
 #include "TempDir.h"
 #include "platform/folderlock.h"
+#include "platform/leftovers.h"
 #include "platform/paths.h"
 
 #include <QDir>
@@ -387,6 +388,28 @@ private slots:
         QVERIFY(boxes.boxes.back().text.contains("Roto [1].tws"));
         QCOMPARE(TreeContents(program.file("skins")), (Tree{{"roto.dbr", "installed before"}}));
         QCOMPARE(TreeContents(temp.path()), Tree());
+    }
+
+    // What a tessaro killed midway left beside the target (its scratch folder, files of a
+    // package half unpacked in it) goes at the next install; the scratch another tessaro
+    // holds, and folders of other names, stay.
+    void scratchLeftBehindGoesAtTheNextInstall() {
+        TempDir program;
+        QVERIFY(QDir().mkpath(program.file("skins")));
+        QVERIFY(QDir().mkpath(program.file(".tessaro-Ab12Cd")));
+        WriteFile(program.file(".tessaro-Ab12Cd/azul.mbr"), "half");
+        QVERIFY(QDir().mkpath(program.file(".tessaro-Zz99Yy")));
+        for (const char* other : {".tessaro-Ab12C", "tessaro-Ab12Cd", ".tessaro-Ab12Cd.x"})
+            QVERIFY(QDir().mkpath(program.file(other)));
+        {
+            const platform::InUseFolder held(program.file(".tessaro-Zz99Yy"));
+            const QString package = program.file("Entero [1].tws");
+            MakePackage(package, {{"entero.dbr", Bytes(700, 5)}, {"entero.mbr", Bytes(900, 6)}});
+            QVERIFY(RunForm(program.path(), {"tessaro", package}));
+        }
+        QCOMPARE(QDir(program.path()).entryList({".tessaro-*", "tessaro-*"}, QDir::Dirs | QDir::Hidden, QDir::Name),
+                 (QStringList{".tessaro-Ab12C", ".tessaro-Ab12Cd.x", ".tessaro-Zz99Yy", "tessaro-Ab12Cd"}));
+        QVERIFY(QFileInfo::exists(program.file("skins/entero.dbr")));
     }
 
     // The trial unpacking: true for a whole package, false for a damaged or missing one;

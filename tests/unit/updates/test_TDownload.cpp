@@ -239,11 +239,25 @@ TEST(UpdateLeftovers, TemporaryDownloadsOfKilledChecksAreSwept) {
     const QStringList others = {"uploads.cfg", "viajes.twb", ".korrix-lock", ".korrix-0123.part",
                                 ".korrix-0123456789abcdef.part.twb", ".korrix-0123456789ABCDEF.part"};
     for (const QString& name : others) WriteFile(down + "/" + name, "kept");
-    SweepDownloadLeftovers(down);
+    // Scratch folders of packages: one whose check was killed (a folder of the package
+    // half unpacked in it), one a running check holds, and folders of other names.
+    QDir().mkpath(down + "/.korrix-paquete-Ab12Cd");
+    WriteFile(down + "/.korrix-paquete-Ab12Cd/Viajes.dbb", "half");
+    QDir().mkpath(down + "/.korrix-paquete-Zz99Yy");
+    const QStringList otherFolders = {".korrix-paquete-Ab12C", ".korrix-paquete-Ab12Cd.x", "korrix-paquete-Ab12Cd"};
+    for (const QString& name : otherFolders) QDir().mkpath(down + "/" + name);
+    {
+        const platform::InUseFolder held(down + "/.korrix-paquete-Zz99Yy");
+        SweepDownloadLeftovers(down);
+    }
     QStringList expected = others;
     expected << running;
     expected.sort();
     EXPECT_EQ(QDir(down).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+    QStringList folders = otherFolders;
+    folders << ".korrix-paquete-Zz99Yy";
+    folders.sort();
+    EXPECT_EQ(QDir(down).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), folders);
     platform::CloseHandle(runningFd);
 }
 
