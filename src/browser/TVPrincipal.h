@@ -184,7 +184,9 @@ public:
     // Starts one bookmark update check with the installation's settings (servidor,
     // directorio) and returns at once. False when none started: a setting is missing or a
     // check is already running (a second request is ignored).
-    bool ComprobarNuevosBookmarks();
+    // tellOutcome: the person asked (Buscar ahora, the bookmarks window): nothing new and an
+    // unreachable server are said too.
+    bool ComprobarNuevosBookmarks(bool tellOutcome = false);
     // Cancels a running check and waits for its worker (a fraction of a second).
     void StopBookmarkUpdate();
 

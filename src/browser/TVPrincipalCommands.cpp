@@ -133,7 +133,7 @@ void TVPrincipal::BPropiedadesClick() {
         TOpcionesInternet dialog(PrefsPath, this);
         // The check runs beside the dialog; what arrives is announced over it.
         connect(&dialog, &TOpcionesInternet::BuscarAhora, this, [this] {
-            Guarded("TVPrincipal::BuscarAhora", [&] { ComprobarNuevosBookmarks(); });
+            Guarded("TVPrincipal::BuscarAhora", [&] { ComprobarNuevosBookmarks(true); });
         });
         if (dialog.exec() != QDialog::Accepted) return;
         dialog.Apply(Browsers());

@@ -4,14 +4,14 @@
 
 #include "updates/TBookmarkUpdater.h"
 
-bool TVPrincipal::ComprobarNuevosBookmarks() {
+bool TVPrincipal::ComprobarNuevosBookmarks(bool tellOutcome) {
     if (!Updater) return false;
     // Read at every start: the settings and folders are those of the running
     // installation, which the creation handler sets.
     Updater->PrefsPath = PrefsPath;
     Updater->InstallPath = Install.InstallPath;
     Updater->BookmarksDir = Install.BookmarksDir;
-    return Updater->ComprobarNuevosBookmarks();
+    return Updater->ComprobarNuevosBookmarks(tellOutcome);
 }
 
 void TVPrincipal::StopBookmarkUpdate() {

@@ -58,7 +58,7 @@ void TMainBookHost::NewTab() {
 }
 
 void TMainBookHost::StartBookmarkUpdate() {
-    if (window_) window_->ComprobarNuevosBookmarks();
+    if (window_) window_->ComprobarNuevosBookmarks(true);
 }
 
 bookmarks::TPagePictureTaker* TMainBookHost::PagePictureTaker() {

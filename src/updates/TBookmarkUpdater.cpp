@@ -22,7 +22,7 @@ QString TBookmarkUpdater::DownloadDir() const { return platform::JoinPath(Instal
 
 bool TBookmarkUpdater::Running() const { return worker_ && !worker_->isFinished(); }
 
-bool TBookmarkUpdater::ComprobarNuevosBookmarks() {
+bool TBookmarkUpdater::ComprobarNuevosBookmarks(bool tellOutcome) {
     // Two checks side by side would share the download folder and the extraction
     // component: a request while one runs is ignored.
     if (Running()) return false;
@@ -46,6 +46,7 @@ bool TBookmarkUpdater::ComprobarNuevosBookmarks() {
     worker->CABFile = cabFile_;
     worker->Host = host_;
     worker->UiContext = this;
+    worker->TellOutcome = tellOutcome;
     connect(worker, &QThread::finished, this, [this, w = QPointer<TDownload>(worker)] {
         if (w) w->deleteLater();
         emit CheckFinished();

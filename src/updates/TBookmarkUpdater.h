@@ -41,7 +41,9 @@ public:
     // Prepares and starts one check and returns at once: creates the download folder when
     // missing, reads the update server and folder of PrefsPath (settings::ProgramSettings;
     // "ERR" when missing, which disables the check). False when nothing was started (a setting missing, or a check running).
-    bool ComprobarNuevosBookmarks();
+    // tellOutcome: the person asked for this check, which then also says when nothing
+    // came or the server could not be reached (TDownload::TellOutcome).
+    bool ComprobarNuevosBookmarks(bool tellOutcome = false);
 
     // True while a check runs.
     bool Running() const;

@@ -104,6 +104,15 @@ void TDownload::run() {
                                   text, platform::MbButtons::Ok, platform::MbIcon::Information);
             if (host) host->RefreshBookmarksFoldersIfVisible();
         });
+    } else if (TellOutcome && !Cancelled()) {
+        // A person who asked must not be left wondering whether anything happened.
+        const QString text = QString::fromUtf8(listFetched ? kNothingNewText : kUnreachableText);
+        const platform::MbIcon icon = listFetched ? platform::MbIcon::Information : platform::MbIcon::Warning;
+        TDownloadHost* host = Host;
+        OnUiThread([host, text, icon] {
+            platform::ShowMessage(host ? host->AnnouncementParent() : nullptr, QString::fromLatin1(platform::kProductName),
+                                  text, platform::MbButtons::Ok, icon);
+        });
     }
 }
 

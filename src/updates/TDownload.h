@@ -74,6 +74,11 @@ std::vector<std::string> ListedPackages(std::string_view listBytes);
 // Links are never followed.
 void SweepDownloadLeftovers(const QString& downloadDir);
 
+// What a check the person asked for says when no folder arrived, and when the update list
+// could not be had from the server.
+inline constexpr char kNothingNewText[] = "No hay favoritos nuevos.";
+inline constexpr char kUnreachableText[] = "No se ha podido conectar con el servidor de favoritos.";
+
 class TDownload : public QThread {
     Q_OBJECT
 public:
@@ -95,6 +100,9 @@ public:
     cab::TCABFile* CABFile = nullptr;  // the extraction component; used by the worker only
     TDownloadHost* Host = nullptr;     // reached on the user-interface thread only
     QObject* UiContext = nullptr;      // an object of the user-interface thread for the hand-overs
+    // A check the person asked for (not the one of the start) also says when nothing came:
+    // kNothingNewText, or kUnreachableText when the list could not be had.
+    bool TellOutcome = false;
 
     // Asks a running check to end: transfers fail at once, an extraction stops at its next
     // block without an error box, waits for the user-interface thread give up, nothing more

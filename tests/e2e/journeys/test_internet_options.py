@@ -1,9 +1,11 @@
 """The bookmark update as a person switches it on in "Opciones de Internet": the check box
 "Buscar nuevos favoritos al iniciar" ticked with the keys and kept as Actualizar=SI, the
 button "Buscar ahora" that checks the update server (here on loopback) at once and
-announces what arrived, and the next start that checks by itself."""
+announces what arrived (or says that nothing did), and the next start that checks by itself
+and says nothing when nothing came."""
 
 import os
+import time
 
 import korrixdriver as d
 
@@ -54,6 +56,15 @@ class InternetOptionsJourney(d.Journey):
         self.assertTrue(os.path.exists(self.inst.file("bookmarks", "viajes.dbb")))
         d.key("Return")
         d.wait_for("the announcement to close", lambda: box not in d.windows("^Belvane Club$", pid=k.proc.pid), 10)
+        # Asked again, with nothing new on the server: the check says so.
+        k.focus(options)
+        d.key("space")
+        box = k.wait_window("^Belvane Club$")
+        d.screenshot("options-nothing-new")
+        self.assertEqual(d.copy_box_text(box).strip(), "No hay favoritos nuevos.")
+        self.assertEqual(self.lists_asked(), 2)
+        d.key("Return")
+        d.wait_for("the box to close", lambda: box not in d.windows("^Belvane Club$", pid=k.proc.pid), 10)
         # Accepted: the switch is kept in Prefs.ini.
         k.focus(options)
         d.key("Return")
@@ -64,7 +75,13 @@ class InternetOptionsJourney(d.Journey):
 
         # The next start checks by itself.
         k = self.start(self.page, caption_regex="Pagina A")
-        d.wait_for("the update list asked for at the start", lambda: self.lists_asked() == 2, 15)
+        d.wait_for("the update list asked for at the start", lambda: self.lists_asked() == 3, 15)
+        # The start's own check finds nothing new and says nothing.
+        k.wait_loaded()
+        end = time.monotonic() + 2.0
+        while time.monotonic() < end:
+            self.assertEqual(d.windows("^Belvane Club$", pid=k.proc.pid), [])
+            time.sleep(0.1)
 
 
 if __name__ == "__main__":

@@ -27,6 +27,10 @@
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <memory>
 #include <optional>
 
@@ -38,6 +42,19 @@ using testing_helpers::WriteFile;
 using Tree = std::vector<std::pair<QString, QByteArray>>;
 
 namespace {
+
+// A loopback port nothing listens on: one the system handed out and that was let go again.
+int ClosedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                       ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    ::close(fd);
+    return bound ? ntohs(address.sin_port) : 1;
+}
 
 const QDateTime kLongAgo(QDate(2001, 2, 3), QTime(4, 5));
 
@@ -101,9 +118,10 @@ protected:
     }
 
     // Starts a check and runs the event loop until it has ended; false when none started.
-    bool Check() {
+    // tellOutcome: as the person's "Buscar ahora" asks.
+    bool Check(bool tellOutcome = false) {
         const int before = finished;
-        if (!updater->ComprobarNuevosBookmarks()) return false;
+        if (!updater->ComprobarNuevosBookmarks(tellOutcome)) return false;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (finished == before && std::chrono::steady_clock::now() < deadline)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -607,6 +625,52 @@ TEST_F(UpdateCheck, ListThatDoesNotArriveYieldsNothing) {
     EXPECT_EQ(Targets(), std::vector<std::string>({"/dir/uploads.cfg"}));
     EXPECT_EQ(ReadFile(install + "/down/uploads.cfg"), "[bookmarks]\n1=viejo.twb\n");
     EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// A check the person asked for says when nothing came and when the server could not be
+// reached; the start's own check stays silent then, and an arrival is announced alone.
+TEST_F(UpdateCheck, AskedForChecksSayWhatCameOfThem) {
+    struct Row {
+        const char* what;
+        bool asked;
+        enum { NothingNew, Unreachable, Arrives } server;
+        std::vector<QString> texts;
+    };
+    const QString nothing = QString::fromUtf8(kNothingNewText);
+    const QString unreachable = QString::fromUtf8(kUnreachableText);
+    const Row rows[] = {
+        {"asked, nothing new", true, Row::NothingNew, {nothing}},
+        {"asked, server unreachable", true, Row::Unreachable, {unreachable}},
+        {"asked, a folder arrives", true, Row::Arrives, {"Han llegado nuevos Favoritos!\n\nviajes\n"}},
+        {"the start's, nothing new", false, Row::NothingNew, {}},
+        {"the start's, server unreachable", false, Row::Unreachable, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        boxes.boxes.clear();
+        QDir(install + "/down").removeRecursively();
+        QDir(bookmarks).removeRecursively();
+        QDir().mkpath(bookmarks);
+        Package("viajes.twb", "viajes");
+        List("[bookmarks]\n1=viajes.twb\n");
+        if (r.server == Row::NothingNew) {
+            QDir().mkpath(install + "/down");
+            WriteFile(install + "/down/viajes.twb", "received long ago");
+        }
+        // Nothing listens on the port of a server that is gone.
+        if (r.server == Row::Unreachable) updater->ServerPort = ClosedPort();
+        ASSERT_TRUE(Check(r.asked));
+        updater->ServerPort = server.port();
+        std::vector<QString> texts;
+        for (const auto& b : boxes.boxes) texts.push_back(b.text);
+        if (r.server == Row::Arrives) {
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_TRUE(texts[0].startsWith("Han llegado nuevos Favoritos!")) << texts[0].toStdString();
+            continue;
+        }
+        EXPECT_EQ(texts, r.texts);
+        for (const auto& b : boxes.boxes) EXPECT_EQ(b.caption, QStringLiteral("Belvane Club"));
+    }
 }
 
 TEST_F(UpdateCheck, SecondCheckIsIgnoredAndStopEndsARunningOne) {
