@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QProgressBar>
 #include <QToolButton>
 #include <algorithm>
@@ -146,6 +147,8 @@ void TBook::FormClose() {
     EndRefresh(false);
     pageThumbnail_ = QByteArray();
     HideSearch();
+    // Closed with Escape or its button, the window keeps the notes typed.
+    KeepNotes();
     session_->CloseFolder();
 }
 
@@ -191,7 +194,9 @@ bool TBook::EnsureCurrentOpen() {
     if (!open && !CurrentFolder().isEmpty() && !FolderItem(CurrentFolder()))
         throw FolderNotOpenError("The bookmark folder shown is gone");
     const int line = SelectedLine();
-    if (!session_->EnsureOpen()) return false;
+    // Notes typed for the bookmark shown are kept before any command acts.
+    const bool kept = KeepNotes();
+    if (!session_->EnsureOpen() && !kept) return false;
     // The folder was closed under the window (an update replaced folder files): its
     // lines are read again before a command acts on one of them.
     FillBookmarksAtLine(std::max(line, 0));
@@ -283,6 +288,7 @@ void TBook::BgrabarClick() {
         const bool stale = EnsureCurrentOpen();
         if (mark.Record < 0) return;
         const TMarkChange change = session_->SaveNotes(mark, text, stale);
+        Memo->document()->setModified(false);
         if (change.Reread) FillBookmarks(std::max(change.Record, 0));
     });
 }
@@ -419,6 +425,8 @@ void TBook::BModificarCClick() {
         Lista->setFocus();
         Detach detach(listaChangeAttached_);
         QTreeWidgetItem* item = FolderItem(CurrentFolder());
+        // The notes typed belong to the folder as it was named.
+        KeepNotes();
         session_->RenameFolder(name, copy);
         if (copy || !item) {
             AddFolderLine(name, copy ? kRecentFolderImage : kFolderImage);

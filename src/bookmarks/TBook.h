@@ -233,6 +233,10 @@ private:
     // and answers whether it did; throws when it is no longer listed or its files are gone.
     bool EnsureCurrentOpen();
     void ClearBookmark();
+    // Notes typed in Memo and not yet saved are kept for the bookmark they were typed for
+    // (the session writes them when they differ); answers whether the folder was read
+    // again meanwhile (the lines' records are then to be read again).
+    bool KeepNotes();
     void SetLine(QTreeWidgetItem* item);
     QTreeWidgetItem* AddFolderLine(const QString& name, int image);
     int SelectedRecord() const;
@@ -303,6 +307,9 @@ private:
     TLineMark dropMark_;
     QPoint dropPoint_;
     std::vector<TBookSearchHit> hits_;
+    // The bookmark whose notes Memo shows, and its folder.
+    TLineMark notesMark_;
+    QString notesFolder_;
     bool listaChangeAttached_ = false;
     TVCMas* vcMas_ = nullptr;
     TVCMod* vcMod_ = nullptr;

@@ -33,6 +33,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QShortcut>
@@ -450,6 +451,8 @@ TLineMark TBook::MarkOfLine(int line) const {
 int TBook::SelectedRecord() const { return RecordOfLine(SelectedLine()); }
 
 void TBook::ClearBookmark() {
+    KeepNotes();
+    notesMark_ = TLineMark();
     {
         QSignalBlocker block(Browse);
         Browse->clear();
@@ -522,8 +525,26 @@ void TBook::FillBookmarksAtLine(int line) {
     ShowBookmark(line);
 }
 
+bool TBook::KeepNotes() {
+    if (!Memo->document()->isModified()) return false;
+    Memo->document()->setModified(false);
+    if (notesMark_.Record < 0 || notesFolder_ != CurrentFolder()) return false;
+    bool reread = false;
+    // Notes that cannot be written now are given up, as a failed save would be.
+    Guarded("TBook::KeepNotes", [&] { reread = session_->KeepNotes(notesMark_, Memo->toPlainText()).Reread; });
+    return reread;
+}
+
 void TBook::ShowBookmark(int line) {
-    const int record = RecordOfLine(line);
+    const TLineMark shown = MarkOfLine(line);
+    if (KeepNotes()) {
+        // Another writer changed the folder: the lines are read again, showing this bookmark.
+        FillBookmarks(std::max(session_->RecordOfMark(shown), 0));
+        return;
+    }
+    const int record = shown.Record;
+    notesMark_ = shown;
+    notesFolder_ = CurrentFolder();
     if (record < 0) {
         Memo->clear();
         Imagen->clear();
@@ -535,6 +556,8 @@ void TBook::ShowBookmark(int line) {
     } else {
         Memo->clear();
     }
+    // What the memo shows now is what is stored.
+    Memo->document()->setModified(false);
     Imagen->clear();
     if (r.HasPicture()) {
         const std::string bytes =session_->Folder().ReadBlob(r.PictureOffset, r.PictureSize);

@@ -225,22 +225,46 @@ TMarkChange TBookSession::SaveNotes(const TLineMark& mark, const QString& text, 
     {
         TFolderWrite write(folder_);
         change.Record = FreshRecord(write, mark, &change.Reread);
-        if (change.Record >= 0) {
-            TBookmarkRecord r = folder_.ReadRecord(change.Record);
-            if (!r.HasNotes()) {
-                if (!text.isEmpty()) folder_.StoreBlob(TBlobKind::Notes, NotesFromText(text), r);
-            } else if (text.isEmpty()) {
-                r.NotesOffset = -1;
-                r.NotesSize = -1;
-            } else {
-                folder_.StoreBlob(TBlobKind::Notes, NotesFromText(text), r);
-            }
-            folder_.WriteRecord(change.Record, r);
-        }
+        if (change.Record >= 0) WriteNotes(change.Record, text);
     }
     if (change.Reread && !stale) emit FolderReread();
     if (change.Record >= 0) emit RecordChanged(change.Record);
     return change;
+}
+
+TMarkChange TBookSession::KeepNotes(const TLineMark& mark, const QString& text) {
+    TMarkChange change;
+    bool written = false;
+    {
+        TFolderWrite write(folder_);
+        change.Reread = ReadAgainIfChanged(write);
+        // The view kept its mark while the person typed: the record is never taken on trust.
+        change.Record = RecordOfMark(mark);
+        if (change.Record >= 0) {
+            const TBookmarkRecord r = folder_.ReadRecord(change.Record);
+            const QString stored = r.HasNotes() ? TextFromNotes(folder_.ReadBlob(r.NotesOffset, r.NotesSize)) : QString();
+            if (stored != text) {
+                WriteNotes(change.Record, text);
+                written = true;
+            }
+        }
+    }
+    if (change.Reread) emit FolderReread();
+    if (written) emit RecordChanged(change.Record);
+    return change;
+}
+
+void TBookSession::WriteNotes(int record, const QString& text) {
+    TBookmarkRecord r = folder_.ReadRecord(record);
+    if (!r.HasNotes()) {
+        if (!text.isEmpty()) folder_.StoreBlob(TBlobKind::Notes, NotesFromText(text), r);
+    } else if (text.isEmpty()) {
+        r.NotesOffset = -1;
+        r.NotesSize = -1;
+    } else {
+        folder_.StoreBlob(TBlobKind::Notes, NotesFromText(text), r);
+    }
+    folder_.WriteRecord(record, r);
 }
 
 TMarkChange TBookSession::Check(const TLineMark& mark, bool checked, bool stale) {

@@ -137,6 +137,10 @@ public:
     TMarkChange Describe(const TLineMark& mark, const QString& description, bool stale = false);
     // Makes text its notes (an empty text removes them).
     TMarkChange SaveNotes(const TLineMark& mark, const QString& text, bool stale = false);
+    // Keeps text, typed for the bookmark mark names and not yet saved, as its notes: the
+    // bookmark is always sought by description and address, and nothing is written when
+    // it is gone or its notes already read as text.
+    TMarkChange KeepNotes(const TLineMark& mark, const QString& text);
     // Sets its check mark (written only when it differs).
     TMarkChange Check(const TLineMark& mark, bool checked, bool stale = false);
     // Stores jpeg as its picture (always sought by description and address; counts a
@@ -212,6 +216,8 @@ private:
     // changed (*reread set); with *reread set the bookmark is sought by description and
     // address, else mark's record is taken.
     int FreshRecord(TFolderWrite& write, const TLineMark& mark, bool* reread);
+    // Under write: makes text the notes of the open folder's record.
+    void WriteNotes(int record, const QString& text);
     void CountChange();
 
     QString prefs_;

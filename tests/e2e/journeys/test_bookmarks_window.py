@@ -201,6 +201,58 @@ class BookmarksWindow(d.Journey):
         self.show_line(book, "Browse", 0, PAN)
         d.wait_for("the saved notes", lambda: book.memo_lines() == 2)
 
+    def test_notes_typed_are_kept_without_the_save_button(self):
+        k, book = self.open_book()
+
+        def notes(record):
+            r = self.records("Cocina")[record]
+            if r["NotesOffset"] < 0:
+                return None
+            return d.blob_run(self.path("Cocina.mbb"), r["NotesOffset"], r["NotesSize"]).decode("cp1252")
+
+        def type_notes(text):
+            x, y, w, h = book.place("Memo")
+            d.click(x + w / 2, y + h / 2)
+            d.key("ctrl+End")
+            d.type_text(text)
+            d.wait_for("the notes typed", lambda: book.memo_lines() >= 1)
+
+        # (what the person does after typing, the record whose notes were typed, the notes
+        # then in the folder's files). Escape in the notes and the close button also close
+        # the window; it is opened again for the next row.
+        rows = [("another line", 0, "Puesto de fruta\r\n"),
+                ("Escape", 1, "Masa madre\r\n"),
+                ("close button", 1, "Masa madre y sal\r\n")]
+        for how, record, kept in rows:
+            with self.subTest(how=how):
+                if how == "close button":
+                    # (After "another line" Receta de pan is shown already: a second click
+                    # on its line so soon would be a double click, which opens the page.)
+                    self.show_line(book, "Browse", 1, PAN)
+                type_notes({"another line": "Puesto de fruta", "Escape": "Masa madre",
+                            "close button": " y sal"}[how])
+                d.screenshot("bookmarks-notes-typed-%s" % how.replace(" ", "-"))
+                if how != "close button":
+                    self.assertIsNone(notes(record))
+                if how == "another line":
+                    self.show_line(book, "Browse", 1, PAN)
+                    d.wait_for("no notes shown for Receta de pan", lambda: book.memo_lines() == 0)
+                elif how == "Escape":
+                    d.key("Escape")
+                    book.gone(book.window, "the bookmarks window")
+                else:
+                    book.close()
+                d.wait_for("the notes in the folder's files", lambda: notes(record) == kept, 10)
+                if how != "another line":
+                    book = d.Book.open(k)
+                    book.wait_selected("Browse", 0)
+                    book.wait_picture(MERCADO)
+        # Back at the bookmarks, the notes kept show.
+        self.show_line(book, "Browse", 1, PAN)
+        d.wait_for("the kept notes of Receta de pan", lambda: book.memo_lines() == 1)
+        d.screenshot("bookmarks-notes-kept")
+        self.assertEqual((notes(0), notes(1)), ("Puesto de fruta\r\n", "Masa madre y sal\r\n"))
+
     def test_deleting_a_bookmark_asks_first(self):
         _, book = self.open_book()
         self.show_line(book, "Browse", 1, PAN)

@@ -631,6 +631,54 @@ private slots:
         QCOMPARE(Control<QPlainTextEdit>(b, "Memo")->toPlainText(), memo);
     }
 
+    void notesTypedAreKept_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("another line picked") << "line";
+        QTest::newRow("another folder picked") << "folder";
+        QTest::newRow("Escape in the notes") << "escape";
+        QTest::newRow("the close button") << "close";
+        QTest::newRow("a description given") << "describe";
+    }
+    void notesTypedAreKept() {
+        // The slip each row catches: the memo refilled, or the window closed, with the
+        // notes typed for the bookmark shown and never saved.
+        QFETCH(QString, how);
+        MakeFolder(Dir(), "Alfa", {{"Dos", "http://dos.test/"}, {"Uno", "http://uno.test/", false, false, "vieja"}});
+        MakeFolder(Dir(), "Beta", {{"Tres", "http://tres.test/"}});
+        TBook& b = Show();
+        Select(1);
+        auto* memo = Control<QPlainTextEdit>(b, "Memo");
+        QCOMPARE(memo->toPlainText(), QString("vieja"));
+        memo->setFocus();
+        memo->moveCursor(QTextCursor::End);
+        QTest::keyClicks(memo, " y nueva");
+        if (how == "line") Select(0);
+        if (how == "folder") Click(b.FolderItem("Beta"));
+        if (how == "escape") QTest::keyClick(memo, Qt::Key_Escape);
+        if (how == "close") b.DBCloseClick();
+        if (how == "describe") {
+            WhenShown(b.VCModLink(), [&](QDialog*) {
+                b.VCModLink()->Nomcarpeta->setText("Uno otra vez");
+                QTest::keyClick(b.VCModLink()->Nomcarpeta, Qt::Key_Return);
+            });
+            b.BModificarGClick();
+        }
+        if (how == "escape" || how == "close") QVERIFY(!b.isVisible());
+        const auto records = Records(Dir(), "Alfa");
+        QCOMPARE(records.size(), size_t(2));
+        QCOMPARE(QByteArray::fromStdString(Run(Dir(), "Alfa", records[1].NotesOffset, records[1].NotesSize)),
+                 QByteArray("vieja y nueva\r\n"));
+        QVERIFY(!records[0].HasNotes());
+        // Nothing typed since: showing and leaving the bookmark again writes nothing.
+        const qint64 blobs = QFileInfo(Dir() + "/Alfa.mbb").size();
+        if (!b.isVisible()) Show();
+        if (how == "folder") Click(b.FolderItem("Alfa"));
+        Select(1);
+        Select(0);
+        b.DBCloseClick();
+        QCOMPARE(QFileInfo(Dir() + "/Alfa.mbb").size(), blobs);
+    }
+
     void checking() {
         MakeFolder(Dir(), "Alfa", {{"A", "a"}, {"X", "x", true}, {"B", "b"}});
         TBook& b = Show();

@@ -199,6 +199,65 @@ TEST_F(SessionTest, ACommandActsOnTheBookmarkItsMarkNamesWhateverAnotherWriterDi
     }
 }
 
+TEST_F(SessionTest, NotesKeptAreWrittenOnlyWhenTheyDifferAndOnlyToTheirBookmark) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> stored; // p pivote's notes before
+        const char* text;                  // what the memo holds
+        Other other;
+        std::string after;                 // p pivote's notes after ("-": none; "gone")
+        bool written;                      // the files changed, RecordChanged sent
+    } cases[] = {
+        // The slips: writing notes the bookmark already holds (a blob appended at every
+        // pick of another line), an empty memo not removing notes, and the record number
+        // of the mark taken on trust after another writer moved or removed the bookmark.
+        {"none, empty memo", std::nullopt, "", Other::Nothing, "-", false},
+        {"the same notes", std::string("uno\r\ndos\r\n"), "uno\ndos", Other::Nothing, "uno\r\ndos\r\n", false},
+        {"new notes", std::nullopt, "nota", Other::Nothing, "nota\r\n", true},
+        {"changed notes", std::string("uno\r\n"), "uno y medio", Other::Nothing, "uno y medio\r\n", true},
+        {"notes emptied", std::string("uno\r\n"), "", Other::Nothing, "-", true},
+        {"moved by another writer", std::nullopt, "nota", Other::InsertsBefore, "nota\r\n", true},
+        {"one before removed", std::nullopt, "nota", Other::RemovesOneBefore, "nota\r\n", true},
+        {"removed by another writer", std::nullopt, "nota", Other::RemovesTheBookmark, "gone", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session_.reset();
+        QDir(dir_).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(dir_));
+        MakeFolder(dir_, "f", {{"m medio", "http://m/"}, {"p pivote", "http://p/", c.stored}, {"z final", "http://z/"}});
+        session_.emplace(dir_, prefs_);
+        session_->OpenFolder("f");
+        const TLineMark mark = MarkOf(*session_, "p pivote");
+        if (c.other == Other::InsertsBefore) WriteFromAnotherProcess(dir_, "f", "a", 3);
+        if (c.other == Other::RemovesOneBefore) RemoveFromAnotherWriter(dir_, "f", "m medio");
+        if (c.other == Other::RemovesTheBookmark) RemoveFromAnotherWriter(dir_, "f", "p pivote");
+        auto notes = [](const SeenRecord& r) { return r.Notes.value_or("-"); };
+        std::vector<std::string> expected = Live(dir_, "f", notes);
+        for (std::string& line : expected)
+            if (line.rfind("p pivote=", 0) == 0) line = "p pivote=" + c.after;
+        const QByteArray dbb = testing_helpers::ReadFile(dir_ + "/f.dbb"), mbb = testing_helpers::ReadFile(dir_ + "/f.mbb");
+        QSignalSpy changed(&*session_, &TBookSession::RecordChanged);
+
+        const TMarkChange change = session_->KeepNotes(mark, QString::fromLatin1(c.text));
+
+        EXPECT_EQ(Live(dir_, "f", notes), expected);
+        EXPECT_EQ(changed.count(), c.written ? 1 : 0);
+        EXPECT_EQ(change.Reread, c.other != Other::Nothing);
+        if (std::string(c.after) == "gone") {
+            EXPECT_EQ(change.Record, -1);
+        }
+        if (!c.written) {
+            if (c.other == Other::Nothing) {
+                EXPECT_EQ(testing_helpers::ReadFile(dir_ + "/f.dbb"), dbb);
+                EXPECT_EQ(testing_helpers::ReadFile(dir_ + "/f.mbb"), mbb);
+            }
+        } else {
+            EXPECT_EQ(session_->Folder().ReadRecord(change.Record).Description, "p pivote");
+        }
+    }
+}
+
 TEST_F(SessionTest, RemoveTakesOutTheMarkedBookmarkOnlyAndCountsAChange) {
     // The slip: removing the mark's old record number after another process put three
     // bookmarks before it would remove "a 1002".
