@@ -490,7 +490,7 @@ TImportReport ImportNetscapeBookmarks(const QString& bookmarksDir, const QByteAr
             bool hasNotes = false, hasPicture = false;
         };
         std::vector<Entry> entries;
-        std::set<std::string> held; // addresses as FindAddress compares them
+        std::set<std::string> held; // the addresses of the folder, as stored
         if (FolderExists(bookmarksDir, name)) {
             existing.OpenFolder(name);
             for (int i = 0; i < existing.Count(); ++i) {
@@ -500,7 +500,7 @@ TImportReport ImportNetscapeBookmarks(const QString& bookmarksDir, const QByteAr
                 e.hasPicture = e.record.HasPicture();
                 if (e.hasNotes) e.notes = existing.ReadBlob(e.record.NotesOffset, e.record.NotesSize);
                 if (e.hasPicture) e.picture = existing.ReadBlob(e.record.PictureOffset, e.record.PictureSize);
-                held.insert(e.record.Address.substr(0, kFindAddressMax));
+                held.insert(e.record.Address);
                 entries.push_back(std::move(e));
             }
             existing.CloseFolder();
@@ -509,7 +509,7 @@ TImportReport ImportNetscapeBookmarks(const QString& bookmarksDir, const QByteAr
         for (const TTravelLink* link : links) {
             const std::string address = StoredAddress(link->Address);
             if (RefusedAddress(link->Address) || address.size() > size_t(kTextMax) ||
-                !held.insert(address.substr(0, kFindAddressMax)).second) {
+                !held.insert(address).second) {
                 ++report.Skipped;
                 continue;
             }

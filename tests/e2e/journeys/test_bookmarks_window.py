@@ -77,11 +77,11 @@ class BookmarksWindow(d.Journey):
                 out[name] = f.read()
         return out
 
-    def open_book(self, title="Visita rosa", colour=ROSA):
+    def open_book(self, title="Visita rosa", colour=ROSA, path="/visita.html"):
         """korrix on a page of one colour served on loopback, then the bookmarks window
         opened with the toolbar button: the page is in no folder, so the first folder
         (Cocina) is open with its first line (Mercado) shown."""
-        self.page = self.server.page("/visita.html", title, "", colour)
+        self.page = self.server.page(path, title, "", colour)
         k = self.start(self.page, caption_regex=title)
         k.wait_loaded()
         book = d.Book.open(k)
@@ -252,6 +252,50 @@ class BookmarksWindow(d.Journey):
         d.wait_for("the kept notes of Receta de pan", lambda: book.memo_lines() == 1)
         d.screenshot("bookmarks-notes-kept")
         self.assertEqual((notes(0), notes(1)), ("Puesto de fruta\r\n", "Masa madre y sal\r\n"))
+
+    def test_a_page_of_a_long_address_is_found_again(self):
+        # A page whose address runs past 100 characters, and in Museos a bookmark whose
+        # address is that address's first 100 characters (another page).
+        path = "/largo/" + "camino-" * 16 + "fin.html"
+        base = self.server.base
+        self.assertGreater(len(base + path), 100)
+        for name in ("Museos.dbb", "Museos.mbb"):
+            os.remove(self.path(name))
+        d.make_folder(self.dir, "Museos", [("Prado", (base + path)[:100], PRADO)])
+        k, book = self.open_book(title="Visita larga", path=path)
+        self.assertEqual(self.page, base + path)
+        # Added to Viajes, the page's line is the third, with its picture.
+        self.show_line(book, "Lista", 2, VIAJE)
+        book.click_button("BAnadirG")
+        book.wait_selected("Browse", 2)
+        book.wait_picture(ROSA)
+        book.close()
+        # Opened again on the page, the window opens Viajes at its line; added again, the
+        # bookmark keeps its line, no second one is made, and Prado keeps its picture.
+        book = d.Book.open(k)
+        book.wait_selected("Lista", 2)
+        book.wait_selected("Browse", 2)
+        book.wait_picture(ROSA)
+        d.screenshot("bookmarks-long-address-found")
+        book.click_button("BAnadirG")
+        book.wait_selected("Browse", 2)
+        self.assertEqual(self.descriptions("Viajes"), ["Receta de viaje", "Trenes", "Visita larga"])
+        self.assertEqual([r["Address"] for r in self.records("Viajes")][2], self.page)
+        self.assertEqual(self.descriptions("Museos"), ["Prado"])
+        self.assertTrue(d.near(d.jpeg_colour(self.picture("Museos", 0)), d.rgb(PRADO), 60))
+        # Copied to Cocina, then dragged there again: the second drop says Cocina holds it.
+        for time_ in ("first", "again"):
+            with self.subTest(drop=time_):
+                entries = self.drag_line(book, 2, 0)
+                d.click(*entries[0])
+                book.menu_closed()
+                if time_ == "again":
+                    message = book.box("^Belvane Club$")
+                    d.screenshot("bookmarks-long-address-already-there")
+                    d.key("Return")
+                    book.gone(message, "the message")
+                d.wait_for("Cocina with the long page once", lambda: [r["Address"] for r in self.records("Cocina")].count(self.page) == 1, 10)
+        self.assertEqual(self.descriptions("Cocina"), ["Mercado", "Receta de pan", "Vinos", "Visita larga"])
 
     def test_deleting_a_bookmark_asks_first(self):
         _, book = self.open_book()

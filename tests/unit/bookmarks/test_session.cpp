@@ -347,6 +347,54 @@ TEST_F(SessionTest, AddingAPageAddsItOnceAndGivesAKnownPageThePictureOnly) {
     EXPECT_TRUE(TBookSession::IsBookmarkable("http://example.test/"));
 }
 
+TEST_F(SessionTest, AddressesLongerThanAHundredBytesAreFoundWhole) {
+    const std::string hundred = "http://l/" + std::string(91, 'c');
+    const std::string longer = hundred + "/y/mas";
+    ASSERT_EQ(hundred.size(), 100u);
+    auto pictures = [this] { return Live(dir_, "g", [](const SeenRecord& r) { return r.Address.substr(100) + ":" + r.Picture.value_or("-"); }); };
+    struct Case {
+        const char* name;
+        std::vector<std::string> held; // addresses of folder "g" (descriptions "g0", "g1")
+        std::function<void(TBookSession&)> act;
+        std::vector<std::string> after; // description=address past 100 bytes:picture
+    } cases[] = {
+        // The slips: the address sought cut to 100 bytes adds a long page again as a
+        // duplicate; gives the picture to the bookmark whose address is the new one's
+        // beginning; never finds the folder of a long page; lets a copy in twice.
+        {"adding a long page again", {longer},
+         [&](TBookSession& s) { s.OpenFolder("g"); s.AddPage(QString::fromStdString(longer), "otra", "nueva"); },
+         {"g0=/y/mas:nueva"}},
+        {"adding a page that begins with another's address", {hundred},
+         [&](TBookSession& s) { s.OpenFolder("g"); s.AddPage(QString::fromStdString(longer), "h", "nueva"); },
+         {"g0=:-", "h=/y/mas:nueva"}},
+        {"finding a long page", {hundred, longer},
+         [&](TBookSession& s) {
+             EXPECT_EQ(s.FindPage(QString::fromStdString(longer), {"f", "g"}), std::optional<int>(1));
+             EXPECT_EQ(s.CurrentFolder(), QString("g"));
+         },
+         {"g0=:-", "g1=/y/mas:-"}},
+        {"copying a long page where it is", {longer},
+         [&](TBookSession& s) {
+             s.OpenFolder("f");
+             const int placed = s.AddPage(QString::fromStdString(longer), "desde f", "");
+             const TMoveResult copied = s.CopyTo({placed, "desde f", longer}, "g", true);
+             EXPECT_FALSE(copied.Done);
+             EXPECT_EQ(copied.HeldAddress, std::optional<std::string>(longer));
+         },
+         {"g0=/y/mas:-"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        std::vector<Made> made;
+        for (size_t i = 0; i < c.held.size(); ++i) made.push_back({"g" + std::to_string(i), c.held[i]});
+        MakeFolder(dir_, "g", made);
+        c.act(*session_);
+        EXPECT_EQ(pictures(), c.after);
+        session_.reset();
+    }
+}
+
 // --- copy and move ------------------------------------------------------------------------------
 
 TEST_F(SessionTest, CopyAndMoveCarryTheBookmarkWholeAndLeaveATargetThatHasItAlone) {
