@@ -72,6 +72,13 @@ TBook::TBook(TBookSession* session, TBookHost* host, skin::TRecFile* recursos, Q
     });
     // The folder list is read again once the command that found the folder gone has ended.
     connect(session_, &TBookSession::FolderGone, this, &TBook::FoldersReplaced);
+    // Another writer changed the folder shown: its lines are read again at once, the
+    // bookmark shown staying shown where the folder now keeps it.
+    connect(session_, &TBookSession::FolderChangedByOther, this, [this] {
+        if (!isVisible()) return;
+        Guarded("TBook::FolderChangedByOther",
+                [&] { FillBookmarks(std::max(session_->RecordOfMark(MarkOfLine(SelectedLine())), 0)); });
+    });
     Guarded("TBook::FormCreate", [&] {
         RefreshFolders();
         if (Lista->topLevelItemCount() > 0) {

@@ -23,7 +23,8 @@
 // reads it again, the command applies to the bookmark its line showed as the folder now
 // holds it (nothing when it is gone), and the window fills its lines anew. Folder files
 // replaced by an update (TBookSession::NotifyFoldersReplaced) are listed again while the
-// window is shown.
+// window is shown; a folder shown that another writer changed is shown anew at once
+// (TBookSession::FolderChangedByOther).
 #include "bookmarks/TBookHost.h"
 #include "bookmarks/session/TBookSession.h"
 #include "bookmarks/session/TPagePictureTaker.h"

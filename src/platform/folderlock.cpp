@@ -35,7 +35,9 @@ int OpenLockFile(const QByteArray& native, int flags) {
 
 } // namespace
 
-FolderLock::FolderLock(const QString& folder) : path_(JoinPath(folder, QString::fromLatin1(kLockFile))) {
+QString FolderLockFile(const QString& folder) { return JoinPath(folder, QString::fromLatin1(kLockFile)); }
+
+FolderLock::FolderLock(const QString& folder) : path_(FolderLockFile(folder)) {
     const QByteArray native = QFile::encodeName(path_);
     fd_ = OpenLockFile(native, O_RDWR | O_CREAT);
     if (fd_ < 0 && NoWayToWrite(errno)) fd_ = OpenLockFile(native, O_RDONLY);

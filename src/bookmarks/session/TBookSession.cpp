@@ -3,6 +3,7 @@
 #include "bookmarks/store/BookmarkFolders.h"
 #include "bookmarks/store/StoredText.h"
 #include "platform/debug.h"
+#include "platform/folderlock.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -94,13 +95,47 @@ QString TextFromNotes(std::string_view notes) {
 }
 
 TBookSession::TBookSession(QString bookmarksDir, QString prefsPath, QObject* parent)
-    : QObject(parent), prefs_(std::move(prefsPath)), folder_(std::move(bookmarksDir)) {}
+    : QObject(parent), prefs_(std::move(prefsPath)), folder_(std::move(bookmarksDir)) {
+    // Every writer advances the lock file's generation; a package replacing a folder's
+    // files renames them into the directory.
+    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { CheckOtherWriters(); });
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { CheckOtherWriters(); });
+}
+
+void TBookSession::Watch() {
+    const QStringList watched = watcher_.files() + watcher_.directories();
+    for (const QString& path : {BookmarksDir(), platform::FolderLockFile(BookmarksDir())}) {
+        if (!watched.contains(path) && QFileInfo::exists(path)) watcher_.addPath(path);
+    }
+}
+
+void TBookSession::CheckOtherWriters() {
+    Watch();
+    if (current_.isEmpty() || !folder_.IsOpen() || folder_.Name() != current_) return;
+    try {
+        // Our own writes leave the folder as this object knows it: only another's count.
+        if (!folder_.Changed()) return;
+        if (!FolderExists(BookmarksDir(), current_)) {
+            folder_.CloseFolder();
+            emit FolderGone();
+            return;
+        }
+        folder_.OpenFolder(current_);
+    } catch (const std::exception& e) {
+        // The folder cannot be read now: the next command reads it again or finds it gone.
+        platform::DropError("TBookSession::CheckOtherWriters", &e);
+        folder_.CloseFolder();
+        return;
+    }
+    emit FolderChangedByOther();
+}
 
 // --- the open folder ------------------------------------------------------------------------
 
 void TBookSession::OpenFolder(const QString& name) {
     current_ = name;
     folder_.OpenFolder(name);
+    Watch();
 }
 
 void TBookSession::CloseFolder() { folder_.CloseFolder(); }
@@ -111,6 +146,7 @@ bool TBookSession::EnsureOpen() {
     // Opening creates a missing folder: only one whose files are still there is opened.
     if (!FolderExists(BookmarksDir(), current_)) throw FolderNotOpenError("The bookmark folder shown is gone");
     folder_.OpenFolder(current_);
+    Watch();
     return true;
 }
 
@@ -147,7 +183,9 @@ bool TBookSession::ReadAgainIfChanged(TFolderWrite& write) {
 
 int TBookSession::FreshRecord(TFolderWrite& write, const TLineMark& mark, bool* reread) {
     if (ReadAgainIfChanged(write)) *reread = true;
-    if (!*reread) return mark.Record;
+    // Even unchanged under this command, the folder may have been read again since the
+    // view took its mark (CheckOtherWriters): the mark's record counts only while it
+    // still holds the bookmark.
     return RecordOfMark(mark);
 }
 

@@ -500,6 +500,11 @@ class BookmarksWindow(d.Journey):
         package = d.make_cabinet(os.path.join(made, "Cocina.twb"), made, ["Cocina.dbb", "Cocina.mbb"])
         self.assertEqual(d.Tessaro(self.inst, package).end(), 0)
         self.assertEqual(self.descriptions("Cocina"), ["Paquete de cocina"])
+        # The window shows the installed folder at once, before anything is clicked.
+        d.wait_for("the installed bookmark shown", lambda: book.lines("Browse") == 1, 10)
+        book.wait_selected("Browse", 0)
+        book.wait_picture(VIAJE)
+        d.screenshot("bookmarks-package-shown-at-once")
         # The person adds the page shown: the window reads the folder again first, so the
         # installed bookmark stays and the page joins it; the window shows both.
         book.click_button("BAnadirG")
@@ -512,6 +517,26 @@ class BookmarksWindow(d.Journey):
         self.assertTrue(d.near(d.jpeg_colour(self.picture("Cocina", 0)), d.rgb(VIAJE), 60))
         self.show_line(book, "Browse", 0, VIAJE)
         d.screenshot("bookmarks-package-kept")
+
+    def test_a_folder_another_writer_changes_is_shown_at_once(self):
+        _, book = self.open_book()
+        tool = os.path.join(d.TOOLS, "korrix-bookmarks")
+        # korrix-bookmarks adds a bookmark to Cocina, then removes it, while the window
+        # shows Cocina at Mercado: each time the lines follow without a click, and Mercado
+        # stays the line shown.
+        rows = [("add", ["add", self.dir, "Cocina", "--description", "Alcachofas", "--address",
+                         self.server.base + "/alcachofas.html"], 4, 1),
+                ("remove", ["remove", self.dir, "Cocina", "0"], 3, 0)]
+        for what, args, lines, marked in rows:
+            with self.subTest(what=what):
+                d.run(tool, *args)
+                d.wait_for("%d lines after the tool's %s" % (lines, what), lambda: book.lines("Browse") == lines, 10)
+                book.wait_selected("Browse", marked)
+                book.wait_picture(MERCADO)
+                d.screenshot("bookmarks-other-writer-%s" % what)
+        # The next click is not lost to a late reading: it shows its bookmark.
+        self.show_line(book, "Browse", 1, PAN)
+        self.assertEqual(self.descriptions("Cocina"), ["Mercado", "Receta de pan", "Vinos"])
 
     def test_the_search_box_clear_button_brings_the_lists_back(self):
         _, book = self.open_book()

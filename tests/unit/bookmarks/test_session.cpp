@@ -312,6 +312,84 @@ TEST_F(SessionTest, AFolderWhoseFilesWentIsNotBroughtBackAndTheViewsAreTold) {
     EXPECT_FALSE(FolderExists(dir_, "f"));
 }
 
+TEST_F(SessionTest, AFolderAnotherWriterChangedIsReadAgainAtOnce) {
+    // What another writer does to the open folder "f", and the live bookmarks the
+    // session's folder then shows (descriptions), or none when it is gone.
+    struct Case {
+        const char* name;
+        std::function<void(const QString& dir)> other;
+        std::vector<std::string> shown;
+        bool gone;
+    } cases[] = {
+        // The slips: no watch at all (the folder is read only at the next write), a
+        // watch on the files that misses a change counted in the lock file only, and a
+        // folder replaced by a package (files renamed over it) never noticed.
+        {"another process adds",
+         [](const QString& dir) { WriteFromAnotherProcess(dir, "f", "a", 2); },
+         {"a 1000", "a 1001", "m medio", "p pivote", "z final"}, false},
+        {"another folder object removes",
+         [](const QString& dir) { RemoveFromAnotherWriter(dir, "f", "m medio"); },
+         {"p pivote", "z final"}, false},
+        {"a package replaces the files",
+         [](const QString& dir) {
+             const QString made = dir + "/../made";
+             QDir().mkpath(made);
+             MakeFolder(made, "f", {{"paquete", "http://paquete/"}});
+             for (const char* ext : {".dbb", ".mbb"}) {
+                 ASSERT_TRUE(QFile::copy(made + "/f" + ext, dir + "/nuevo" + ext));
+                 ASSERT_EQ(::rename(QFile::encodeName(dir + "/nuevo" + ext).constData(),
+                                    QFile::encodeName(dir + "/f" + ext).constData()), 0);
+             }
+         },
+         {"paquete"}, false},
+        {"the folder deleted",
+         [this](const QString&) {
+             TBookSession other(dir_, prefs_);
+             other.SetCurrentFolder("f");
+             other.DeleteFolder();
+         },
+         {}, true},
+    };
+    auto live = [this] {
+        std::vector<std::string> out;
+        for (int i = 0; i < session_->Folder().Count(); ++i) {
+            const TBookmarkRecord r = session_->Folder().ReadRecord(i);
+            if (!r.IsDeleted()) out.push_back(r.Description);
+        }
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        QSignalSpy changed(&*session_, &TBookSession::FolderChangedByOther);
+        QSignalSpy gone(&*session_, &TBookSession::FolderGone);
+        const TLineMark mark = MarkOf(*session_, "p pivote");
+        c.other(dir_);
+        if (c.gone) {
+            ASSERT_TRUE(gone.wait(10000));
+            EXPECT_FALSE(session_->Folder().IsOpen());
+            EXPECT_EQ(changed.count(), 0);
+            continue;
+        }
+        // Every change of the other writer is made before the session sees the first.
+        ASSERT_TRUE(changed.count() > 0 || changed.wait(10000));
+        std::vector<std::string> expected = c.shown;
+        std::vector<std::string> seen = live();
+        std::sort(expected.begin(), expected.end());
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(seen, expected);
+        EXPECT_TRUE(session_->Folder().IsOpen());
+        EXPECT_EQ(gone.count(), 0);
+        // A mark the view took before the reading still names its bookmark, not the one
+        // its record number now holds; nothing is written when the bookmark is gone.
+        const TMarkChange change = session_->Check(mark, true);
+        const bool held = std::count(c.shown.begin(), c.shown.end(), "p pivote") > 0;
+        EXPECT_EQ(change.Record >= 0, held);
+        for (const SeenRecord& r : SeeFolder(dir_, "f"))
+            if (!r.Deleted) EXPECT_EQ(r.Checked != 0, r.Description == "p pivote") << r.Description;
+    }
+}
+
 // --- adding a page ----------------------------------------------------------------------------
 
 TEST_F(SessionTest, AddingAPageAddsItOnceAndGivesAKnownPageThePictureOnly) {
