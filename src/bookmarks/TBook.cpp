@@ -129,6 +129,7 @@ void TBook::FormShow() {
         lblIniciar->setPalette(p);
         chkActBook->setPalette(p);
         lblImagenes->setPalette(p);
+        lblDireccion->setPalette(p);
         UpdateMenuStates();
         chkActBook->setChecked(session_->AutoUpdate());
     });
@@ -661,6 +662,7 @@ void TBook::StartRefresh(std::vector<TLineMark> marks) {
     // The menu is read while the first page is asked for: the refresh counts as running.
     refresh_->Start(taker, std::move(marks), PageTimeoutMs);
     UpdateMenuStates();
+    ShowFootRow();
 }
 
 void TBook::PictureStored(int record, const QByteArray& jpeg, bool reread) {
@@ -690,7 +692,10 @@ void TBook::EndRefresh(bool report) {
     } else if (!report) {
         lblImagenes->hide();
     }
+    ShowFootRow();
 }
+
+void TBook::ShowFootRow() { lblDireccion->setVisible(Progreso->isHidden() && lblImagenes->isHidden()); }
 
 void TBook::RefreshEnded(int refreshed, int failed, bool report) {
     Progreso->hide();
@@ -702,12 +707,14 @@ void TBook::RefreshEnded(int refreshed, int failed, bool report) {
         lblImagenes->hide();
     }
     UpdateMenuStates();
+    ShowFootRow();
 }
 
 void TBook::StopRefreshOfOtherFolder() {
     if (Refreshing() && refresh_->Folder() != CurrentFolder()) EndRefresh(false);
     // The status of a finished refresh belongs to the folder it ran on.
     if (!Refreshing()) lblImagenes->hide();
+    ShowFootRow();
 }
 
 } // namespace bookmarks

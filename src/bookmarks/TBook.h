@@ -253,6 +253,8 @@ private:
     // Ends a refresh of another folder than CurrentFolder (the folder shown changed).
     void StopRefreshOfOtherFolder();
     void UpdateMenuStates();
+    // The foot row shows the address unless the refresh's progress or status is there.
+    void ShowFootRow();
 
     // --- the form -----------------------------------------------------------------------
     skin::TRecImagen* Fondo = nullptr;
@@ -293,6 +295,8 @@ private:
     QProgressBar* Progreso = nullptr;
     QToolButton* BCancelar = nullptr;
     QLabel* lblImagenes = nullptr;
+    // The address of the bookmark shown, in the same row while no refresh uses it.
+    QLabel* lblDireccion = nullptr;
 
     TBookSession* session_;
     TBookHost* host_;

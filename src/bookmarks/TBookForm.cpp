@@ -349,6 +349,21 @@ void TBook::CreateForm() {
     lblImagenes->setObjectName(QStringLiteral("lblImagenes"));
     lblImagenes->setGeometry(9, kRefreshRowTop, 484, kRefreshRowHeight);
     lblImagenes->hide();
+    lblDireccion = new QLabel(this);
+    lblDireccion->setObjectName(QStringLiteral("lblDireccion"));
+    lblDireccion->setGeometry(9, kRefreshRowTop, 484, kRefreshRowHeight);
+
+    // Delete and F2 act on the list that has the focus (in the notes and the search box
+    // they stay keys of the text); Ctrl+D anywhere in the window.
+    const auto shortcut = [this](QKeySequence keys, QWidget* on, void (TBook::*command)()) {
+        auto* s = new QShortcut(keys, on);
+        s->setContext(on == this ? Qt::WindowShortcut : Qt::WidgetShortcut);
+        connect(s, &QShortcut::activated, this, [this, command] { (this->*command)(); });
+    };
+    shortcut(QKeySequence::Delete, Browse, &TBook::BEliminarGClick);
+    shortcut(QKeySequence(Qt::Key_F2), Browse, &TBook::BModificarGClick);
+    shortcut(QKeySequence(Qt::Key_F2), Lista, &TBook::BModificarCClick);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this, &TBook::BAnadirGClick);
     AskFile = [this](const TFileQuestion& q) { return AskFileWithDialog(this, q); };
 }
 
@@ -459,6 +474,7 @@ void TBook::ClearBookmark() {
     }
     Memo->clear();
     Imagen->clear();
+    lblDireccion->clear();
 }
 
 void TBook::FillBookmarks(int record) {
@@ -487,6 +503,8 @@ void TBook::FillBookmarks(int record) {
             item->setData(kRecordRole, i);
             item->setData(kDescriptionRole, Bytes(r.Description));
             item->setData(kAddressRole, Bytes(r.Address));
+            // Each line tells its own address under the pointer.
+            item->setToolTip(platform::FromAnsi(r.Address));
             Browse->addItem(item);
         }
     }
@@ -548,6 +566,7 @@ void TBook::ShowBookmark(int line) {
     if (record < 0) {
         Memo->clear();
         Imagen->clear();
+        lblDireccion->clear();
         return;
     }
     const TBookmarkRecord r = session_->Folder().ReadRecord(record);
@@ -570,7 +589,9 @@ void TBook::ShowBookmark(int line) {
             platform::DropError("TBook::ShowBookmark", &e);
         }
     }
-    if (!r.Address.empty()) Browse->setToolTip(platform::FromAnsi(r.Address));
+    const QString address = platform::FromAnsi(r.Address);
+    lblDireccion->setText(lblDireccion->fontMetrics().elidedText(address, Qt::ElideMiddle, lblDireccion->width()));
+    lblDireccion->setToolTip(address);
 }
 
 TVCMas* TBook::VCMas() {

@@ -1,5 +1,6 @@
 #include "bookmarks/session/TBookSession.h"
 
+#include "bookmarks/store/BookmarkFiles.h"
 #include "bookmarks/store/BookmarkFolders.h"
 #include "bookmarks/store/StoredText.h"
 #include "platform/debug.h"
@@ -44,12 +45,30 @@ int Seek(const TBookmarkFolder& folder, int hint, const std::string& description
     return -1;
 }
 
+// The notes run of r in the blob file blobs ("" when it has none or it cannot be read).
+std::string NotesOf(QFile& blobs, const TBookmarkRecord& r) {
+    if (!r.HasNotes() || !blobs.isOpen() || r.NotesOffset >= blobs.size() || !blobs.seek(r.NotesOffset)) return {};
+    // A run a damaged record declares past the file's end is read as far as there are bytes.
+    const QByteArray run = blobs.read(std::min<qint64>(r.NotesSize, blobs.size() - r.NotesOffset));
+    return std::string(run.constData(), size_t(run.size()));
+}
+
 } // namespace
+
+QString SearchForm(const QString& text) {
+    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    QString letters;
+    letters.reserve(decomposed.size());
+    for (const QChar c : decomposed)
+        if (c.category() != QChar::Mark_NonSpacing) letters += c;
+    return letters.toCaseFolded();
+}
 
 std::vector<TBookSearchHit> SearchBookmarks(const QString& bookmarksDir, const QStringList& folders,
                                             const QString& text) {
     std::vector<TBookSearchHit> hits;
     if (text.isEmpty()) return hits;
+    const QString sought = SearchForm(text);
     for (const QString& folder : folders) {
         std::vector<TBookmarkRecord> records;
         try {
@@ -59,11 +78,15 @@ std::vector<TBookSearchHit> SearchBookmarks(const QString& bookmarksDir, const Q
             platform::DropError("SearchBookmarks", &e);
             continue;
         }
+        // Read only, as the records are: a search writes nothing, not even a lock file.
+        QFile blobs(files::FindFileAZ(bookmarksDir, folder + QStringLiteral(".mbb")));
+        if (!blobs.fileName().isEmpty()) blobs.open(QIODevice::ReadOnly);
         for (size_t i = 0; i < records.size(); ++i) {
             const TBookmarkRecord& r = records[i];
             if (r.IsDeleted()) continue;
-            if (FromStoredText(r.Description).contains(text, Qt::CaseInsensitive) ||
-                platform::FromAnsi(r.Address).contains(text, Qt::CaseInsensitive)) {
+            if (SearchForm(FromStoredText(r.Description)).contains(sought) ||
+                SearchForm(platform::FromAnsi(r.Address)).contains(sought) ||
+                SearchForm(TextFromNotes(NotesOf(blobs, r))).contains(sought)) {
                 hits.push_back({folder, int(i), r.Description, r.Address});
             }
         }

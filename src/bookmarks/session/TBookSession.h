@@ -58,10 +58,15 @@ struct TBookSearchHit {
 };
 
 // The bookmarks of every folder of folders (in that order, records in file order, Deleted
-// ones left out) whose description or address contains text, letter case ignored. An
-// empty text finds nothing; an unreadable folder is skipped.
+// ones left out) whose description, address or notes contain text, letter case and
+// accents ignored (SearchForm). An empty text finds nothing; an unreadable folder is
+// skipped, notes that cannot be read are not searched.
 std::vector<TBookSearchHit> SearchBookmarks(const QString& bookmarksDir, const QStringList& folders,
                                             const QString& text);
+
+// text as the search compares it: its letters without their accents (decomposed, the
+// combining marks dropped) and case-folded, so "Árbol" and "arbol" compare equal.
+QString SearchForm(const QString& text);
 
 // The memo's lines as a notes run (each line followed by CR LF, Windows-1252), and a notes
 // run as the memo's text (lines split at CR LF, CR or LF; the last line's break dropped).

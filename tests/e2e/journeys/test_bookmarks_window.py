@@ -538,6 +538,70 @@ class BookmarksWindow(d.Journey):
         self.show_line(book, "Browse", 1, PAN)
         self.assertEqual(self.descriptions("Cocina"), ["Mercado", "Receta de pan", "Vinos"])
 
+    def test_keys_the_address_shown_and_a_search_past_accents_and_into_notes(self):
+        u = self.server.base
+        # Museos: Prado and a description with an accent; Viajes: a bookmark whose notes
+        # alone hold the word sought.
+        d.make_folder(self.dir, "Museos", [("Árbol de Goya", u + "/goya.html", None)])
+        notes = os.path.join(self.inst.work, "notas.txt")
+        with open(notes, "wb") as f:
+            f.write("Cama en litera\r\n".encode("cp1252"))
+        d.run(os.path.join(d.TOOLS, "korrix-bookmarks"), "add", self.dir, "Viajes", "--description", "Tren nocturno",
+              "--address", u + "/nocturno.html", "--notes", notes)
+        _, book = self.open_book()
+
+        def address_end():
+            """The rightmost column of light letters in the window's foot row, where the
+            address of the bookmark shown is written (None when there is none)."""
+            shot = d.screenshot()
+            ox, oy = book.origin()
+            columns = [x for x in range(ox + 9, ox + 493)
+                       if any(sum(shot.pixel(x, y)) > 500 for y in range(oy + 322, oy + 338))]
+            return max(columns) if columns else None
+
+        # The address shows under the lists, and follows the bookmark shown: Mercado's
+        # "/mercado.html" is written further right than Receta de pan's "/pan.html".
+        mercado = d.wait_for("Mercado's address under the lists", address_end, 10)
+        d.screenshot("bookmarks-address-shown")
+        self.show_line(book, "Browse", 1, PAN)
+        d.wait_for("Receta de pan's shorter address", lambda: (address_end() or 10 ** 6) < mercado - 10, 10)
+
+        # Keys in the bookmark list: Delete asks about the bookmark selected ("No" keeps
+        # it), F2 opens its description; in the folder list F2 opens the folder's name.
+        rows = [("Browse", "Delete", "^Eliminar Bookmark$", "n"),
+                ("Browse", "F2", "^Modificar descripción$", "Escape"),
+                ("Lista", "F2", "^Modificar nombre de carpeta$", "Escape")]
+        for control, key, caption, answer in rows:
+            with self.subTest(control=control, key=key):
+                if control == "Lista":
+                    book.click_line("Lista", 0)
+                    book.wait_selected("Lista", 0)
+                d.key(key)
+                box = book.box(caption)
+                d.screenshot("bookmarks-key-%s-%s" % (control.lower(), key.lower()))
+                d.key(answer)
+                book.gone(box, caption)
+                self.assertEqual(self.descriptions("Cocina"), ["Mercado", "Receta de pan", "Vinos"])
+        # Ctrl+D adds the page shown to the folder shown.
+        d.key("ctrl+d")
+        d.wait_for("the page added with Ctrl+D",
+                   lambda: self.descriptions("Cocina") == ["Mercado", "Receta de pan", "Vinos", "Visita rosa"], 10)
+        book.wait_selected("Browse", 3)
+        book.wait_picture(ROSA)
+
+        # The search: "arbol" finds "Árbol de Goya"; "litera" the bookmark whose notes say so.
+        d.key("ctrl+f")
+        d.wait_for("the search box over the lists", lambda: not book.lists_shown())
+        for word, picture in (("arbol", WHITE), ("litera", WHITE)):
+            with self.subTest(word=word):
+                d.key("ctrl+a")
+                d.type_text(word)
+                d.wait_for("one hit for '%s'" % word, lambda: len(book.results()) == 1, 10)
+                d.screenshot("bookmarks-search-%s" % word)
+        d.key("Down")
+        # The hit chosen is shown: Viajes' Tren nocturno, with its notes.
+        d.wait_for("the notes of the hit", lambda: book.memo_lines() == 1, 10)
+
     def test_the_search_box_clear_button_brings_the_lists_back(self):
         _, book = self.open_book()
         # (how the box is opened, the word typed, its hits, Down presses that choose a hit)

@@ -247,7 +247,9 @@ private slots:
             QVERIFY(Control<QLabel>(b, "Imagen")->pixmap().isNull());
         }
         QVERIFY(!host_.locked);
-        QVERIFY(Control<TCheckList>(b, "Browse")->toolTip().startsWith("http://") || Control<TCheckList>(b, "Browse")->toolTip().startsWith("file://"));
+        const QString address = Control<TCheckList>(b, "Browse")->currentItem()->toolTip();
+        QVERIFY(address.startsWith("http://") || address.startsWith("file://"));
+        QCOMPARE(Control<QLabel>(b, "lblDireccion")->text(), address);
     }
 
     void showingTakesTheBackgroundsSizeAndTheUpdateKey_data() {
@@ -370,7 +372,57 @@ private slots:
         Select(1);
         QVERIFY(Control<QLabel>(b, "Imagen")->pixmap().isNull());
         QVERIFY(Control<QPlainTextEdit>(b, "Memo")->toPlainText().isEmpty());
-        QCOMPARE(Control<TCheckList>(b, "Browse")->toolTip(), QString("http://sin.test/"));
+        // The address shows in the window; each line's tooltip is its own, not the
+        // selected line's on every line.
+        QCOMPARE(Control<QLabel>(b, "lblDireccion")->text(), QString("http://sin.test/"));
+        QVERIFY(Control<QLabel>(b, "lblDireccion")->isVisible());
+        QCOMPARE(Control<TCheckList>(b, "Browse")->item(0)->toolTip(), QString("http://con.test/"));
+        QCOMPARE(Control<TCheckList>(b, "Browse")->item(1)->toolTip(), QString("http://sin.test/"));
+        QVERIFY(Control<TCheckList>(b, "Browse")->toolTip().isEmpty());
+    }
+
+    void keysOfTheLists_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("caption"); // the question or dialog that opens ("" none)
+        QTest::newRow("Delete in the bookmarks") << "Browse" << int(Qt::Key_Delete) << 0 << "Eliminar Bookmark";
+        QTest::newRow("Delete in the folders") << "Lista" << int(Qt::Key_Delete) << 0 << "";
+        QTest::newRow("Delete in the notes") << "Memo" << int(Qt::Key_Delete) << 0 << "";
+        QTest::newRow("F2 in the bookmarks") << "Browse" << int(Qt::Key_F2) << 0 << "Modificar descripción";
+        QTest::newRow("F2 in the folders") << "Lista" << int(Qt::Key_F2) << 0 << "Modificar nombre de carpeta";
+        QTest::newRow("Ctrl+D in the notes") << "Memo" << int(Qt::Key_D) << int(Qt::ControlModifier) << "+";
+    }
+    void keysOfTheLists() {
+        // The slips: a key that does nothing, a key bound window-wide (Delete in the notes
+        // asking to delete the bookmark), F2 on the wrong list.
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, caption);
+        MakeFolder(Dir(), "Alfa", {{"Uno", "http://uno.test/", false, false, "nota"}});
+        MakeFolder(Dir(), "Beta", {});
+        host_.location = "http://nueva.test/";
+        TBook& b = Show();
+        b.activateWindow();
+        QWidget* target = b.findChild<QWidget*>(focus);
+        target->setFocus();
+        QString opened;
+        for (QDialog* dialog : {static_cast<QDialog*>(b.VCModLink()), static_cast<QDialog*>(b.VCMod())}) {
+            WhenShown(dialog, [&](QDialog* d) {
+                opened = d->windowTitle();
+                d->reject();
+            });
+        }
+        boxes_->Answer(platform::MbAnswer::No);
+        QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        if (!boxes_->boxes.empty()) opened = boxes_->boxes[0].caption;
+        if (caption == "+") {
+            QCOMPARE(Q(Descriptions(Dir(), "Alfa")), Q({"Example", "Uno"}));
+        } else {
+            QCOMPARE(opened, caption);
+            QCOMPARE(Q(Descriptions(Dir(), "Alfa")), Q({"Uno"}));
+        }
     }
 
     void damagedThumbnailShowsNone() {

@@ -386,7 +386,9 @@ TEST_F(SessionTest, AFolderAnotherWriterChangedIsReadAgainAtOnce) {
         const bool held = std::count(c.shown.begin(), c.shown.end(), "p pivote") > 0;
         EXPECT_EQ(change.Record >= 0, held);
         for (const SeenRecord& r : SeeFolder(dir_, "f"))
-            if (!r.Deleted) EXPECT_EQ(r.Checked != 0, r.Description == "p pivote") << r.Description;
+            if (!r.Deleted) {
+                EXPECT_EQ(r.Checked != 0, r.Description == "p pivote") << r.Description;
+            }
     }
 }
 
@@ -531,8 +533,9 @@ TEST_F(SessionTest, CopyAndMoveCarryTheBookmarkWholeAndLeaveATargetThatHasItAlon
 
 // --- finding and searching ----------------------------------------------------------------------
 
-TEST_F(SessionTest, TheSearchFindsLiveBookmarksByDescriptionOrAddressInEveryFolder) {
-    MakeFolder(dir_, "g", {{"Pivote grande", "http://g/"}, {"otro", "http://medio.test/"}});
+TEST_F(SessionTest, TheSearchFindsLiveBookmarksByDescriptionAddressOrNotesInEveryFolder) {
+    MakeFolder(dir_, "g", {{"Pivote grande", "http://g/"}, {"otro", "http://medio.test/"},
+                           {"\xc1rbol del pan", "http://arbol/"}, {"receta", "http://r/", std::string("La abuela Ma\xf1" "a\r\n")}});
     {
         TBookmarkFolder g(dir_);
         g.OpenFolder("g");
@@ -540,6 +543,7 @@ TEST_F(SessionTest, TheSearchFindsLiveBookmarksByDescriptionOrAddressInEveryFold
         r.Description = "pivote borrado";
         r.Address = "http://x/";
         r.Deleted = 1;
+        g.StoreBlob(TBlobKind::Notes, "abuela\r\n", r);
         g.PutRecord(r, g.Count());
     }
     const QStringList folders = {"g", "no existe", "f"};
@@ -553,6 +557,12 @@ TEST_F(SessionTest, TheSearchFindsLiveBookmarksByDescriptionOrAddressInEveryFold
         {"PIVOTE", {"g:Pivote grande", "f:p pivote"}},
         {"medio", {"g:otro", "f:m medio"}},
         {"nada", {}},
+        // The slips: accents heeded (either way round), the notes not searched, a
+        // Deleted bookmark's notes searched.
+        {"arbol", {"g:\xc1rbol del pan"}},
+        {"\xc1RBOL", {"g:\xc1rbol del pan"}},
+        {"abuela", {"g:receta"}},
+        {"mana", {"g:receta"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
