@@ -132,25 +132,65 @@ void TBookSession::Watch() {
     }
 }
 
+namespace {
+
+QStringList FolderNamesIn(const QString& bookmarksDir) {
+    QStringList names;
+    for (const TFolderEntry& e : ListFolderEntries(bookmarksDir)) names << e.Name;
+    return names;
+}
+
+} // namespace
+
+void TBookSession::NoteFolders() {
+    try {
+        folders_ = FolderNamesIn(BookmarksDir());
+    } catch (const std::exception& e) {
+        // Unlisted now: the next listing notes them.
+        platform::DropError("TBookSession::NoteFolders", &e);
+        folders_.reset();
+    }
+}
+
+bool TBookSession::FoldersDiffer() {
+    if (!folders_) return false;
+    const std::optional<QStringList> before = folders_;
+    NoteFolders();
+    return folders_ && *folders_ != *before;
+}
+
 void TBookSession::CheckOtherWriters() {
     Watch();
-    if (current_.isEmpty() || !folder_.IsOpen() || folder_.Name() != current_) return;
+    bool gone = false;
+    if (CheckOpenFolder(&gone)) emit FolderChangedByOther();
+    if (gone) {
+        // The views list the folders again for this one: the others are noted with it.
+        NoteFolders();
+        emit FolderGone();
+    } else if (FoldersDiffer()) {
+        // The views list the folders again, which also reopens the one shown.
+        emit FoldersReplaced();
+    }
+}
+
+bool TBookSession::CheckOpenFolder(bool* gone) {
+    if (current_.isEmpty() || !folder_.IsOpen() || folder_.Name() != current_) return false;
     try {
         // Our own writes leave the folder as this object knows it: only another's count.
-        if (!folder_.Changed()) return;
+        if (!folder_.Changed()) return false;
         if (!FolderExists(BookmarksDir(), current_)) {
             folder_.CloseFolder();
-            emit FolderGone();
-            return;
+            *gone = true;
+            return false;
         }
         folder_.OpenFolder(current_);
     } catch (const std::exception& e) {
         // The folder cannot be read now: the next command reads it again or finds it gone.
         platform::DropError("TBookSession::CheckOtherWriters", &e);
         folder_.CloseFolder();
-        return;
+        return false;
     }
-    emit FolderChangedByOther();
+    return true;
 }
 
 // --- the open folder ------------------------------------------------------------------------
@@ -176,7 +216,10 @@ bool TBookSession::EnsureOpen() {
 std::vector<TFolderEntry> TBookSession::ListFolders() {
     // Listing may compact every folder, which needs them all closed.
     folder_.CloseFolder();
-    return bookmarks::ListFolders(BookmarksDir(), prefs_);
+    std::vector<TFolderEntry> listed = bookmarks::ListFolders(BookmarksDir(), prefs_);
+    folders_ = QStringList();
+    for (const TFolderEntry& e : listed) *folders_ << e.Name;
+    return listed;
 }
 
 std::vector<TBookmarkRecord> TBookSession::LiveRecords(const QString& name) const {
@@ -468,10 +511,12 @@ TImportReport TBookSession::Import(const QByteArray& bytes) {
     folder_.CloseFolder();
     try {
         TImportReport report = ImportNetscapeBookmarks(BookmarksDir(), bytes);
+        NoteFolders();
         emit FoldersChanged();
         return report;
     } catch (...) {
         // The folders imported before the failure are there all the same.
+        NoteFolders();
         emit FoldersChanged();
         throw;
     }
@@ -502,12 +547,14 @@ void TBookSession::SetAutoUpdate(bool on) { WriteSetting(prefs_, kAutoUpdateKey,
 
 void TBookSession::AddFolder(const QString& name) {
     OpenFolder(name);
+    NoteFolders();
     emit FoldersChanged();
 }
 
 void TBookSession::DeleteFolder() {
     folder_.CloseFolder();
     bookmarks::DeleteFolder(BookmarksDir(), current_);
+    NoteFolders();
     emit FoldersChanged();
 }
 
@@ -519,6 +566,7 @@ void TBookSession::RenameFolder(const QString& name, bool copy) {
         bookmarks::RenameFolder(BookmarksDir(), current_, name);
     }
     current_ = name;
+    NoteFolders();
     emit FoldersChanged();
 }
 

@@ -204,7 +204,9 @@ public:
     void NotifyFoldersReplaced();
     // Reads the open folder again when another writer changed it since it was read
     // (FolderChangedByOther), or closes it when its files are gone (FolderGone); does
-    // nothing for a closed folder. The watcher calls it on every change it sees.
+    // nothing for a closed folder. When the folders themselves differ from those the
+    // session last listed or made (another writer added or removed one), says so
+    // (FoldersReplaced). The watcher calls it on every change it sees.
     void CheckOtherWriters();
 
 signals:
@@ -238,11 +240,21 @@ private:
     // Watches the bookmarks directory and its writers' lock file (again after either was
     // replaced).
     void Watch();
+    // Reads the open folder again when another writer changed it: true when it did;
+    // *gone set (and the folder closed) when its files went.
+    bool CheckOpenFolder(bool* gone);
+    // The names of the folders there are now, as the session knows them from here on.
+    void NoteFolders();
+    // True when the folders there are differ from those noted (and notes them).
+    bool FoldersDiffer();
 
     QString prefs_;
     QString current_;
     TBookmarkFolder folder_;
     QFileSystemWatcher watcher_;
+    // The folder names last listed or made by this session; none noted before the first
+    // listing.
+    std::optional<QStringList> folders_;
 };
 
 } // namespace bookmarks

@@ -537,6 +537,13 @@ class BookmarksWindow(d.Journey):
         # The next click is not lost to a late reading: it shows its bookmark.
         self.show_line(book, "Browse", 1, PAN)
         self.assertEqual(self.descriptions("Cocina"), ["Mercado", "Receta de pan", "Vinos"])
+        # A folder another writer makes joins the folder list at once; Cocina stays shown.
+        d.run(tool, "add", self.dir, "Postres", "--description", "Flan", "--address", self.server.base + "/flan.html")
+        d.wait_for("the new folder listed", lambda: book.lines("Lista") == 4, 10)
+        book.wait_selected("Lista", 0)
+        d.screenshot("bookmarks-other-writer-new-folder")
+        self.show_line(book, "Lista", 2, WHITE)
+        d.wait_for("Postres' one bookmark", lambda: book.lines("Browse") == 1, 10)
 
     def test_keys_the_address_shown_and_a_search_past_accents_and_into_notes(self):
         u = self.server.base

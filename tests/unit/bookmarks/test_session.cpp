@@ -392,6 +392,32 @@ TEST_F(SessionTest, AFolderAnotherWriterChangedIsReadAgainAtOnce) {
     }
 }
 
+TEST_F(SessionTest, FoldersAnotherWriterAddsOrRemovesAreToldToTheViews) {
+    // The slip: only the open folder watched, so a folder a package brings (or one another
+    // writer deletes) shows only when the window is opened again.
+    struct Case {
+        const char* name;
+        std::function<void(const QString& dir)> other;
+        QStringList after;
+    } cases[] = {
+        {"a folder added", [](const QString& dir) { MakeFolder(dir, "h", {{"h uno", "http://h/"}}); }, {"f", "g", "h"}},
+        {"a folder deleted", [](const QString& dir) { DeleteFolder(dir, "g"); }, {"f"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        MakeFolder(dir_, "g", {{"g uno", "http://g/"}});
+        session_->ListFolders();
+        session_->OpenFolder("f");
+        QSignalSpy replaced(&*session_, &TBookSession::FoldersReplaced);
+        c.other(dir_);
+        ASSERT_TRUE(replaced.wait(10000));
+        QStringList names;
+        for (const TFolderEntry& e : session_->ListFolders()) names << e.Name;
+        EXPECT_EQ(names, c.after);
+    }
+}
+
 // --- adding a page ----------------------------------------------------------------------------
 
 TEST_F(SessionTest, AddingAPageAddsItOnceAndGivesAKnownPageThePictureOnly) {
