@@ -8,6 +8,13 @@
 // and out as Netscape bookmark files (import and export from the folder list's menu), and
 // the thumbnails of a bookmark or of a whole folder can be taken again from their pages
 // in the background (through the host's page-picture taker) while the window stays usable.
+// Notes typed and not saved with Bgrabar are kept all the same: written when another
+// bookmark or folder is shown, before a command acts, and when the window closes (Escape
+// anywhere but the search box, its button, a page opened). The address of the bookmark
+// shown is written under the lists (lblDireccion) and each line's tooltip is its own
+// address. Keys: Delete in the bookmark list asks to delete the bookmark selected, F2
+// describes it there and renames the folder in the folder list, Ctrl+D adds the current
+// page, Ctrl+F opens the search (letter case and accents ignored, notes searched too).
 //
 // The window is a view of a TBookSession (shared with the run's other views): the session
 // keeps the open folder and does every command as one transaction; the window fills the

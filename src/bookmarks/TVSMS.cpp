@@ -93,13 +93,9 @@ void TVSMS::ShowListAt(QuickListKind kind, QPoint topLeft) {
     Fill();
     show();
     raise();
-    // The keys go to the list at once: the arrows move from its first line.
+    // The keys go to the list at once: the arrows move from its first line (Fill).
     activateWindow();
     Lista->setFocus();
-    if (Lista->count() > 0) {
-        QSignalBlocker block(Lista);
-        Lista->setCurrentRow(0);
-    }
 }
 
 void TVSMS::Fill() {
@@ -128,6 +124,11 @@ void TVSMS::Fill() {
         if (Lista->fontMetrics().horizontalAdvance(text) > room) item->setToolTip(text);
         Lista->addItem(item);
         addresses_.push_back(r.Address);
+    }
+    // A line is always selected, for Enter to open and the arrows to move from.
+    if (Lista->count() > 0) {
+        QSignalBlocker block(Lista);
+        Lista->setCurrentRow(0);
     }
 }
 

@@ -43,8 +43,9 @@ public:
     void ShowListAt(QuickListKind kind, QPoint topLeft);
 
     // Reloads the lines from the folder's record file: the descriptions of the records
-    // not flagged Deleted, in file order; a description too wide for its line has itself
-    // as the line's tooltip. A missing or unreadable file gives no lines.
+    // not flagged Deleted, in file order, the first selected; a description too wide for
+    // its line has itself as the line's tooltip. A missing or unreadable file gives no
+    // lines.
     void Fill();
 
     // Opens the address of line in the active tab and hides the popup; an address that
