@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QProgressBar>
 #include <QToolButton>
 #include <algorithm>
@@ -71,6 +72,13 @@ TBook::TBook(TBookSession* session, TBookHost* host, skin::TRecFile* recursos, Q
     });
     // The folder list is read again once the command that found the folder gone has ended.
     connect(session_, &TBookSession::FolderGone, this, &TBook::FoldersReplaced);
+    // Another writer changed the folder shown: its lines are read again at once, the
+    // bookmark shown staying shown where the folder now keeps it.
+    connect(session_, &TBookSession::FolderChangedByOther, this, [this] {
+        if (!isVisible()) return;
+        Guarded("TBook::FolderChangedByOther",
+                [&] { FillBookmarks(std::max(session_->RecordOfMark(MarkOfLine(SelectedLine())), 0)); });
+    });
     Guarded("TBook::FormCreate", [&] {
         RefreshFolders();
         if (Lista->topLevelItemCount() > 0) {
@@ -121,6 +129,7 @@ void TBook::FormShow() {
         lblIniciar->setPalette(p);
         chkActBook->setPalette(p);
         lblImagenes->setPalette(p);
+        lblDireccion->setPalette(p);
         UpdateMenuStates();
         chkActBook->setChecked(session_->AutoUpdate());
     });
@@ -146,6 +155,8 @@ void TBook::FormClose() {
     EndRefresh(false);
     pageThumbnail_ = QByteArray();
     HideSearch();
+    // Closed with Escape or its button, the window keeps the notes typed.
+    KeepNotes();
     session_->CloseFolder();
 }
 
@@ -191,7 +202,9 @@ bool TBook::EnsureCurrentOpen() {
     if (!open && !CurrentFolder().isEmpty() && !FolderItem(CurrentFolder()))
         throw FolderNotOpenError("The bookmark folder shown is gone");
     const int line = SelectedLine();
-    if (!session_->EnsureOpen()) return false;
+    // Notes typed for the bookmark shown are kept before any command acts.
+    const bool kept = KeepNotes();
+    if (!session_->EnsureOpen() && !kept) return false;
     // The folder was closed under the window (an update replaced folder files): its
     // lines are read again before a command acts on one of them.
     FillBookmarksAtLine(std::max(line, 0));
@@ -283,6 +296,7 @@ void TBook::BgrabarClick() {
         const bool stale = EnsureCurrentOpen();
         if (mark.Record < 0) return;
         const TMarkChange change = session_->SaveNotes(mark, text, stale);
+        Memo->document()->setModified(false);
         if (change.Reread) FillBookmarks(std::max(change.Record, 0));
     });
 }
@@ -419,6 +433,8 @@ void TBook::BModificarCClick() {
         Lista->setFocus();
         Detach detach(listaChangeAttached_);
         QTreeWidgetItem* item = FolderItem(CurrentFolder());
+        // The notes typed belong to the folder as it was named.
+        KeepNotes();
         session_->RenameFolder(name, copy);
         if (copy || !item) {
             AddFolderLine(name, copy ? kRecentFolderImage : kFolderImage);
@@ -646,6 +662,7 @@ void TBook::StartRefresh(std::vector<TLineMark> marks) {
     // The menu is read while the first page is asked for: the refresh counts as running.
     refresh_->Start(taker, std::move(marks), PageTimeoutMs);
     UpdateMenuStates();
+    ShowFootRow();
 }
 
 void TBook::PictureStored(int record, const QByteArray& jpeg, bool reread) {
@@ -675,7 +692,10 @@ void TBook::EndRefresh(bool report) {
     } else if (!report) {
         lblImagenes->hide();
     }
+    ShowFootRow();
 }
+
+void TBook::ShowFootRow() { lblDireccion->setVisible(Progreso->isHidden() && lblImagenes->isHidden()); }
 
 void TBook::RefreshEnded(int refreshed, int failed, bool report) {
     Progreso->hide();
@@ -687,12 +707,14 @@ void TBook::RefreshEnded(int refreshed, int failed, bool report) {
         lblImagenes->hide();
     }
     UpdateMenuStates();
+    ShowFootRow();
 }
 
 void TBook::StopRefreshOfOtherFolder() {
     if (Refreshing() && refresh_->Folder() != CurrentFolder()) EndRefresh(false);
     // The status of a finished refresh belongs to the folder it ran on.
     if (!Refreshing()) lblImagenes->hide();
+    ShowFootRow();
 }
 
 } // namespace bookmarks

@@ -8,6 +8,13 @@
 // and out as Netscape bookmark files (import and export from the folder list's menu), and
 // the thumbnails of a bookmark or of a whole folder can be taken again from their pages
 // in the background (through the host's page-picture taker) while the window stays usable.
+// Notes typed and not saved with Bgrabar are kept all the same: written when another
+// bookmark or folder is shown, before a command acts, and when the window closes (Escape
+// anywhere but the search box, its button, a page opened). The address of the bookmark
+// shown is written under the lists (lblDireccion) and each line's tooltip is its own
+// address. Keys: Delete in the bookmark list asks to delete the bookmark selected, F2
+// describes it there and renames the folder in the folder list, Ctrl+D adds the current
+// page, Ctrl+F opens the search (letter case and accents ignored, notes searched too).
 //
 // The window is a view of a TBookSession (shared with the run's other views): the session
 // keeps the open folder and does every command as one transaction; the window fills the
@@ -23,7 +30,8 @@
 // reads it again, the command applies to the bookmark its line showed as the folder now
 // holds it (nothing when it is gone), and the window fills its lines anew. Folder files
 // replaced by an update (TBookSession::NotifyFoldersReplaced) are listed again while the
-// window is shown.
+// window is shown; a folder shown that another writer changed is shown anew at once
+// (TBookSession::FolderChangedByOther).
 #include "bookmarks/TBookHost.h"
 #include "bookmarks/session/TBookSession.h"
 #include "bookmarks/session/TPagePictureTaker.h"
@@ -233,6 +241,10 @@ private:
     // and answers whether it did; throws when it is no longer listed or its files are gone.
     bool EnsureCurrentOpen();
     void ClearBookmark();
+    // Notes typed in Memo and not yet saved are kept for the bookmark they were typed for
+    // (the session writes them when they differ); answers whether the folder was read
+    // again meanwhile (the lines' records are then to be read again).
+    bool KeepNotes();
     void SetLine(QTreeWidgetItem* item);
     QTreeWidgetItem* AddFolderLine(const QString& name, int image);
     int SelectedRecord() const;
@@ -248,6 +260,8 @@ private:
     // Ends a refresh of another folder than CurrentFolder (the folder shown changed).
     void StopRefreshOfOtherFolder();
     void UpdateMenuStates();
+    // The foot row shows the address unless the refresh's progress or status is there.
+    void ShowFootRow();
 
     // --- the form -----------------------------------------------------------------------
     skin::TRecImagen* Fondo = nullptr;
@@ -288,6 +302,8 @@ private:
     QProgressBar* Progreso = nullptr;
     QToolButton* BCancelar = nullptr;
     QLabel* lblImagenes = nullptr;
+    // The address of the bookmark shown, in the same row while no refresh uses it.
+    QLabel* lblDireccion = nullptr;
 
     TBookSession* session_;
     TBookHost* host_;
@@ -303,6 +319,9 @@ private:
     TLineMark dropMark_;
     QPoint dropPoint_;
     std::vector<TBookSearchHit> hits_;
+    // The bookmark whose notes Memo shows, and its folder.
+    TLineMark notesMark_;
+    QString notesFolder_;
     bool listaChangeAttached_ = false;
     TVCMas* vcMas_ = nullptr;
     TVCMod* vcMod_ = nullptr;

@@ -33,6 +33,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QShortcut>
@@ -348,6 +349,21 @@ void TBook::CreateForm() {
     lblImagenes->setObjectName(QStringLiteral("lblImagenes"));
     lblImagenes->setGeometry(9, kRefreshRowTop, 484, kRefreshRowHeight);
     lblImagenes->hide();
+    lblDireccion = new QLabel(this);
+    lblDireccion->setObjectName(QStringLiteral("lblDireccion"));
+    lblDireccion->setGeometry(9, kRefreshRowTop, 484, kRefreshRowHeight);
+
+    // Delete and F2 act on the list that has the focus (in the notes and the search box
+    // they stay keys of the text); Ctrl+D anywhere in the window.
+    const auto shortcut = [this](QKeySequence keys, QWidget* on, void (TBook::*command)()) {
+        auto* s = new QShortcut(keys, on);
+        s->setContext(on == this ? Qt::WindowShortcut : Qt::WidgetShortcut);
+        connect(s, &QShortcut::activated, this, [this, command] { (this->*command)(); });
+    };
+    shortcut(QKeySequence::Delete, Browse, &TBook::BEliminarGClick);
+    shortcut(QKeySequence(Qt::Key_F2), Browse, &TBook::BModificarGClick);
+    shortcut(QKeySequence(Qt::Key_F2), Lista, &TBook::BModificarCClick);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this, &TBook::BAnadirGClick);
     AskFile = [this](const TFileQuestion& q) { return AskFileWithDialog(this, q); };
 }
 
@@ -450,12 +466,15 @@ TLineMark TBook::MarkOfLine(int line) const {
 int TBook::SelectedRecord() const { return RecordOfLine(SelectedLine()); }
 
 void TBook::ClearBookmark() {
+    KeepNotes();
+    notesMark_ = TLineMark();
     {
         QSignalBlocker block(Browse);
         Browse->clear();
     }
     Memo->clear();
     Imagen->clear();
+    lblDireccion->clear();
 }
 
 void TBook::FillBookmarks(int record) {
@@ -484,6 +503,8 @@ void TBook::FillBookmarks(int record) {
             item->setData(kRecordRole, i);
             item->setData(kDescriptionRole, Bytes(r.Description));
             item->setData(kAddressRole, Bytes(r.Address));
+            // Each line tells its own address under the pointer.
+            item->setToolTip(platform::FromAnsi(r.Address));
             Browse->addItem(item);
         }
     }
@@ -522,11 +543,30 @@ void TBook::FillBookmarksAtLine(int line) {
     ShowBookmark(line);
 }
 
+bool TBook::KeepNotes() {
+    if (!Memo->document()->isModified()) return false;
+    Memo->document()->setModified(false);
+    if (notesMark_.Record < 0 || notesFolder_ != CurrentFolder()) return false;
+    bool reread = false;
+    // Notes that cannot be written now are given up, as a failed save would be.
+    Guarded("TBook::KeepNotes", [&] { reread = session_->KeepNotes(notesMark_, Memo->toPlainText()).Reread; });
+    return reread;
+}
+
 void TBook::ShowBookmark(int line) {
-    const int record = RecordOfLine(line);
+    const TLineMark shown = MarkOfLine(line);
+    if (KeepNotes()) {
+        // Another writer changed the folder: the lines are read again, showing this bookmark.
+        FillBookmarks(std::max(session_->RecordOfMark(shown), 0));
+        return;
+    }
+    const int record = shown.Record;
+    notesMark_ = shown;
+    notesFolder_ = CurrentFolder();
     if (record < 0) {
         Memo->clear();
         Imagen->clear();
+        lblDireccion->clear();
         return;
     }
     const TBookmarkRecord r = session_->Folder().ReadRecord(record);
@@ -535,6 +575,8 @@ void TBook::ShowBookmark(int line) {
     } else {
         Memo->clear();
     }
+    // What the memo shows now is what is stored.
+    Memo->document()->setModified(false);
     Imagen->clear();
     if (r.HasPicture()) {
         const std::string bytes =session_->Folder().ReadBlob(r.PictureOffset, r.PictureSize);
@@ -547,7 +589,9 @@ void TBook::ShowBookmark(int line) {
             platform::DropError("TBook::ShowBookmark", &e);
         }
     }
-    if (!r.Address.empty()) Browse->setToolTip(platform::FromAnsi(r.Address));
+    const QString address = platform::FromAnsi(r.Address);
+    lblDireccion->setText(lblDireccion->fontMetrics().elidedText(address, Qt::ElideMiddle, lblDireccion->width()));
+    lblDireccion->setToolTip(address);
 }
 
 TVCMas* TBook::VCMas() {

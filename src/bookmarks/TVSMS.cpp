@@ -9,24 +9,36 @@
 
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QStyle>
 #include <functional>
 
 namespace bookmarks {
 
 namespace {
 
-// The popup's list reports a choice for a click and for a keyboard move of the
-// selection, once each.
+// A line of the list, in pixels.
+constexpr int kQuickListLineHeight = 13;
+
+// The popup's list: the arrow keys only move the selection, Enter opens the line
+// selected (a move opening a site at once would make the second line unreachable), and
+// Escape closes the popup.
 class TQuickList : public QListWidget {
 public:
     using QListWidget::QListWidget;
     std::function<void(int)> Chosen;
+    std::function<void()> Closed;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
-        const int before = currentRow();
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            if (currentRow() >= 0 && Chosen) Chosen(currentRow());
+            return;
+        }
+        if (event->key() == Qt::Key_Escape) {
+            if (Closed) Closed();
+            return;
+        }
         QListWidget::keyPressEvent(event);
-        if (currentRow() != before && currentRow() >= 0 && Chosen) Chosen(currentRow());
     }
 };
 
@@ -49,7 +61,10 @@ TVSMS::TVSMS(TBookSession* session, TBookHost* host, QWidget* parent)
     lf.setPointSize(8);
     Lista->setFont(lf);
     Lista->setUniformItemSizes(true);
+    Lista->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Lista->setTextElideMode(Qt::ElideRight);
     list->Chosen = [this](int line) { Choose(line); };
+    list->Closed = [this] { Button1Click(); };
     connect(Lista, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { Choose(Lista->row(item)); });
 
     Button1 = new QPushButton(QStringLiteral("·"), this);
@@ -69,7 +84,7 @@ TVSMS::TVSMS(TBookSession* session, TBookHost* host, QWidget* parent)
 }
 
 void TVSMS::ShowList(QuickListKind kind, const QWidget* button) {
-    ShowListAt(kind, button ? button->mapToGlobal(QPoint(10, 10)) : pos());
+    ShowListAt(kind, button ? button->mapToGlobal(QPoint(10, button->height())) : pos());
 }
 
 void TVSMS::ShowListAt(QuickListKind kind, QPoint topLeft) {
@@ -78,6 +93,9 @@ void TVSMS::ShowListAt(QuickListKind kind, QPoint topLeft) {
     Fill();
     show();
     raise();
+    // The keys go to the list at once: the arrows move from its first line (Fill).
+    activateWindow();
+    Lista->setFocus();
 }
 
 void TVSMS::Fill() {
@@ -91,9 +109,26 @@ void TVSMS::Fill() {
         platform::DropError("TVSMS::Fill", &e);
         return;
     }
+    // The width a line's text has: the list less its frame, the lines' margins and, when
+    // the lines overflow, the scroll bar.
+    const int margin = 2 * (Lista->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Lista) + 1);
+    const bool scrolls = int(records.size()) * kQuickListLineHeight > Lista->height() - 2 * Lista->frameWidth();
+    const int room = Lista->width() - 2 * Lista->frameWidth() - margin -
+                     (scrolls ? Lista->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Lista) : 0);
     for (const TBookmarkRecord& r : records) {
-        Lista->addItem(FromStoredText(r.Description));
+        const QString text = FromStoredText(r.Description);
+        auto* item = new QListWidgetItem(text);
+        // Lines as wide as the list: a longer name is cut with an ellipsis, not scrolled to.
+        item->setSizeHint(QSize(0, kQuickListLineHeight));
+        // A line cut short tells its whole name under the pointer.
+        if (Lista->fontMetrics().horizontalAdvance(text) > room) item->setToolTip(text);
+        Lista->addItem(item);
         addresses_.push_back(r.Address);
+    }
+    // A line is always selected, for Enter to open and the arrows to move from.
+    if (Lista->count() > 0) {
+        QSignalBlocker block(Lista);
+        Lista->setCurrentRow(0);
     }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // TVSMS: the quick-list popup of the toolbar buttons BSMS and BBuscador. A small
 // borderless window kept on top, listing the descriptions of the folder "sms" or
-// "buscadores"; choosing a line opens its address in the active tab and hides the popup.
+// "buscadores"; choosing a line (a click, or Enter on the line the arrow keys selected)
+// opens its address in the active tab and hides the popup; Escape hides it. It drops down
+// below the button pressed, so it never covers the other list's button.
 #include <QPushButton>
 #include <QWidget>
 #include <string>
@@ -33,14 +35,17 @@ public:
     QPushButton* Button1 = nullptr;
     QuickListKind Kind = QuickListKind::Sms;
 
-    // Shows the list of kind next to button: the popup's top-left corner is the
-    // button's top-left corner on the screen plus (10, 10). Also when already shown.
+    // Shows the list of kind below button: the popup's top-left corner is 10 pixels right
+    // of the button's bottom-left corner on the screen. Also when already shown. The
+    // popup takes the keyboard focus, its first line selected.
     void ShowList(QuickListKind kind, const QWidget* button);
     // As ShowList, with the popup's top-left corner given in screen coordinates.
     void ShowListAt(QuickListKind kind, QPoint topLeft);
 
     // Reloads the lines from the folder's record file: the descriptions of the records
-    // not flagged Deleted, in file order. A missing or unreadable file gives no lines.
+    // not flagged Deleted, in file order, the first selected; a description too wide for
+    // its line has itself as the line's tooltip. A missing or unreadable file gives no
+    // lines.
     void Fill();
 
     // Opens the address of line in the active tab and hides the popup; an address that

@@ -12,9 +12,11 @@ constexpr char kLockFile[] = ".korrix-lock";
 
 } // namespace
 
+QString FolderLockFile(const QString& folder) { return JoinPath(folder, QString::fromLatin1(kLockFile)); }
+
 // The lock file's failures are the folder lock's: callers catch FolderLockError.
 FolderLock::FolderLock(const QString& folder, int waitMs) try
-    : lock_(JoinPath(folder, QString::fromLatin1(kLockFile)), FileLock::Access::WriteWhereAllowed, waitMs) {
+    : lock_(FolderLockFile(folder), FileLock::Access::WriteWhereAllowed, waitMs) {
     if (!lock_.Held()) return;
     unsigned char bytes[8] = {};
     ssize_t n;

@@ -26,6 +26,9 @@ public:
 // one operation on the folder's files.
 inline constexpr int kFolderLockWaitMs = kFileLockWaitMs;
 
+// The path of folder's lock file (whose changes a watcher can see).
+QString FolderLockFile(const QString& folder);
+
 class FolderLock {
 public:
     // Takes folder's lock, waiting at most waitMs for its holder. A folder where the lock

@@ -50,7 +50,7 @@ void ReadEverything(TBookmarkFolder& folder) {
         const TBookmarkRecord r = folder.ReadRecord(i);
         CheckStoredText(r.Description + r.Address);
         const int found = folder.FindAddress(r.Address);
-        if (!r.IsDeleted() && r.Address.size() <= kFindAddressMax) Check(found >= 0 && found <= i);
+        if (!r.IsDeleted()) Check(found >= 0 && found <= i);
         if (found >= 0) Check(!folder.ReadRecord(found).IsDeleted());
         for (auto [offset, size] : {std::pair{r.NotesOffset, r.NotesSize}, std::pair{r.PictureOffset, r.PictureSize}}) {
             if (offset < 0) continue;

@@ -1,8 +1,10 @@
 #include "bookmarks/session/TBookSession.h"
 
+#include "bookmarks/store/BookmarkFiles.h"
 #include "bookmarks/store/BookmarkFolders.h"
 #include "bookmarks/store/StoredText.h"
 #include "platform/debug.h"
+#include "platform/folderlock.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -43,12 +45,30 @@ int Seek(const TBookmarkFolder& folder, int hint, const std::string& description
     return -1;
 }
 
+// The notes run of r in the blob file blobs ("" when it has none or it cannot be read).
+std::string NotesOf(QFile& blobs, const TBookmarkRecord& r) {
+    if (!r.HasNotes() || !blobs.isOpen() || r.NotesOffset >= blobs.size() || !blobs.seek(r.NotesOffset)) return {};
+    // A run a damaged record declares past the file's end is read as far as there are bytes.
+    const QByteArray run = blobs.read(std::min<qint64>(r.NotesSize, blobs.size() - r.NotesOffset));
+    return std::string(run.constData(), size_t(run.size()));
+}
+
 } // namespace
+
+QString SearchForm(const QString& text) {
+    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    QString letters;
+    letters.reserve(decomposed.size());
+    for (const QChar c : decomposed)
+        if (c.category() != QChar::Mark_NonSpacing) letters += c;
+    return letters.toCaseFolded();
+}
 
 std::vector<TBookSearchHit> SearchBookmarks(const QString& bookmarksDir, const QStringList& folders,
                                             const QString& text) {
     std::vector<TBookSearchHit> hits;
     if (text.isEmpty()) return hits;
+    const QString sought = SearchForm(text);
     for (const QString& folder : folders) {
         std::vector<TBookmarkRecord> records;
         try {
@@ -58,11 +78,15 @@ std::vector<TBookSearchHit> SearchBookmarks(const QString& bookmarksDir, const Q
             platform::DropError("SearchBookmarks", &e);
             continue;
         }
+        // Read only, as the records are: a search writes nothing, not even a lock file.
+        QFile blobs(files::FindFileAZ(bookmarksDir, folder + QStringLiteral(".mbb")));
+        if (!blobs.fileName().isEmpty()) blobs.open(QIODevice::ReadOnly);
         for (size_t i = 0; i < records.size(); ++i) {
             const TBookmarkRecord& r = records[i];
             if (r.IsDeleted()) continue;
-            if (FromStoredText(r.Description).contains(text, Qt::CaseInsensitive) ||
-                platform::FromAnsi(r.Address).contains(text, Qt::CaseInsensitive)) {
+            if (SearchForm(FromStoredText(r.Description)).contains(sought) ||
+                SearchForm(platform::FromAnsi(r.Address)).contains(sought) ||
+                SearchForm(TextFromNotes(NotesOf(blobs, r))).contains(sought)) {
                 hits.push_back({folder, int(i), r.Description, r.Address});
             }
         }
@@ -94,13 +118,87 @@ QString TextFromNotes(std::string_view notes) {
 }
 
 TBookSession::TBookSession(QString bookmarksDir, QString prefsPath, QObject* parent)
-    : QObject(parent), prefs_(std::move(prefsPath)), folder_(std::move(bookmarksDir)) {}
+    : QObject(parent), prefs_(std::move(prefsPath)), folder_(std::move(bookmarksDir)) {
+    // Every writer advances the lock file's generation; a package replacing a folder's
+    // files renames them into the directory.
+    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { CheckOtherWriters(); });
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { CheckOtherWriters(); });
+}
+
+void TBookSession::Watch() {
+    const QStringList watched = watcher_.files() + watcher_.directories();
+    for (const QString& path : {BookmarksDir(), platform::FolderLockFile(BookmarksDir())}) {
+        if (!watched.contains(path) && QFileInfo::exists(path)) watcher_.addPath(path);
+    }
+}
+
+namespace {
+
+QStringList FolderNamesIn(const QString& bookmarksDir) {
+    QStringList names;
+    for (const TFolderEntry& e : ListFolderEntries(bookmarksDir)) names << e.Name;
+    return names;
+}
+
+} // namespace
+
+void TBookSession::NoteFolders() {
+    try {
+        folders_ = FolderNamesIn(BookmarksDir());
+    } catch (const std::exception& e) {
+        // Unlisted now: the next listing notes them.
+        platform::DropError("TBookSession::NoteFolders", &e);
+        folders_.reset();
+    }
+}
+
+bool TBookSession::FoldersDiffer() {
+    if (!folders_) return false;
+    const std::optional<QStringList> before = folders_;
+    NoteFolders();
+    return folders_ && *folders_ != *before;
+}
+
+void TBookSession::CheckOtherWriters() {
+    Watch();
+    bool gone = false;
+    if (CheckOpenFolder(&gone)) emit FolderChangedByOther();
+    if (gone) {
+        // The views list the folders again for this one: the others are noted with it.
+        NoteFolders();
+        emit FolderGone();
+    } else if (FoldersDiffer()) {
+        // The views list the folders again, which also reopens the one shown.
+        emit FoldersReplaced();
+    }
+}
+
+bool TBookSession::CheckOpenFolder(bool* gone) {
+    if (current_.isEmpty() || !folder_.IsOpen() || folder_.Name() != current_) return false;
+    try {
+        // Our own writes leave the folder as this object knows it: only another's count.
+        if (!folder_.Changed()) return false;
+        if (!FolderExists(BookmarksDir(), current_)) {
+            folder_.CloseFolder();
+            *gone = true;
+            return false;
+        }
+        folder_.OpenFolder(current_);
+    } catch (const std::exception& e) {
+        // The folder cannot be read now: the next command reads it again or finds it gone.
+        platform::DropError("TBookSession::CheckOtherWriters", &e);
+        folder_.CloseFolder();
+        return false;
+    }
+    return true;
+}
 
 // --- the open folder ------------------------------------------------------------------------
 
 void TBookSession::OpenFolder(const QString& name) {
     current_ = name;
     folder_.OpenFolder(name);
+    Watch();
 }
 
 void TBookSession::CloseFolder() { folder_.CloseFolder(); }
@@ -111,13 +209,17 @@ bool TBookSession::EnsureOpen() {
     // Opening creates a missing folder: only one whose files are still there is opened.
     if (!FolderExists(BookmarksDir(), current_)) throw FolderNotOpenError("The bookmark folder shown is gone");
     folder_.OpenFolder(current_);
+    Watch();
     return true;
 }
 
 std::vector<TFolderEntry> TBookSession::ListFolders() {
     // Listing may compact every folder, which needs them all closed.
     folder_.CloseFolder();
-    return bookmarks::ListFolders(BookmarksDir(), prefs_);
+    std::vector<TFolderEntry> listed = bookmarks::ListFolders(BookmarksDir(), prefs_);
+    folders_ = QStringList();
+    for (const TFolderEntry& e : listed) *folders_ << e.Name;
+    return listed;
 }
 
 std::vector<TBookmarkRecord> TBookSession::LiveRecords(const QString& name) const {
@@ -147,7 +249,9 @@ bool TBookSession::ReadAgainIfChanged(TFolderWrite& write) {
 
 int TBookSession::FreshRecord(TFolderWrite& write, const TLineMark& mark, bool* reread) {
     if (ReadAgainIfChanged(write)) *reread = true;
-    if (!*reread) return mark.Record;
+    // Even unchanged under this command, the folder may have been read again since the
+    // view took its mark (CheckOtherWriters): the mark's record counts only while it
+    // still holds the bookmark.
     return RecordOfMark(mark);
 }
 
@@ -225,22 +329,46 @@ TMarkChange TBookSession::SaveNotes(const TLineMark& mark, const QString& text, 
     {
         TFolderWrite write(folder_);
         change.Record = FreshRecord(write, mark, &change.Reread);
-        if (change.Record >= 0) {
-            TBookmarkRecord r = folder_.ReadRecord(change.Record);
-            if (!r.HasNotes()) {
-                if (!text.isEmpty()) folder_.StoreBlob(TBlobKind::Notes, NotesFromText(text), r);
-            } else if (text.isEmpty()) {
-                r.NotesOffset = -1;
-                r.NotesSize = -1;
-            } else {
-                folder_.StoreBlob(TBlobKind::Notes, NotesFromText(text), r);
-            }
-            folder_.WriteRecord(change.Record, r);
-        }
+        if (change.Record >= 0) WriteNotes(change.Record, text);
     }
     if (change.Reread && !stale) emit FolderReread();
     if (change.Record >= 0) emit RecordChanged(change.Record);
     return change;
+}
+
+TMarkChange TBookSession::KeepNotes(const TLineMark& mark, const QString& text) {
+    TMarkChange change;
+    bool written = false;
+    {
+        TFolderWrite write(folder_);
+        change.Reread = ReadAgainIfChanged(write);
+        // The view kept its mark while the person typed: the record is never taken on trust.
+        change.Record = RecordOfMark(mark);
+        if (change.Record >= 0) {
+            const TBookmarkRecord r = folder_.ReadRecord(change.Record);
+            const QString stored = r.HasNotes() ? TextFromNotes(folder_.ReadBlob(r.NotesOffset, r.NotesSize)) : QString();
+            if (stored != text) {
+                WriteNotes(change.Record, text);
+                written = true;
+            }
+        }
+    }
+    if (change.Reread) emit FolderReread();
+    if (written) emit RecordChanged(change.Record);
+    return change;
+}
+
+void TBookSession::WriteNotes(int record, const QString& text) {
+    TBookmarkRecord r = folder_.ReadRecord(record);
+    if (!r.HasNotes()) {
+        if (!text.isEmpty()) folder_.StoreBlob(TBlobKind::Notes, NotesFromText(text), r);
+    } else if (text.isEmpty()) {
+        r.NotesOffset = -1;
+        r.NotesSize = -1;
+    } else {
+        folder_.StoreBlob(TBlobKind::Notes, NotesFromText(text), r);
+    }
+    folder_.WriteRecord(record, r);
 }
 
 TMarkChange TBookSession::Check(const TLineMark& mark, bool checked, bool stale) {
@@ -383,10 +511,12 @@ TImportReport TBookSession::Import(const QByteArray& bytes) {
     folder_.CloseFolder();
     try {
         TImportReport report = ImportNetscapeBookmarks(BookmarksDir(), bytes);
+        NoteFolders();
         emit FoldersChanged();
         return report;
     } catch (...) {
         // The folders imported before the failure are there all the same.
+        NoteFolders();
         emit FoldersChanged();
         throw;
     }
@@ -417,12 +547,14 @@ void TBookSession::SetAutoUpdate(bool on) { WriteSetting(prefs_, kAutoUpdateKey,
 
 void TBookSession::AddFolder(const QString& name) {
     OpenFolder(name);
+    NoteFolders();
     emit FoldersChanged();
 }
 
 void TBookSession::DeleteFolder() {
     folder_.CloseFolder();
     bookmarks::DeleteFolder(BookmarksDir(), current_);
+    NoteFolders();
     emit FoldersChanged();
 }
 
@@ -434,6 +566,7 @@ void TBookSession::RenameFolder(const QString& name, bool copy) {
         bookmarks::RenameFolder(BookmarksDir(), current_, name);
     }
     current_ = name;
+    NoteFolders();
     emit FoldersChanged();
 }
 

@@ -17,12 +17,16 @@
 // writers (TFolderWrite); when the folder changed since the session read it, the session
 // first reads it again and the command applies to the bookmark the mark names as the
 // folder now holds it (nothing when it is gone). Such a reading is told to the caller in
-// the command's answer (Reread) and to every view by FolderReread.
+// the command's answer (Reread) and to every view by FolderReread. Between commands the
+// session watches the folders' lock file and directory: when another writer changed the
+// open folder (the lock's generation moved, or its files were replaced) it reads it again
+// at once and says so (FolderChangedByOther), or FolderGone when its files went.
 #include "bookmarks/store/BookmarkFolders.h"
 #include "bookmarks/store/NetscapeBookmarks.h"
 #include "bookmarks/store/TBookmarkFolder.h"
 
 #include <QByteArray>
+#include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -54,10 +58,15 @@ struct TBookSearchHit {
 };
 
 // The bookmarks of every folder of folders (in that order, records in file order, Deleted
-// ones left out) whose description or address contains text, letter case ignored. An
-// empty text finds nothing; an unreadable folder is skipped.
+// ones left out) whose description, address or notes contain text, letter case and
+// accents ignored (SearchForm). An empty text finds nothing; an unreadable folder is
+// skipped, notes that cannot be read are not searched.
 std::vector<TBookSearchHit> SearchBookmarks(const QString& bookmarksDir, const QStringList& folders,
                                             const QString& text);
+
+// text as the search compares it: its letters without their accents (decomposed, the
+// combining marks dropped) and case-folded, so "Árbol" and "arbol" compare equal.
+QString SearchForm(const QString& text);
 
 // The memo's lines as a notes run (each line followed by CR LF, Windows-1252), and a notes
 // run as the memo's text (lines split at CR LF, CR or LF; the last line's break dropped).
@@ -128,15 +137,20 @@ public:
     // the picture only. The page is looked up in the folder as it now is. Answers the
     // record that holds it. Counts a change.
     int AddPage(const QString& address, const QString& caption, const QByteArray& picture);
-    // The commands on the bookmark mark names. With stale, the view's marks came from
-    // before the folder was read again (EnsureOpen answered true): the bookmark is sought
-    // by its description and address. Nothing is written when it is gone.
+    // The commands on the bookmark mark names, sought by its description and address
+    // (mark's record first). With stale, the view's marks came from before the folder was
+    // read again (EnsureOpen answered true): Reread is answered true. Nothing is written
+    // when it is gone.
     // Removes it (counts a change).
     TMarkChange Remove(const TLineMark& mark, bool stale = false);
     // Gives it description; Record is where it now lies (records keep description order).
     TMarkChange Describe(const TLineMark& mark, const QString& description, bool stale = false);
     // Makes text its notes (an empty text removes them).
     TMarkChange SaveNotes(const TLineMark& mark, const QString& text, bool stale = false);
+    // Keeps text, typed for the bookmark mark names and not yet saved, as its notes: the
+    // bookmark is always sought by description and address, and nothing is written when
+    // it is gone or its notes already read as text.
+    TMarkChange KeepNotes(const TLineMark& mark, const QString& text);
     // Sets its check mark (written only when it differs).
     TMarkChange Check(const TLineMark& mark, bool checked, bool stale = false);
     // Stores jpeg as its picture (always sought by description and address; counts a
@@ -188,6 +202,12 @@ public:
     // Folder files were replaced (an update installed them): views showing folders list
     // them again (FoldersReplaced).
     void NotifyFoldersReplaced();
+    // Reads the open folder again when another writer changed it since it was read
+    // (FolderChangedByOther), or closes it when its files are gone (FolderGone); does
+    // nothing for a closed folder. When the folders themselves differ from those the
+    // session last listed or made (another writer added or removed one), says so
+    // (FoldersReplaced). The watcher calls it on every change it sees.
+    void CheckOtherWriters();
 
 signals:
     // The folders were added, deleted, renamed, copied or imported by this session.
@@ -199,6 +219,9 @@ signals:
     void FolderGone();
     // The open folder was read again because another writer changed it.
     void FolderReread();
+    // Another writer changed the open folder between commands and the session read it
+    // again (CheckOtherWriters): views showing it fill their lines anew.
+    void FolderChangedByOther();
     // Record of the open folder was added or changed; record was removed.
     void RecordChanged(int record);
     void RecordRemoved(int record);
@@ -208,15 +231,30 @@ private:
     // it, or it was closed meanwhile), reads CurrentFolder again; true when it did. Throws
     // (and sends FolderGone later) when CurrentFolder's files are gone.
     bool ReadAgainIfChanged(TFolderWrite& write);
-    // Under write: the record holding mark's bookmark, reading the folder again when it
-    // changed (*reread set); with *reread set the bookmark is sought by description and
-    // address, else mark's record is taken.
+    // Under write: the record holding mark's bookmark (RecordOfMark), reading the folder
+    // again first when it changed (*reread set).
     int FreshRecord(TFolderWrite& write, const TLineMark& mark, bool* reread);
+    // Under write: makes text the notes of the open folder's record.
+    void WriteNotes(int record, const QString& text);
     void CountChange();
+    // Watches the bookmarks directory and its writers' lock file (again after either was
+    // replaced).
+    void Watch();
+    // Reads the open folder again when another writer changed it: true when it did;
+    // *gone set (and the folder closed) when its files went.
+    bool CheckOpenFolder(bool* gone);
+    // The names of the folders there are now, as the session knows them from here on.
+    void NoteFolders();
+    // True when the folders there are differ from those noted (and notes them).
+    bool FoldersDiffer();
 
     QString prefs_;
     QString current_;
     TBookmarkFolder folder_;
+    QFileSystemWatcher watcher_;
+    // The folder names last listed or made by this session; none noted before the first
+    // listing.
+    std::optional<QStringList> folders_;
 };
 
 } // namespace bookmarks

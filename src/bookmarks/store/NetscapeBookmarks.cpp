@@ -519,7 +519,7 @@ TImportReport ImportNetscapeBookmarks(const QString& bookmarksDir, const QByteAr
             bool hasNotes = false, hasPicture = false;
         };
         std::vector<Entry> entries;
-        std::set<std::string> held; // addresses as FindAddress compares them
+        std::set<std::string> held; // the addresses of the folder, as stored
         const QString dbb = files::FindFileAZ(bookmarksDir, name + ".dbb", &*listed);
         const bool exists = !dbb.isEmpty() && QFileInfo(dbb).isFile();
         if (exists) {
@@ -531,7 +531,7 @@ TImportReport ImportNetscapeBookmarks(const QString& bookmarksDir, const QByteAr
                 e.hasPicture = e.record.HasPicture();
                 if (e.hasNotes) e.notes = existing.ReadBlob(e.record.NotesOffset, e.record.NotesSize);
                 if (e.hasPicture) e.picture = existing.ReadBlob(e.record.PictureOffset, e.record.PictureSize);
-                held.insert(e.record.Address.substr(0, kFindAddressMax));
+                held.insert(e.record.Address);
                 entries.push_back(std::move(e));
             }
             existing.CloseFolder();
@@ -540,7 +540,7 @@ TImportReport ImportNetscapeBookmarks(const QString& bookmarksDir, const QByteAr
         for (const TTravelLink* link : links) {
             const std::string address = StoredAddress(link->Address);
             if (RefusedAddress(link->Address) || address.size() > size_t(kTextMax) ||
-                !held.insert(address.substr(0, kFindAddressMax)).second) {
+                !held.insert(address).second) {
                 ++report.Skipped;
                 continue;
             }

@@ -202,7 +202,8 @@ void TBookmarkFolder::WriteRecord(int i, const TBookmarkRecord& record) {
 
 int TBookmarkFolder::FindAddress(std::string_view address) const {
     const Open& f = Files();
-    const std::string_view sought = address.substr(0, kFindAddressMax);
+    // The whole address, in the form a record holds it: a longer one would be stored cut.
+    const std::string sought = CutText(address);
     const int n = Count();
     std::vector<char> chunk(size_t(kScanRecords) * kRecordSize);
     for (int first = 0; first < n; first += kScanRecords) {

@@ -36,9 +36,6 @@ namespace bookmarks {
 
 enum class TBlobKind { Notes, Picture };
 
-// The address longer than which FindAddress cuts the sought address.
-inline constexpr size_t kFindAddressMax = 100;
-
 class TBookmarkFolder {
 public:
     // A closed folder of the bookmarks directory bookmarksDir.
@@ -81,8 +78,9 @@ public:
     // Overwrites record i in place; i == Count() appends. Texts are cut to 255 bytes.
     void WriteRecord(int i, const TBookmarkRecord& record);
 
-    // The index of the first record not flagged Deleted whose Address equals address cut
-    // to its first 100 bytes, case included; -1 when there is none.
+    // The index of the first record not flagged Deleted whose Address equals address as a
+    // record stores it (whole, cut to 255 bytes as CutText cuts), case included; -1 when
+    // there is none.
     int FindAddress(std::string_view address) const;
 
     // Places record in description order and answers its index. With i < Count() it

@@ -77,11 +77,11 @@ class BookmarksWindow(d.Journey):
                 out[name] = f.read()
         return out
 
-    def open_book(self, title="Visita rosa", colour=ROSA):
+    def open_book(self, title="Visita rosa", colour=ROSA, path="/visita.html"):
         """korrix on a page of one colour served on loopback, then the bookmarks window
         opened with the toolbar button: the page is in no folder, so the first folder
         (Cocina) is open with its first line (Mercado) shown."""
-        self.page = self.server.page("/visita.html", title, "", colour)
+        self.page = self.server.page(path, title, "", colour)
         k = self.start(self.page, caption_regex=title)
         k.wait_loaded()
         book = d.Book.open(k)
@@ -200,6 +200,102 @@ class BookmarksWindow(d.Journey):
         d.wait_for("no notes for Mercado", lambda: book.memo_lines() == 0)
         self.show_line(book, "Browse", 0, PAN)
         d.wait_for("the saved notes", lambda: book.memo_lines() == 2)
+
+    def test_notes_typed_are_kept_without_the_save_button(self):
+        k, book = self.open_book()
+
+        def notes(record):
+            r = self.records("Cocina")[record]
+            if r["NotesOffset"] < 0:
+                return None
+            return d.blob_run(self.path("Cocina.mbb"), r["NotesOffset"], r["NotesSize"]).decode("cp1252")
+
+        def type_notes(text):
+            x, y, w, h = book.place("Memo")
+            d.click(x + w / 2, y + h / 2)
+            d.key("ctrl+End")
+            d.type_text(text)
+            d.wait_for("the notes typed", lambda: book.memo_lines() >= 1)
+
+        # (what the person does after typing, the record whose notes were typed, the notes
+        # then in the folder's files). Escape in the notes and the close button also close
+        # the window; it is opened again for the next row.
+        rows = [("another line", 0, "Puesto de fruta\r\n"),
+                ("Escape", 1, "Masa madre\r\n"),
+                ("close button", 1, "Masa madre y sal\r\n")]
+        for how, record, kept in rows:
+            with self.subTest(how=how):
+                if how == "close button":
+                    # (After "another line" Receta de pan is shown already: a second click
+                    # on its line so soon would be a double click, which opens the page.)
+                    self.show_line(book, "Browse", 1, PAN)
+                type_notes({"another line": "Puesto de fruta", "Escape": "Masa madre",
+                            "close button": " y sal"}[how])
+                d.screenshot("bookmarks-notes-typed-%s" % how.replace(" ", "-"))
+                if how != "close button":
+                    self.assertIsNone(notes(record))
+                if how == "another line":
+                    self.show_line(book, "Browse", 1, PAN)
+                    d.wait_for("no notes shown for Receta de pan", lambda: book.memo_lines() == 0)
+                elif how == "Escape":
+                    d.key("Escape")
+                    book.gone(book.window, "the bookmarks window")
+                else:
+                    book.close()
+                d.wait_for("the notes in the folder's files", lambda: notes(record) == kept, 10)
+                if how != "another line":
+                    book = d.Book.open(k)
+                    book.wait_selected("Browse", 0)
+                    book.wait_picture(MERCADO)
+        # Back at the bookmarks, the notes kept show.
+        self.show_line(book, "Browse", 1, PAN)
+        d.wait_for("the kept notes of Receta de pan", lambda: book.memo_lines() == 1)
+        d.screenshot("bookmarks-notes-kept")
+        self.assertEqual((notes(0), notes(1)), ("Puesto de fruta\r\n", "Masa madre y sal\r\n"))
+
+    def test_a_page_of_a_long_address_is_found_again(self):
+        # A page whose address runs past 100 characters, and in Museos a bookmark whose
+        # address is that address's first 100 characters (another page).
+        path = "/largo/" + "camino-" * 16 + "fin.html"
+        base = self.server.base
+        self.assertGreater(len(base + path), 100)
+        for name in ("Museos.dbb", "Museos.mbb"):
+            os.remove(self.path(name))
+        d.make_folder(self.dir, "Museos", [("Prado", (base + path)[:100], PRADO)])
+        k, book = self.open_book(title="Visita larga", path=path)
+        self.assertEqual(self.page, base + path)
+        # Added to Viajes, the page's line is the third, with its picture.
+        self.show_line(book, "Lista", 2, VIAJE)
+        book.click_button("BAnadirG")
+        book.wait_selected("Browse", 2)
+        book.wait_picture(ROSA)
+        book.close()
+        # Opened again on the page, the window opens Viajes at its line; added again, the
+        # bookmark keeps its line, no second one is made, and Prado keeps its picture.
+        book = d.Book.open(k)
+        book.wait_selected("Lista", 2)
+        book.wait_selected("Browse", 2)
+        book.wait_picture(ROSA)
+        d.screenshot("bookmarks-long-address-found")
+        book.click_button("BAnadirG")
+        book.wait_selected("Browse", 2)
+        self.assertEqual(self.descriptions("Viajes"), ["Receta de viaje", "Trenes", "Visita larga"])
+        self.assertEqual([r["Address"] for r in self.records("Viajes")][2], self.page)
+        self.assertEqual(self.descriptions("Museos"), ["Prado"])
+        self.assertTrue(d.near(d.jpeg_colour(self.picture("Museos", 0)), d.rgb(PRADO), 60))
+        # Copied to Cocina, then dragged there again: the second drop says Cocina holds it.
+        for time_ in ("first", "again"):
+            with self.subTest(drop=time_):
+                entries = self.drag_line(book, 2, 0)
+                d.click(*entries[0])
+                book.menu_closed()
+                if time_ == "again":
+                    message = book.box("^Belvane Club$")
+                    d.screenshot("bookmarks-long-address-already-there")
+                    d.key("Return")
+                    book.gone(message, "the message")
+                d.wait_for("Cocina with the long page once", lambda: [r["Address"] for r in self.records("Cocina")].count(self.page) == 1, 10)
+        self.assertEqual(self.descriptions("Cocina"), ["Mercado", "Receta de pan", "Vinos", "Visita larga"])
 
     def test_deleting_a_bookmark_asks_first(self):
         _, book = self.open_book()
@@ -405,6 +501,9 @@ class BookmarksWindow(d.Journey):
         self.assertEqual(d.Tessaro(self.inst, package).end(), 0)
         # Cocina was never a package's: the package's bookmark joins the person's, who keep theirs.
         self.assertEqual(self.descriptions("Cocina"), ["Mercado", "Paquete de cocina", "Receta de pan", "Vinos"])
+        # The window shows the installed folder at once, before anything is clicked.
+        d.wait_for("the installed bookmarks shown", lambda: book.lines("Browse") == 4, 10)
+        d.screenshot("bookmarks-package-shown-at-once")
         # The person adds the page shown: the window reads the folder again first, so the
         # installed bookmark stays and the page joins it; the window shows them all.
         book.click_button("BAnadirG")
@@ -417,6 +516,97 @@ class BookmarksWindow(d.Journey):
         self.assertTrue(d.near(d.jpeg_colour(self.picture("Cocina", 1)), d.rgb(VIAJE), 60))
         self.show_line(book, "Browse", 1, VIAJE)
         d.screenshot("bookmarks-package-kept")
+
+    def test_a_folder_another_writer_changes_is_shown_at_once(self):
+        _, book = self.open_book()
+        tool = os.path.join(d.TOOLS, "korrix-bookmarks")
+        # korrix-bookmarks adds a bookmark to Cocina, then removes it, while the window
+        # shows Cocina at Mercado: each time the lines follow without a click, and Mercado
+        # stays the line shown.
+        rows = [("add", ["add", self.dir, "Cocina", "--description", "Alcachofas", "--address",
+                         self.server.base + "/alcachofas.html"], 4, 1),
+                ("remove", ["remove", self.dir, "Cocina", "0"], 3, 0)]
+        for what, args, lines, marked in rows:
+            with self.subTest(what=what):
+                d.run(tool, *args)
+                d.wait_for("%d lines after the tool's %s" % (lines, what), lambda: book.lines("Browse") == lines, 10)
+                book.wait_selected("Browse", marked)
+                book.wait_picture(MERCADO)
+                d.screenshot("bookmarks-other-writer-%s" % what)
+        # The next click is not lost to a late reading: it shows its bookmark.
+        self.show_line(book, "Browse", 1, PAN)
+        self.assertEqual(self.descriptions("Cocina"), ["Mercado", "Receta de pan", "Vinos"])
+        # A folder another writer makes joins the folder list at once; Cocina stays shown.
+        d.run(tool, "add", self.dir, "Postres", "--description", "Flan", "--address", self.server.base + "/flan.html")
+        d.wait_for("the new folder listed", lambda: book.lines("Lista") == 4, 10)
+        book.wait_selected("Lista", 0)
+        d.screenshot("bookmarks-other-writer-new-folder")
+        self.show_line(book, "Lista", 2, WHITE)
+        d.wait_for("Postres' one bookmark", lambda: book.lines("Browse") == 1, 10)
+
+    def test_keys_the_address_shown_and_a_search_past_accents_and_into_notes(self):
+        u = self.server.base
+        # Museos: Prado and a description with an accent; Viajes: a bookmark whose notes
+        # alone hold the word sought.
+        d.make_folder(self.dir, "Museos", [("Árbol de Goya", u + "/goya.html", None)])
+        notes = os.path.join(self.inst.work, "notas.txt")
+        with open(notes, "wb") as f:
+            f.write("Cama en litera\r\n".encode("cp1252"))
+        d.run(os.path.join(d.TOOLS, "korrix-bookmarks"), "add", self.dir, "Viajes", "--description", "Tren nocturno",
+              "--address", u + "/nocturno.html", "--notes", notes)
+        _, book = self.open_book()
+
+        def address_end():
+            """The rightmost column of light letters in the window's foot row, where the
+            address of the bookmark shown is written (None when there is none)."""
+            shot = d.screenshot()
+            ox, oy = book.origin()
+            columns = [x for x in range(ox + 9, ox + 493)
+                       if any(sum(shot.pixel(x, y)) > 500 for y in range(oy + 322, oy + 338))]
+            return max(columns) if columns else None
+
+        # The address shows under the lists, and follows the bookmark shown: Mercado's
+        # "/mercado.html" is written further right than Receta de pan's "/pan.html".
+        mercado = d.wait_for("Mercado's address under the lists", address_end, 10)
+        d.screenshot("bookmarks-address-shown")
+        self.show_line(book, "Browse", 1, PAN)
+        d.wait_for("Receta de pan's shorter address", lambda: (address_end() or 10 ** 6) < mercado - 10, 10)
+
+        # Keys in the bookmark list: Delete asks about the bookmark selected ("No" keeps
+        # it), F2 opens its description; in the folder list F2 opens the folder's name.
+        rows = [("Browse", "Delete", "^Eliminar Bookmark$", "n"),
+                ("Browse", "F2", "^Modificar descripción$", "Escape"),
+                ("Lista", "F2", "^Modificar nombre de carpeta$", "Escape")]
+        for control, key, caption, answer in rows:
+            with self.subTest(control=control, key=key):
+                if control == "Lista":
+                    book.click_line("Lista", 0)
+                    book.wait_selected("Lista", 0)
+                d.key(key)
+                box = book.box(caption)
+                d.screenshot("bookmarks-key-%s-%s" % (control.lower(), key.lower()))
+                d.key(answer)
+                book.gone(box, caption)
+                self.assertEqual(self.descriptions("Cocina"), ["Mercado", "Receta de pan", "Vinos"])
+        # Ctrl+D adds the page shown to the folder shown.
+        d.key("ctrl+d")
+        d.wait_for("the page added with Ctrl+D",
+                   lambda: self.descriptions("Cocina") == ["Mercado", "Receta de pan", "Vinos", "Visita rosa"], 10)
+        book.wait_selected("Browse", 3)
+        book.wait_picture(ROSA)
+
+        # The search: "arbol" finds "Árbol de Goya"; "litera" the bookmark whose notes say so.
+        d.key("ctrl+f")
+        d.wait_for("the search box over the lists", lambda: not book.lists_shown())
+        for word, picture in (("arbol", WHITE), ("litera", WHITE)):
+            with self.subTest(word=word):
+                d.key("ctrl+a")
+                d.type_text(word)
+                d.wait_for("one hit for '%s'" % word, lambda: len(book.results()) == 1, 10)
+                d.screenshot("bookmarks-search-%s" % word)
+        d.key("Down")
+        # The hit chosen is shown: Viajes' Tren nocturno, with its notes.
+        d.wait_for("the notes of the hit", lambda: book.memo_lines() == 1, 10)
 
     def test_the_search_box_clear_button_brings_the_lists_back(self):
         _, book = self.open_book()

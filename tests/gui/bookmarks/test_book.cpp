@@ -247,7 +247,9 @@ private slots:
             QVERIFY(Control<QLabel>(b, "Imagen")->pixmap().isNull());
         }
         QVERIFY(!host_.locked);
-        QVERIFY(Control<TCheckList>(b, "Browse")->toolTip().startsWith("http://") || Control<TCheckList>(b, "Browse")->toolTip().startsWith("file://"));
+        const QString address = Control<TCheckList>(b, "Browse")->currentItem()->toolTip();
+        QVERIFY(address.startsWith("http://") || address.startsWith("file://"));
+        QCOMPARE(Control<QLabel>(b, "lblDireccion")->text(), address);
     }
 
     void showingTakesTheBackgroundsSizeAndTheUpdateKey_data() {
@@ -370,7 +372,57 @@ private slots:
         Select(1);
         QVERIFY(Control<QLabel>(b, "Imagen")->pixmap().isNull());
         QVERIFY(Control<QPlainTextEdit>(b, "Memo")->toPlainText().isEmpty());
-        QCOMPARE(Control<TCheckList>(b, "Browse")->toolTip(), QString("http://sin.test/"));
+        // The address shows in the window; each line's tooltip is its own, not the
+        // selected line's on every line.
+        QCOMPARE(Control<QLabel>(b, "lblDireccion")->text(), QString("http://sin.test/"));
+        QVERIFY(Control<QLabel>(b, "lblDireccion")->isVisible());
+        QCOMPARE(Control<TCheckList>(b, "Browse")->item(0)->toolTip(), QString("http://con.test/"));
+        QCOMPARE(Control<TCheckList>(b, "Browse")->item(1)->toolTip(), QString("http://sin.test/"));
+        QVERIFY(Control<TCheckList>(b, "Browse")->toolTip().isEmpty());
+    }
+
+    void keysOfTheLists_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("caption"); // the question or dialog that opens ("" none)
+        QTest::newRow("Delete in the bookmarks") << "Browse" << int(Qt::Key_Delete) << 0 << "Eliminar Bookmark";
+        QTest::newRow("Delete in the folders") << "Lista" << int(Qt::Key_Delete) << 0 << "";
+        QTest::newRow("Delete in the notes") << "Memo" << int(Qt::Key_Delete) << 0 << "";
+        QTest::newRow("F2 in the bookmarks") << "Browse" << int(Qt::Key_F2) << 0 << "Modificar descripción";
+        QTest::newRow("F2 in the folders") << "Lista" << int(Qt::Key_F2) << 0 << "Modificar nombre de carpeta";
+        QTest::newRow("Ctrl+D in the notes") << "Memo" << int(Qt::Key_D) << int(Qt::ControlModifier) << "+";
+    }
+    void keysOfTheLists() {
+        // The slips: a key that does nothing, a key bound window-wide (Delete in the notes
+        // asking to delete the bookmark), F2 on the wrong list.
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, caption);
+        MakeFolder(Dir(), "Alfa", {{"Uno", "http://uno.test/", false, false, "nota"}});
+        MakeFolder(Dir(), "Beta", {});
+        host_.location = "http://nueva.test/";
+        TBook& b = Show();
+        b.activateWindow();
+        QWidget* target = b.findChild<QWidget*>(focus);
+        target->setFocus();
+        QString opened;
+        for (QDialog* dialog : {static_cast<QDialog*>(b.VCModLink()), static_cast<QDialog*>(b.VCMod())}) {
+            WhenShown(dialog, [&](QDialog* d) {
+                opened = d->windowTitle();
+                d->reject();
+            });
+        }
+        boxes_->Answer(platform::MbAnswer::No);
+        QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        if (!boxes_->boxes.empty()) opened = boxes_->boxes[0].caption;
+        if (caption == "+") {
+            QCOMPARE(Q(Descriptions(Dir(), "Alfa")), Q({"Example", "Uno"}));
+        } else {
+            QCOMPARE(opened, caption);
+            QCOMPARE(Q(Descriptions(Dir(), "Alfa")), Q({"Uno"}));
+        }
     }
 
     void damagedThumbnailShowsNone() {
@@ -629,6 +681,54 @@ private slots:
         Control<QPlainTextEdit>(b, "Memo")->clear();
         b.FillBookmarks(1);
         QCOMPARE(Control<QPlainTextEdit>(b, "Memo")->toPlainText(), memo);
+    }
+
+    void notesTypedAreKept_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("another line picked") << "line";
+        QTest::newRow("another folder picked") << "folder";
+        QTest::newRow("Escape in the notes") << "escape";
+        QTest::newRow("the close button") << "close";
+        QTest::newRow("a description given") << "describe";
+    }
+    void notesTypedAreKept() {
+        // The slip each row catches: the memo refilled, or the window closed, with the
+        // notes typed for the bookmark shown and never saved.
+        QFETCH(QString, how);
+        MakeFolder(Dir(), "Alfa", {{"Dos", "http://dos.test/"}, {"Uno", "http://uno.test/", false, false, "vieja"}});
+        MakeFolder(Dir(), "Beta", {{"Tres", "http://tres.test/"}});
+        TBook& b = Show();
+        Select(1);
+        auto* memo = Control<QPlainTextEdit>(b, "Memo");
+        QCOMPARE(memo->toPlainText(), QString("vieja"));
+        memo->setFocus();
+        memo->moveCursor(QTextCursor::End);
+        QTest::keyClicks(memo, " y nueva");
+        if (how == "line") Select(0);
+        if (how == "folder") Click(b.FolderItem("Beta"));
+        if (how == "escape") QTest::keyClick(memo, Qt::Key_Escape);
+        if (how == "close") b.DBCloseClick();
+        if (how == "describe") {
+            WhenShown(b.VCModLink(), [&](QDialog*) {
+                b.VCModLink()->Nomcarpeta->setText("Uno otra vez");
+                QTest::keyClick(b.VCModLink()->Nomcarpeta, Qt::Key_Return);
+            });
+            b.BModificarGClick();
+        }
+        if (how == "escape" || how == "close") QVERIFY(!b.isVisible());
+        const auto records = Records(Dir(), "Alfa");
+        QCOMPARE(records.size(), size_t(2));
+        QCOMPARE(QByteArray::fromStdString(Run(Dir(), "Alfa", records[1].NotesOffset, records[1].NotesSize)),
+                 QByteArray("vieja y nueva\r\n"));
+        QVERIFY(!records[0].HasNotes());
+        // Nothing typed since: showing and leaving the bookmark again writes nothing.
+        const qint64 blobs = QFileInfo(Dir() + "/Alfa.mbb").size();
+        if (!b.isVisible()) Show();
+        if (how == "folder") Click(b.FolderItem("Alfa"));
+        Select(1);
+        Select(0);
+        b.DBCloseClick();
+        QCOMPARE(QFileInfo(Dir() + "/Alfa.mbb").size(), blobs);
     }
 
     void checking() {

@@ -111,12 +111,14 @@ private slots:
         TBookSession session(host_.dir, host_.prefs);
         TVSMS popup(&session, &host_);
         popup.ShowList(QuickListKind::Sms, bsms);
-        QCOMPARE(popup.pos(), bsms->mapToGlobal(QPoint(10, 10)));
+        // Below the button: a popup 10 pixels down would cover the next button, whose
+        // click would then open the list's line under it.
+        QCOMPARE(popup.pos(), bsms->mapToGlobal(QPoint(10, 30)));
         QCOMPARE(Lines(popup), (QStringList{"A", "C"}));
         // Pressing the other button while the popup is open replaces the list and moves it.
         popup.ShowList(QuickListKind::SearchEngines, bbuscador);
         QVERIFY(popup.isVisible());
-        QCOMPARE(popup.pos(), bbuscador->mapToGlobal(QPoint(10, 10)));
+        QCOMPARE(popup.pos(), bbuscador->mapToGlobal(QPoint(10, 30)));
         QCOMPARE(Lines(popup), (QStringList{"Motor", "Otro"}));
         // The line chosen opens the engine shown on it.
         QTest::mouseClick(popup.Lista->viewport(), Qt::LeftButton, {},
@@ -126,18 +128,23 @@ private slots:
     }
 
     void choosing_data() {
-        QTest::addColumn<bool>("keyboard");
+        QTest::addColumn<QString>("keys"); // keys typed into the list; "" : a click on line 1
         QTest::addColumn<bool>("fail");
         QTest::addColumn<QStringList>("calls");
         QTest::addColumn<bool>("visibleAfter");
+        // The slips: an arrow that opens a site at once (the second line then unreachable
+        // from the first), Enter ignored, the first line not selected when shown.
         QTest::newRow("click on the line after a Deleted record")
-            << false << false << QStringList{"NavigateCurrent http://c.test/"} << false;
-        QTest::newRow("keyboard moves the selection") << true << false << QStringList{"NavigateCurrent http://c.test/"}
-                                                      << false;
-        QTest::newRow("no tab to navigate: the popup stays") << false << true << QStringList{} << true;
+            << "" << false << QStringList{"NavigateCurrent http://c.test/"} << false;
+        QTest::newRow("an arrow only moves the selection") << "v" << false << QStringList{} << true;
+        QTest::newRow("Enter opens the line shown selected") << "e" << false << QStringList{"NavigateCurrent http://a.test/"} << false;
+        QTest::newRow("an arrow, then Enter") << "ve" << false << QStringList{"NavigateCurrent http://c.test/"} << false;
+        QTest::newRow("an arrow, then keypad Enter") << "vk" << false << QStringList{"NavigateCurrent http://c.test/"} << false;
+        QTest::newRow("Escape closes") << "x" << false << QStringList{} << false;
+        QTest::newRow("no tab to navigate: the popup stays") << "" << true << QStringList{} << true;
     }
     void choosing() {
-        QFETCH(bool, keyboard);
+        QFETCH(QString, keys);
         QFETCH(bool, fail);
         QFETCH(QStringList, calls);
         QFETCH(bool, visibleAfter);
@@ -145,18 +152,30 @@ private slots:
         TBookSession session(host_.dir, host_.prefs);
         TVSMS popup(&session, &host_);
         popup.ShowListAt(QuickListKind::Sms, QPoint(0, 0));
-        if (keyboard) {
-            {
-                QSignalBlocker block(popup.Lista);
-                popup.Lista->setCurrentRow(0);
+        QCOMPARE(popup.Lista->currentRow(), 0);
+        if (!keys.isEmpty()) {
+            for (const QChar k : keys) {
+                if (k == 'v') QTest::keyClick(popup.Lista, Qt::Key_Down);
+                if (k == 'e') QTest::keyClick(popup.Lista, Qt::Key_Return);
+                if (k == 'k') QTest::keyClick(popup.Lista, Qt::Key_Enter, Qt::KeypadModifier);
+                if (k == 'x') QTest::keyClick(popup.Lista, Qt::Key_Escape);
             }
-            QTest::keyClick(popup.Lista, Qt::Key_Down);
         } else {
             QTest::mouseClick(popup.Lista->viewport(), Qt::LeftButton, {},
                               popup.Lista->visualItemRect(popup.Lista->item(1)).center());
         }
         QCOMPARE(host_.calls, calls);
         QCOMPARE(popup.isVisible(), visibleAfter);
+    }
+
+    void aCutLineTellsItsWholeName() {
+        const std::string longName = "Mensajes cortos a cualquier movil del mundo";
+        MakeFolder(host_.dir, "sms", {{"Corto", "http://c.test/"}, {longName, "http://l.test/"}});
+        TBookSession session(host_.dir, host_.prefs);
+        TVSMS popup(&session, &host_);
+        popup.ShowListAt(QuickListKind::Sms, QPoint(0, 0));
+        QVERIFY(popup.Lista->item(0)->toolTip().isEmpty());
+        QCOMPARE(popup.Lista->item(1)->toolTip(), QString::fromStdString(longName));
     }
 
     void button1Hides() {

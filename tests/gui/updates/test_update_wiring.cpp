@@ -190,11 +190,12 @@ void TestUpdateWiring::updateButtonStartsOneCheckAndRefreshesTheShownWindow() {
     QVERIFY(env.start->Session->Folder().IsOpen());
 
     // A later press checks again: the package is in the download folder, only the list
-    // is fetched and nothing is announced.
+    // is fetched, nothing is announced, and the person who asked is told so.
     button->click();
     QTRY_COMPARE_WITH_TIMEOUT(env.finished, 2, kWait);
     QCOMPARE(env.server.Requests().size(), size_t(3));
-    QCOMPARE(env.boxes.boxes.size(), size_t(1));
+    QCOMPARE(env.boxes.boxes.size(), size_t(2));
+    QCOMPARE(env.boxes.boxes[1].text, QString::fromUtf8(kNothingNewText));
     env.start->Book->hide();
 }
 

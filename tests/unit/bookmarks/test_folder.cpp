@@ -292,9 +292,12 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"no_prefix_match", {Rec("x", "http://a/b")}, "http://a/", -1},
         FindCase{"deleted_skipped", {Rec("x", "http://a/", 1), Rec("y", "http://a/")}, "http://a/", 1},
         FindCase{"only_deleted", {Rec("x", "http://a/", 9)}, "http://a/", -1},
+        // The slips: the sought address cut to 100 bytes never finds a longer one, and
+        // finds a bookmark whose address is only its beginning.
         FindCase{"exactly_100_found", {Rec("x", k100)}, k100, 0},
-        FindCase{"stored_over_100_never_found", {Rec("x", k100 + "v")}, k100 + "v", -1},
-        FindCase{"sought_cut_to_100", {Rec("x", k100)}, k100 + "vwxyz", 0},
+        FindCase{"over_100_found", {Rec("x", k100), Rec("y", k100 + "v")}, k100 + "v", 1},
+        FindCase{"its_beginning_not_found", {Rec("x", k100)}, k100 + "vwxyz", -1},
+        FindCase{"longer_than_a_record_holds_found_as_stored", {Rec("x", std::string(255, 'w'))}, std::string(300, 'w'), 0},
         FindCase{"empty_address", {Rec("x", "a"), Rec("y", "")}, "", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -199,6 +199,65 @@ TEST_F(SessionTest, ACommandActsOnTheBookmarkItsMarkNamesWhateverAnotherWriterDi
     }
 }
 
+TEST_F(SessionTest, NotesKeptAreWrittenOnlyWhenTheyDifferAndOnlyToTheirBookmark) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> stored; // p pivote's notes before
+        const char* text;                  // what the memo holds
+        Other other;
+        std::string after;                 // p pivote's notes after ("-": none; "gone")
+        bool written;                      // the files changed, RecordChanged sent
+    } cases[] = {
+        // The slips: writing notes the bookmark already holds (a blob appended at every
+        // pick of another line), an empty memo not removing notes, and the record number
+        // of the mark taken on trust after another writer moved or removed the bookmark.
+        {"none, empty memo", std::nullopt, "", Other::Nothing, "-", false},
+        {"the same notes", std::string("uno\r\ndos\r\n"), "uno\ndos", Other::Nothing, "uno\r\ndos\r\n", false},
+        {"new notes", std::nullopt, "nota", Other::Nothing, "nota\r\n", true},
+        {"changed notes", std::string("uno\r\n"), "uno y medio", Other::Nothing, "uno y medio\r\n", true},
+        {"notes emptied", std::string("uno\r\n"), "", Other::Nothing, "-", true},
+        {"moved by another writer", std::nullopt, "nota", Other::InsertsBefore, "nota\r\n", true},
+        {"one before removed", std::nullopt, "nota", Other::RemovesOneBefore, "nota\r\n", true},
+        {"removed by another writer", std::nullopt, "nota", Other::RemovesTheBookmark, "gone", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session_.reset();
+        QDir(dir_).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(dir_));
+        MakeFolder(dir_, "f", {{"m medio", "http://m/"}, {"p pivote", "http://p/", c.stored}, {"z final", "http://z/"}});
+        session_.emplace(dir_, prefs_);
+        session_->OpenFolder("f");
+        const TLineMark mark = MarkOf(*session_, "p pivote");
+        if (c.other == Other::InsertsBefore) WriteFromAnotherProcess(dir_, "f", "a", 3);
+        if (c.other == Other::RemovesOneBefore) RemoveFromAnotherWriter(dir_, "f", "m medio");
+        if (c.other == Other::RemovesTheBookmark) RemoveFromAnotherWriter(dir_, "f", "p pivote");
+        auto notes = [](const SeenRecord& r) { return r.Notes.value_or("-"); };
+        std::vector<std::string> expected = Live(dir_, "f", notes);
+        for (std::string& line : expected)
+            if (line.rfind("p pivote=", 0) == 0) line = "p pivote=" + c.after;
+        const QByteArray dbb = testing_helpers::ReadFile(dir_ + "/f.dbb"), mbb = testing_helpers::ReadFile(dir_ + "/f.mbb");
+        QSignalSpy changed(&*session_, &TBookSession::RecordChanged);
+
+        const TMarkChange change = session_->KeepNotes(mark, QString::fromLatin1(c.text));
+
+        EXPECT_EQ(Live(dir_, "f", notes), expected);
+        EXPECT_EQ(changed.count(), c.written ? 1 : 0);
+        EXPECT_EQ(change.Reread, c.other != Other::Nothing);
+        if (std::string(c.after) == "gone") {
+            EXPECT_EQ(change.Record, -1);
+        }
+        if (!c.written) {
+            if (c.other == Other::Nothing) {
+                EXPECT_EQ(testing_helpers::ReadFile(dir_ + "/f.dbb"), dbb);
+                EXPECT_EQ(testing_helpers::ReadFile(dir_ + "/f.mbb"), mbb);
+            }
+        } else {
+            EXPECT_EQ(session_->Folder().ReadRecord(change.Record).Description, "p pivote");
+        }
+    }
+}
+
 TEST_F(SessionTest, RemoveTakesOutTheMarkedBookmarkOnlyAndCountsAChange) {
     // The slip: removing the mark's old record number after another process put three
     // bookmarks before it would remove "a 1002".
@@ -253,6 +312,112 @@ TEST_F(SessionTest, AFolderWhoseFilesWentIsNotBroughtBackAndTheViewsAreTold) {
     EXPECT_FALSE(FolderExists(dir_, "f"));
 }
 
+TEST_F(SessionTest, AFolderAnotherWriterChangedIsReadAgainAtOnce) {
+    // What another writer does to the open folder "f", and the live bookmarks the
+    // session's folder then shows (descriptions), or none when it is gone.
+    struct Case {
+        const char* name;
+        std::function<void(const QString& dir)> other;
+        std::vector<std::string> shown;
+        bool gone;
+    } cases[] = {
+        // The slips: no watch at all (the folder is read only at the next write), a
+        // watch on the files that misses a change counted in the lock file only, and a
+        // folder replaced by a package (files renamed over it) never noticed.
+        {"another process adds",
+         [](const QString& dir) { WriteFromAnotherProcess(dir, "f", "a", 2); },
+         {"a 1000", "a 1001", "m medio", "p pivote", "z final"}, false},
+        {"another folder object removes",
+         [](const QString& dir) { RemoveFromAnotherWriter(dir, "f", "m medio"); },
+         {"p pivote", "z final"}, false},
+        {"a package replaces the files",
+         [](const QString& dir) {
+             const QString made = dir + "/../made";
+             QDir().mkpath(made);
+             MakeFolder(made, "f", {{"paquete", "http://paquete/"}});
+             for (const char* ext : {".dbb", ".mbb"}) {
+                 ASSERT_TRUE(QFile::copy(made + "/f" + ext, dir + "/nuevo" + ext));
+                 ASSERT_EQ(::rename(QFile::encodeName(dir + "/nuevo" + ext).constData(),
+                                    QFile::encodeName(dir + "/f" + ext).constData()), 0);
+             }
+         },
+         {"paquete"}, false},
+        {"the folder deleted",
+         [this](const QString&) {
+             TBookSession other(dir_, prefs_);
+             other.SetCurrentFolder("f");
+             other.DeleteFolder();
+         },
+         {}, true},
+    };
+    auto live = [this] {
+        std::vector<std::string> out;
+        for (int i = 0; i < session_->Folder().Count(); ++i) {
+            const TBookmarkRecord r = session_->Folder().ReadRecord(i);
+            if (!r.IsDeleted()) out.push_back(r.Description);
+        }
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        QSignalSpy changed(&*session_, &TBookSession::FolderChangedByOther);
+        QSignalSpy gone(&*session_, &TBookSession::FolderGone);
+        const TLineMark mark = MarkOf(*session_, "p pivote");
+        c.other(dir_);
+        if (c.gone) {
+            ASSERT_TRUE(gone.wait(10000));
+            EXPECT_FALSE(session_->Folder().IsOpen());
+            EXPECT_EQ(changed.count(), 0);
+            continue;
+        }
+        // Every change of the other writer is made before the session sees the first.
+        ASSERT_TRUE(changed.count() > 0 || changed.wait(10000));
+        std::vector<std::string> expected = c.shown;
+        std::vector<std::string> seen = live();
+        std::sort(expected.begin(), expected.end());
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(seen, expected);
+        EXPECT_TRUE(session_->Folder().IsOpen());
+        EXPECT_EQ(gone.count(), 0);
+        // A mark the view took before the reading still names its bookmark, not the one
+        // its record number now holds; nothing is written when the bookmark is gone.
+        const TMarkChange change = session_->Check(mark, true);
+        const bool held = std::count(c.shown.begin(), c.shown.end(), "p pivote") > 0;
+        EXPECT_EQ(change.Record >= 0, held);
+        for (const SeenRecord& r : SeeFolder(dir_, "f"))
+            if (!r.Deleted) {
+                EXPECT_EQ(r.Checked != 0, r.Description == "p pivote") << r.Description;
+            }
+    }
+}
+
+TEST_F(SessionTest, FoldersAnotherWriterAddsOrRemovesAreToldToTheViews) {
+    // The slip: only the open folder watched, so a folder a package brings (or one another
+    // writer deletes) shows only when the window is opened again.
+    struct Case {
+        const char* name;
+        std::function<void(const QString& dir)> other;
+        QStringList after;
+    } cases[] = {
+        {"a folder added", [](const QString& dir) { MakeFolder(dir, "h", {{"h uno", "http://h/"}}); }, {"f", "g", "h"}},
+        {"a folder deleted", [](const QString& dir) { DeleteFolder(dir, "g"); }, {"f"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        MakeFolder(dir_, "g", {{"g uno", "http://g/"}});
+        session_->ListFolders();
+        session_->OpenFolder("f");
+        QSignalSpy replaced(&*session_, &TBookSession::FoldersReplaced);
+        c.other(dir_);
+        ASSERT_TRUE(replaced.wait(10000));
+        QStringList names;
+        for (const TFolderEntry& e : session_->ListFolders()) names << e.Name;
+        EXPECT_EQ(names, c.after);
+    }
+}
+
 // --- adding a page ----------------------------------------------------------------------------
 
 TEST_F(SessionTest, AddingAPageAddsItOnceAndGivesAKnownPageThePictureOnly) {
@@ -286,6 +451,54 @@ TEST_F(SessionTest, AddingAPageAddsItOnceAndGivesAKnownPageThePictureOnly) {
     for (const char* location : {"", "about:blank", "ABOUT:config", "http://x/about:y"})
         EXPECT_FALSE(TBookSession::IsBookmarkable(QString::fromLatin1(location))) << location;
     EXPECT_TRUE(TBookSession::IsBookmarkable("http://example.test/"));
+}
+
+TEST_F(SessionTest, AddressesLongerThanAHundredBytesAreFoundWhole) {
+    const std::string hundred = "http://l/" + std::string(91, 'c');
+    const std::string longer = hundred + "/y/mas";
+    ASSERT_EQ(hundred.size(), 100u);
+    auto pictures = [this] { return Live(dir_, "g", [](const SeenRecord& r) { return r.Address.substr(100) + ":" + r.Picture.value_or("-"); }); };
+    struct Case {
+        const char* name;
+        std::vector<std::string> held; // addresses of folder "g" (descriptions "g0", "g1")
+        std::function<void(TBookSession&)> act;
+        std::vector<std::string> after; // description=address past 100 bytes:picture
+    } cases[] = {
+        // The slips: the address sought cut to 100 bytes adds a long page again as a
+        // duplicate; gives the picture to the bookmark whose address is the new one's
+        // beginning; never finds the folder of a long page; lets a copy in twice.
+        {"adding a long page again", {longer},
+         [&](TBookSession& s) { s.OpenFolder("g"); s.AddPage(QString::fromStdString(longer), "otra", "nueva"); },
+         {"g0=/y/mas:nueva"}},
+        {"adding a page that begins with another's address", {hundred},
+         [&](TBookSession& s) { s.OpenFolder("g"); s.AddPage(QString::fromStdString(longer), "h", "nueva"); },
+         {"g0=:-", "h=/y/mas:nueva"}},
+        {"finding a long page", {hundred, longer},
+         [&](TBookSession& s) {
+             EXPECT_EQ(s.FindPage(QString::fromStdString(longer), {"f", "g"}), std::optional<int>(1));
+             EXPECT_EQ(s.CurrentFolder(), QString("g"));
+         },
+         {"g0=:-", "g1=/y/mas:-"}},
+        {"copying a long page where it is", {longer},
+         [&](TBookSession& s) {
+             s.OpenFolder("f");
+             const int placed = s.AddPage(QString::fromStdString(longer), "desde f", "");
+             const TMoveResult copied = s.CopyTo({placed, "desde f", longer}, "g", true);
+             EXPECT_FALSE(copied.Done);
+             EXPECT_EQ(copied.HeldAddress, std::optional<std::string>(longer));
+         },
+         {"g0=/y/mas:-"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        std::vector<Made> made;
+        for (size_t i = 0; i < c.held.size(); ++i) made.push_back({"g" + std::to_string(i), c.held[i]});
+        MakeFolder(dir_, "g", made);
+        c.act(*session_);
+        EXPECT_EQ(pictures(), c.after);
+        session_.reset();
+    }
 }
 
 // --- copy and move ------------------------------------------------------------------------------
@@ -346,8 +559,9 @@ TEST_F(SessionTest, CopyAndMoveCarryTheBookmarkWholeAndLeaveATargetThatHasItAlon
 
 // --- finding and searching ----------------------------------------------------------------------
 
-TEST_F(SessionTest, TheSearchFindsLiveBookmarksByDescriptionOrAddressInEveryFolder) {
-    MakeFolder(dir_, "g", {{"Pivote grande", "http://g/"}, {"otro", "http://medio.test/"}});
+TEST_F(SessionTest, TheSearchFindsLiveBookmarksByDescriptionAddressOrNotesInEveryFolder) {
+    MakeFolder(dir_, "g", {{"Pivote grande", "http://g/"}, {"otro", "http://medio.test/"},
+                           {"\xc1rbol del pan", "http://arbol/"}, {"receta", "http://r/", std::string("La abuela Ma\xf1" "a\r\n")}});
     {
         TBookmarkFolder g(dir_);
         g.OpenFolder("g");
@@ -355,6 +569,7 @@ TEST_F(SessionTest, TheSearchFindsLiveBookmarksByDescriptionOrAddressInEveryFold
         r.Description = "pivote borrado";
         r.Address = "http://x/";
         r.Deleted = 1;
+        g.StoreBlob(TBlobKind::Notes, "abuela\r\n", r);
         g.PutRecord(r, g.Count());
     }
     const QStringList folders = {"g", "no existe", "f"};
@@ -368,6 +583,12 @@ TEST_F(SessionTest, TheSearchFindsLiveBookmarksByDescriptionOrAddressInEveryFold
         {"PIVOTE", {"g:Pivote grande", "f:p pivote"}},
         {"medio", {"g:otro", "f:m medio"}},
         {"nada", {}},
+        // The slips: accents heeded (either way round), the notes not searched, a
+        // Deleted bookmark's notes searched.
+        {"arbol", {"g:\xc1rbol del pan"}},
+        {"\xc1RBOL", {"g:\xc1rbol del pan"}},
+        {"abuela", {"g:receta"}},
+        {"mana", {"g:receta"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
