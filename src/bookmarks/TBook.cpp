@@ -10,6 +10,7 @@
 #include "bookmarks/TVCMas.h"
 #include "bookmarks/TVCMod.h"
 #include "bookmarks/TVCModLink.h"
+#include "platform/product.h"
 #include "platform/debug.h"
 #include "platform/guarded.h"
 #include "platform/jpeg.h"
@@ -485,7 +486,7 @@ void TBook::MoverBookmark(bool copy) {
         // The message waits until no other writer is held up by this window.
         if (moved.HeldAddress) {
             if (moved.Reread) FillBookmarksAtLine(line);
-            platform::ShowMessage(this, QString::fromLatin1(kAppTitle),
+            platform::ShowMessage(this, QString::fromLatin1(platform::kProductName),
                                   QStringLiteral("Ya hay un bookmark con la direccion :\n\n") +
                                       platform::FromAnsi(*moved.HeldAddress) + QStringLiteral("\n\nen la carpeta:\n\n") + target);
             return;
@@ -562,7 +563,7 @@ void TBook::ImportarClick() {
 
 void TBook::ImportFile(const QString& path) {
     Guarded("TBook::ImportFile", [&] {
-        const QString title = QString::fromLatin1(kAppTitle);
+        const QString title = QString::fromLatin1(platform::kProductName);
         QByteArray bytes;
         const TImportCheck check = TBookSession::ReadImportFile(path, &bytes);
         if (check != TImportCheck::Readable) {
@@ -611,7 +612,7 @@ void TBook::ExportarClick() {
 void TBook::ExportFile(const QString& path) {
     Guarded("TBook::ExportFile", [&] {
         if (!session_->Export(path)) {
-            platform::ShowMessage(this, QString::fromLatin1(kAppTitle),
+            platform::ShowMessage(this, QString::fromLatin1(platform::kProductName),
                                   QStringLiteral("No se pudo escribir el archivo:\n\n") + path);
         }
     });

@@ -10,6 +10,7 @@
 #include "bookmarks/TVCMas.h"
 #include "bookmarks/TVCMod.h"
 #include "bookmarks/TVCModLink.h"
+#include "platform/product.h"
 #include "platform/debug.h"
 #include "platform/guarded.h"
 #include "platform/jpeg.h"
@@ -492,7 +493,7 @@ void TBook::FillBookmarks(int record) {
             try {
                 r = session_->Folder().ReadRecord(i);
             } catch (const BookmarkError&) {
-                platform::ShowMessage(this, QString::fromLatin1(kAppTitle), QStringLiteral("Error reading data"));
+                platform::ShowMessage(this, QString::fromLatin1(platform::kProductName), QStringLiteral("Error reading data"));
                 break;
             }
             if (r.IsDeleted()) continue;

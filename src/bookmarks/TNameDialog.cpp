@@ -1,6 +1,7 @@
 #include "bookmarks/TNameDialog.h"
 
 #include "bookmarks/BookPictures.h"
+#include "platform/product.h"
 #include "platform/messagebox.h"
 
 #include <QKeyEvent>

@@ -5,7 +5,6 @@
 // `Nomcarpeta`: Escape closes with Cancel, Enter confirms as `Bok` would while it is
 // enabled; both are consumed. The dialogs only collect and check a text; their owner
 // reads `Nomcarpeta` after an OK.
-#include "platform/product.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -17,9 +16,6 @@ class QToolButton;
 
 namespace bookmarks {
 
-// The caption of the program's plain message boxes. An old name of platform::kProductName
-// kept until the bookmarks window (TBook.cpp) names that itself.
-inline constexpr const char* kAppTitle = platform::kProductName;
 // The longest text the dialogs' fields take.
 inline constexpr int kNameFieldMax = 250;
 

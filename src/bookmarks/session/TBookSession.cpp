@@ -1,5 +1,7 @@
 #include "bookmarks/session/TBookSession.h"
 
+#include "settings/ProgramSettings.h"
+
 #include "bookmarks/store/BookmarkFiles.h"
 #include "bookmarks/store/BookmarkFolders.h"
 #include "bookmarks/store/StoredText.h"
@@ -16,20 +18,6 @@
 namespace bookmarks {
 
 namespace {
-
-// The settings the session reads and writes, all here: the section of Prefs.ini the
-// program uses, and the auto-update switch's values.
-constexpr char kProgramSection[] = "Korrix";
-constexpr char kSwitchOn[] = "SI";
-constexpr char kSwitchOff[] = "NO";
-
-std::optional<std::string> ReadSetting(const QString& prefs, const char* key) {
-    return platform::IniRead(platform::ResolveCaseBlind(prefs), kProgramSection, key);
-}
-
-void WriteSetting(const QString& prefs, const char* key, const std::string& value) {
-    platform::IniWrite(platform::ResolveCaseBlind(prefs), kProgramSection, key, value);
-}
 
 bool SameBookmark(const TBookmarkRecord& r, const std::string& description, const std::string& address) {
     return !r.IsDeleted() && r.Description == description && r.Address == address;
@@ -537,11 +525,10 @@ bool TBookSession::Export(const QString& path) const {
 // --- the auto-update switch -------------------------------------------------------------------
 
 bool TBookSession::AutoUpdate() const {
-    const auto value = ReadSetting(prefs_, kAutoUpdateKey);
-    return value && *value == kSwitchOn;
+    return settings::ProgramSettings(prefs_).UpdateAtStart();
 }
 
-void TBookSession::SetAutoUpdate(bool on) { WriteSetting(prefs_, kAutoUpdateKey, on ? kSwitchOn : kSwitchOff); }
+void TBookSession::SetAutoUpdate(bool on) { settings::ProgramSettings(prefs_).SetUpdateAtStart(on); }
 
 // --- folder commands ----------------------------------------------------------------------------
 

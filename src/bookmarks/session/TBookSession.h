@@ -36,9 +36,6 @@
 
 namespace bookmarks {
 
-// The Prefs.ini key of the auto-update switch ("SI" / "NO").
-inline constexpr char kAutoUpdateKey[] = "Actualizar";
-
 // The largest file an import reads.
 inline constexpr qint64 kImportMaxBytes = 256LL * 1024 * 1024;
 
