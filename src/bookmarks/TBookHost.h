@@ -1,6 +1,6 @@
 #pragma once
-// What the bookmarks window and the quick-list popup need of the main window: where the
-// settings and the folders are, the active tab's page, and the ways to open a page.
+// What the bookmarks window and the quick-list popup need of the main window: the active
+// tab's page and the ways to open a page (the folders and settings are the session's).
 // TVPrincipal provides it; tests put a fake in its place.
 #include <QColor>
 #include <QString>
@@ -17,10 +17,6 @@ inline constexpr char kMakerBookPage[] = "http://www.dunmarel.example/book.html"
 class TBookHost {
 public:
     virtual ~TBookHost() = default;
-
-    // The settings file (Prefs.ini) and the bookmarks folder (BookmarksDir).
-    virtual QString PrefsPath() const = 0;
-    virtual QString BookmarksDir() const = 0;
 
     // The LocationURL of the active tab's browser control in its encoded (ASCII) form;
     // "" when there is no active tab.

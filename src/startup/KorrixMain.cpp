@@ -112,7 +112,7 @@ bool TKorrixStartup::Run() {
     // What a download or an import killed midway left goes before anything lists those folders.
     SweepDownloadLeftovers(install.DownDir);
     bookmarks::SweepImportLeftovers(install.BookmarksDir);
-    host_ = std::make_unique<TMainBookHost>(install);
+    host_ = std::make_unique<TMainBookHost>();
     TDesktopHooks desktop;
     desktop.RegisterPackageFileTypes = [&shell = shell_, dir = programDir_] { RegisterPackageFileTypes(shell, dir); };
     desktop.RewritePackageInstallCommand = [&shell = shell_, dir = programDir_] { RewritePackageInstallCommand(shell, dir); };

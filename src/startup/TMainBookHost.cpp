@@ -29,10 +29,7 @@ private:
 
 } // namespace
 
-TMainBookHost::TMainBookHost(settings::Installation install) : install_(std::move(install)) {}
 
-QString TMainBookHost::PrefsPath() const { return install_.PrefsPath; }
-QString TMainBookHost::BookmarksDir() const { return install_.BookmarksDir; }
 
 QString TMainBookHost::CurrentLocation() const { return window_ ? window_->CurrentLocation() : QString(); }
 

@@ -4,7 +4,6 @@
 // window sees them.
 #include "bookmarks/TBookHost.h"
 #include "browser/TBrowserHost.h"
-#include "settings/Installation.h"
 
 #include <QPointer>
 
@@ -17,9 +16,9 @@ class TVSMS;
 
 class TMainBookHost : public bookmarks::TBookHost, public TBrowserHost {
 public:
-    // The host of the run on install. The main window is not owned and must outlive the
-    // host; it is set once created (SetWindow), as the host exists before it.
-    explicit TMainBookHost(settings::Installation install);
+    // The host of the run. The main window is not owned and must outlive the host; it is
+    // set once created (SetWindow), as the host exists before it.
+    TMainBookHost() = default;
     void SetWindow(TVPrincipal* window) { window_ = window; }
     // The bookmarks window and the quick lists (not owned; nullptr when gone).
     void SetWindows(bookmarks::TBook* book, bookmarks::TVSMS* quickLists) {
@@ -31,8 +30,6 @@ public:
     // hand-overs go to it, and its views react.
     void SetSession(bookmarks::TBookSession* session) { session_ = session; }
 
-    QString PrefsPath() const override;
-    QString BookmarksDir() const override;
     QString CurrentLocation() const override;
     QString CurrentCaption() const override;
     // FileUrlToPath of location: the form bookmarks keep local files in.
@@ -59,7 +56,6 @@ public:
     void RefreshBookmarksFoldersIfVisible() override;
 
 private:
-    const settings::Installation install_;
     TVPrincipal* window_ = nullptr;
     bookmarks::TBook* book_ = nullptr;
     bookmarks::TVSMS* quickLists_ = nullptr;

@@ -46,8 +46,6 @@ public:
     bool locked = false;
     int lockCount = 0;
 
-    QString PrefsPath() const override { return prefs; }
-    QString BookmarksDir() const override { return dir; }
     QString CurrentLocation() const override { return location; }
     QString CurrentCaption() const override { return caption; }
     // Local files are bookmarked under the two-slash form, as the main window does.

@@ -510,7 +510,7 @@ void TestStartup::bookmarksHostReachesTheMainWindow() {
     auto start = env.Start();
     QVERIFY(start->Run());
     TVPrincipal& w = *start->VPrincipal;
-    TMainBookHost host(settings::Installation::Load(env.PrefsPath()));
+    TMainBookHost host;
     host.SetWindow(&w);
     bookmarks::TBookHost& book = host;
 
