@@ -43,6 +43,12 @@ public:
     int ImageIndex() const { return imageIndex_; }
     void SetImageIndex(int index) { imageIndex_ = index; }
 
+    // True from a load the person asked for from the window (the address box, the toolbar,
+    // a bookmark) until it completes or the person clicks or types in the page: the address
+    // box takes the focus when that load completes while the tab is active.
+    bool LoadAskedFromWindow() const { return loadAskedFromWindow_; }
+    void SetLoadAskedFromWindow(bool asked) { loadAskedFromWindow_ = asked; }
+
     // Puts the browser control back to fill the page (below the notice when it is shown).
     void FitContent();
 
@@ -64,6 +70,7 @@ private:
     QString caption_;
     int imageIndex_ = -1;
     TEstadoBotones buttons_;
+    bool loadAskedFromWindow_ = false;
     QPointer<platform::BrowserControl> browser_;
     QFrame* notice_ = nullptr;
     QLabel* noticeText_ = nullptr;

@@ -330,7 +330,7 @@ void TVPrincipal::FormCreate() {
     // The package types are registered later, on a worker, once the first page has come
     // (StartDesktopRegistration): a page must not wait for registry writes and desktop tools.
     Guarded("TVPrincipal::FormCreate", [&] {
-        typedAddress_ = false;
+        typedFor_ = nullptr;
         if (platform::CurrentDisplay().width < 800) {
             platform::ShowMessage(this, QString::fromLatin1(kMessageCaption),
                                   QStringLiteral("Esta aplicación necesita una resolución de 800x600"));
@@ -374,16 +374,19 @@ void TVPrincipal::FormShow() {
         const QString argument = arguments_.value(1);
         ProcessPendingMessages();
         Guarded("TVPrincipal::FormShow", [&] {
+            // The start's own pages, not loads the person asked for from the window: the
+            // address box does not take the focus when they complete.
             if (argument.isEmpty())
-                NavigateCurrent(Install.StartPageAddress());
+                current_->Navigate(Install.StartPageAddress());
             else if (IsInternetShortcut(argument))
-                NavigateCurrent(ReadInternetShortcut(argument));
+                current_->Navigate(ReadInternetShortcut(argument));
             else
-                NavigateCurrent(argument);
+                current_->Navigate(argument);
             platform::DebugStep("first page asked for");
             OpenStartupBookmarks(Install.BookmarksDir, [this](const QString& address) {
                 NewTab();
-                NavigateNewest(address);
+                if (!newest_) throw platform::KorrixError("There is no newest browser");
+                newest_->Navigate(address);
             });
             UnlockDrawing();
             while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
@@ -655,6 +658,15 @@ QString TVPrincipal::HintOf(QWidget* widget) {
 }
 
 bool TVPrincipal::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) {
+        // A click or a key inside a tab's page: find that tab's control above the widget
+        // the engine gave the input to.
+        for (QObject* o = watched; o; o = o->parent())
+            if (auto* browser = qobject_cast<platform::BrowserControl*>(o)) {
+                Guarded("TVPrincipal::PageInput", [&] { PageInput(browser); });
+                break;
+            }
+    }
     if (event->type() == QEvent::Enter || event->type() == QEvent::KeyPress) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && widget->window() == this) {
@@ -729,12 +741,23 @@ void TVPrincipal::StopAnimation() {
 
 void TVPrincipal::NavigateCurrent(const QString& address) {
     if (!current_) throw platform::KorrixError("There is no current browser");
+    MarkLoadAskedFromWindow(current_);
     current_->Navigate(address);
 }
 
 void TVPrincipal::NavigateNewest(const QString& address) {
     if (!newest_) throw platform::KorrixError("There is no newest browser");
+    MarkLoadAskedFromWindow(newest_);
     newest_->Navigate(address);
+}
+
+void TVPrincipal::MarkLoadAskedFromWindow(platform::BrowserControl* browser) {
+    if (TTabSheet* sheet = SheetOf(browser)) sheet->SetLoadAskedFromWindow(true);
+}
+
+void TVPrincipal::PageInput(platform::BrowserControl* browser) {
+    if (TTabSheet* sheet = SheetOf(browser)) sheet->SetLoadAskedFromWindow(false);
+    if (typedFor_ == browser) typedFor_ = nullptr;
 }
 
 void TVPrincipal::WebBrowserBeforeNavigate2(platform::BrowserControl* sender, const QString& address) {
@@ -761,16 +784,21 @@ void TVPrincipal::WebBrowserBeforeNavigate2(platform::BrowserControl* sender, co
 
 void TVPrincipal::WebBrowserNavigateComplete2(platform::BrowserControl* sender, const QString& address) {
     Guarded("TVPrincipal::NavigateComplete2", [&] {
-        if (address.contains(QStringLiteral("about:")) || address.contains(QStringLiteral("res:")))
-            typedAddress_ = false;
-        if (typedAddress_) {
-            // Lowered before recording: a failed save must not record the next page too.
-            typedAddress_ = false;
+        // Only the navigation of the tab Enter was pressed for is the typed one.
+        const bool typed = typedFor_ && typedFor_ == sender;
+        if (typed) typedFor_ = nullptr;
+        // Lowered before recording: a failed save must not record the next page too.
+        if (typed && !address.contains(QStringLiteral("about:")) && !address.contains(QStringLiteral("res:")))
             RecordTypedAddress(address);
-        }
-        typedAddress_ = false;
         SetTabIcon(sender, 1);
-        UrlCombo->setFocus(Qt::OtherFocusReason);
+        // The engine completes a navigation only when its whole load has ended, seconds
+        // after it began: by then the person may be typing in a page. The box takes the
+        // focus only for a load they asked for from the window, in the tab they look at,
+        // and only when they have not clicked or typed in its page since.
+        TTabSheet* sheet = SheetOf(sender);
+        const bool asked = sheet && sheet->LoadAskedFromWindow();
+        if (sheet) sheet->SetLoadAskedFromWindow(false);
+        if (asked && IsCurrent(sender)) UrlCombo->setFocus(Qt::OtherFocusReason);
     });
 }
 
@@ -801,6 +829,9 @@ void TVPrincipal::WebBrowserDownloadBegin(platform::BrowserControl* sender) {
 
 void TVPrincipal::WebBrowserDownloadComplete(platform::BrowserControl* sender) {
     Guarded("TVPrincipal::DownloadComplete", [&] {
+        // A load that ends without completing a navigation (stopped) records nothing, nor
+        // does the next one.
+        if (typedFor_ == sender) typedFor_ = nullptr;
         SetTabIcon(sender, 1);
         if (IsCurrent(sender)) {
             SetButtonState(Bparar, false);
@@ -923,7 +954,10 @@ void TVPrincipal::UrlComboKeyPress(QObject*, char16_t& key) {
     if (key != 13) return;
     key = 0;
     Guarded("TVPrincipal::UrlComboKeyPress", [&] {
-        typedAddress_ = true;
-        NavigateCurrent(UrlCombo->currentText());
+        const QString text = UrlCombo->currentText();
+        // Enter that loads no document (an empty box, a fragment of the page shown) must
+        // leave nothing raised for the next link the person follows.
+        typedFor_ = TypedStartsNoLoad(CurrentLocation(), text) ? nullptr : current_;
+        NavigateCurrent(text);
     });
 }

@@ -156,8 +156,9 @@ public:
     // new tab's control. With kMaxTabs open nothing opens, NewestBrowser becomes nullptr
     // and the status line says so; a control that cannot be made opens no tab either.
     void NewTab();
-    // Navigate the active tab's / the newest tab's control to address. Throw
-    // platform::KorrixError when there is no such control.
+    // Navigate the active tab's / the newest tab's control to address, as the person asked
+    // from the window (the address box takes the focus when that load completes in the
+    // active tab). Throw platform::KorrixError when there is no such control.
     void NavigateCurrent(const QString& address);
     void NavigateNewest(const QString& address);
 
@@ -174,9 +175,11 @@ public:
     bool SkinLaidOut() const { return skinLaidOut_; }
 
     // --- the address box --------------------------------------------------------------
-    // True from Enter in the address box until the next completed navigation (of any tab),
-    // which is then recorded in the typed-address history.
-    bool TypedAddress() const { return typedAddress_; }
+    // True from Enter on an address in the address box until the active tab's load ends:
+    // its completed navigation is then recorded in the typed-address history. Lowered
+    // without a record when no navigation follows (an empty box, a stopped load, a load
+    // that ends without completing) and when the person clicks or types in that tab's page.
+    bool TypedAddress() const { return typedFor_ != nullptr; }
     // True while the address box's list is open: a pick from it loads the page.
     bool AddressDropped() const { return addressDropped_; }
 
@@ -320,6 +323,11 @@ private:
     TTabSheet* SheetOf(const platform::BrowserControl* browser) const;
     void SetTabIcon(platform::BrowserControl* browser, int imageIndex);
     static QString HintOf(QWidget* widget);
+    // Marks browser's tab as loading what the person asked for from the window.
+    void MarkLoadAskedFromWindow(platform::BrowserControl* browser);
+    // The person clicked or typed in the page of browser's tab: what loads there now is
+    // theirs, neither the address box's nor the toolbar's.
+    void PageInput(platform::BrowserControl* browser);
 
     // --- the form: each control named as its objectName -------------------------------
     QWidget* Parriba = nullptr;
@@ -379,7 +387,8 @@ private:
     const settings::Installation Install;
     // Install.PrefsPath: the settings file.
     const QString PrefsPath;
-    bool typedAddress_ = false;
+    // The tab whose load Enter in the address box started (TypedAddress).
+    QPointer<platform::BrowserControl> typedFor_;
     bool addressDropped_ = false;
     // Set while the window is being created, before its first ApplySkin; cleared by it.
     bool firstSkinApply_ = false;

@@ -32,13 +32,17 @@ using platform::Guarded;
 
 void TVPrincipal::BAtrasClick() {
     Guarded("TVPrincipal::BAtrasClick", [&] {
-        if (current_) current_->GoBack();
+        if (!current_) return;
+        MarkLoadAskedFromWindow(current_);
+        current_->GoBack();
     });
 }
 
 void TVPrincipal::BAdelanteClick() {
     Guarded("TVPrincipal::BAdelanteClick", [&] {
-        if (current_) current_->GoForward();
+        if (!current_) return;
+        MarkLoadAskedFromWindow(current_);
+        current_->GoForward();
     });
 }
 
@@ -46,6 +50,9 @@ void TVPrincipal::BpararClick() {
     Guarded("TVPrincipal::BpararClick", [&] {
         if (!current_) return;
         current_->Stop();
+        // Stopped before its navigation completed, the typed load is recorded nowhere.
+        if (typedFor_ == current_) typedFor_ = nullptr;
+        if (TTabSheet* sheet = SheetOf(current_)) sheet->SetLoadAskedFromWindow(false);
         if (animacion->Active()) animacion->SetActive(false);
         UrlCombo->setEditText(current_->LocationURL());
     });
@@ -53,13 +60,17 @@ void TVPrincipal::BpararClick() {
 
 void TVPrincipal::BInicioClick() {
     Guarded("TVPrincipal::BInicioClick", [&] {
-        if (current_) current_->GoHome();
+        if (!current_) return;
+        MarkLoadAskedFromWindow(current_);
+        current_->GoHome();
     });
 }
 
 void TVPrincipal::BactualizarClick() {
     Guarded("TVPrincipal::BactualizarClick", [&] {
-        if (current_) current_->Refresh();
+        if (!current_) return;
+        MarkLoadAskedFromWindow(current_);
+        current_->Refresh();
     });
 }
 

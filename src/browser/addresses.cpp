@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
 #include <vector>
 
@@ -96,4 +97,13 @@ void LockScreen(bool on) {
     if (!on) return;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible()) LockOne(w);
+}
+
+bool TypedStartsNoLoad(const QString& shown, const QString& typed) {
+    const QString text = typed.trimmed();
+    if (text.isEmpty() || text.startsWith('#')) return true;
+    const QUrl to = QUrl::fromUserInput(text);
+    const QUrl from(shown);
+    if (!to.isValid() || !to.hasFragment() || from.isEmpty()) return false;
+    return to.adjusted(QUrl::RemoveFragment) == from.adjusted(QUrl::RemoveFragment);
 }

@@ -20,6 +20,12 @@ void LoadTypedHistory(const QString& prefsPath, QStringList& list);
 // entries beyond kTypedHistoryMax are dropped, and true is returned.
 bool AddTypedAddress(QStringList& list, const QString& address);
 
+// True when Enter on typed, over the page at shown, starts no load of a document: typed
+// is empty or blank, is a bare "#fragment", or names shown's document with a fragment
+// ("http://h/p.html#b" over "http://h/p.html" or "http://h/p.html#a"; compared as the
+// engine resolves typed addresses).
+bool TypedStartsNoLoad(const QString& shown, const QString& typed);
+
 // Replaces the stored history by list: the old registry key
 // HKEY_CURRENT_USER\Software\Dunmarel\<section>\Typed is deleted (its result ignored),
 // then url1..urlN are written in section of prefsPath. Keys above N are left alone.
