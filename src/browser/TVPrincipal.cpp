@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <optional>
 
 using platform::Guarded;
 
@@ -78,6 +79,33 @@ bool IsInternetShortcut(const QString& argument) {
     return dot >= 0 && name.mid(dot).toLower() == QStringLiteral(".url");
 }
 
+namespace {
+
+// One line of a shortcut file without its line break and its carriage return.
+QByteArray ShortcutLine(QByteArray line) {
+    if (line.endsWith('\r')) line.chop(1);
+    return line;
+}
+
+// The value of URL= in the [InternetShortcut] section (names case-blind, blanks round the
+// name and the value dropped, as INI files are read), or nullopt without one.
+std::optional<QByteArray> InternetShortcutUrl(const QList<QByteArray>& lines) {
+    bool inSection = false;
+    for (const QByteArray& raw : lines) {
+        const QByteArray line = ShortcutLine(raw).trimmed();
+        if (line.startsWith('[')) {
+            const int close = line.indexOf(']');
+            inSection = close > 0 && line.mid(1, close - 1).trimmed().toLower() == "internetshortcut";
+            continue;
+        }
+        const int eq = line.indexOf('=');
+        if (inSection && eq > 0 && line.left(eq).trimmed().toLower() == "url") return line.mid(eq + 1).trimmed();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 QString ReadInternetShortcut(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -87,11 +115,17 @@ QString ReadInternetShortcut(const QString& path) {
     // A last line without its line break still counts; the empty piece after a final
     // break does not.
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-    if (lines.size() < 2) throw platform::KorrixError("List index out of bounds (1)");
-    QByteArray line = lines[1];
-    if (line.endsWith('\r')) line.chop(1);
-    const int eq = line.indexOf('=');
-    const QByteArray address = eq >= 0 ? line.mid(eq + 1) : line;
+    // Windows writes other sections first ("[{000214A0-...}]", "Prop3=19,11"): the
+    // address is the section's URL= wherever it stands.
+    QByteArray address;
+    if (const std::optional<QByteArray> url = InternetShortcutUrl(lines)) {
+        address = *url;
+    } else {
+        if (lines.size() < 2) throw platform::KorrixError("List index out of bounds (1)");
+        const QByteArray line = ShortcutLine(lines[1]);
+        const int eq = line.indexOf('=');
+        address = eq >= 0 ? line.mid(eq + 1) : line;
+    }
     return platform::FromAnsi(std::string_view(address.constData(), size_t(address.size())));
 }
 

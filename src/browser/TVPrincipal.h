@@ -67,9 +67,11 @@ TabHeaderLayout LayoutTabHeader(const QRect& r, bool secure);
 // What the status line says when a page's window was blocked.
 inline constexpr char kPopupBlockedText[] = "Ventana emergente bloqueada";
 
-// The address an Internet shortcut file names: its second line after the first "=", or
-// the whole second line without "=". Throws platform::FileError when the file cannot be
-// read and platform::KorrixError when it has fewer than two lines.
+// The address an Internet shortcut file names: the value of URL= in its [InternetShortcut]
+// section wherever the section and the key stand (names case-blind, blanks round them
+// dropped); in a file without that key, its second line after the first "=", or the whole
+// second line without "=". Throws platform::FileError when the file cannot be read and
+// platform::KorrixError when it has no such key and fewer than two lines.
 QString ReadInternetShortcut(const QString& path);
 
 // True when a command-line argument names an Internet shortcut (extension ".url", any case).

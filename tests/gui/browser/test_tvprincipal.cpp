@@ -152,6 +152,21 @@ void TestTVPrincipal::startArguments_data() {
                                            << QStringList{"http://sin.example/"} << 2;
     QTest::newRow("second line without line break") << "c.url" << QByteArray("[x]\nURL=http://fin.example/")
                                                     << "<file>" << QStringList{"http://fin.example/"} << 2;
+    // As Windows writes them: other sections first, the address further down.
+    QTest::newRow("shortcut as Windows writes it")
+        << "w.url"
+        << QByteArray("[{000214A0-0000-0000-C000-000000000046}]\r\nProp3=19,11\r\n[InternetShortcut]\r\nIDList=\r\n"
+                      "URL=http://windows.example/a?b=1\r\nIconIndex=0\r\n")
+        << "<file>" << QStringList{"http://windows.example/a?b=1"} << 2;
+    QTest::newRow("URL of another section is not the address")
+        << "o.url" << QByteArray("[Otra]\r\nURL=http://otra.example/\r\n[InternetShortcut]\r\nURL=http://buena.example/\r\n")
+        << "<file>" << QStringList{"http://buena.example/"} << 2;
+    QTest::newRow("names in any case, blanks round them")
+        << "e.url" << QByteArray("[DEFAULT]\nBASEURL=http://base.example/\n[ internetshortcut ]\nHotKey=0\n url = http://espacios.example/ \n")
+        << "<file>" << QStringList{"http://espacios.example/"} << 2;
+    QTest::newRow("Windows-1252 in the address")
+        << "a.url" << QByteArray("[{000214A0-0000-0000-C000-000000000046}]\r\nProp3=19,11\r\n[InternetShortcut]\r\nURL=http://ejemplo.example/a\xf1o\r\n")
+        << "<file>" << QStringList{QString::fromUtf8("http://ejemplo.example/a\u00f1o")} << 2;
     // Nothing loads, but the history is there: the next typed address must not replace url1.
     QTest::newRow("one line: nothing loads") << "d.url" << QByteArray("[InternetShortcut]\r\n") << "<file>"
                                              << QStringList{} << 2;
