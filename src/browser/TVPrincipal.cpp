@@ -27,6 +27,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -366,9 +367,13 @@ void TVPrincipal::FormCreate() {
     Guarded("TVPrincipal::FormCreate", [&] {
         typedFor_ = nullptr;
         if (platform::CurrentDisplay().width < 800) {
-            platform::ShowMessage(this, QString::fromLatin1(kMessageCaption),
-                                  QStringLiteral("Esta aplicación necesita una resolución de 800x600"));
+            const QString refusal = QStringLiteral("Esta aplicación necesita una resolución de 800x600");
             creationRefused_ = true;
+            // A splash kept above every window would hide the box: the program would
+            // look hung.
+            if (desktop_.BeforeRefusal) desktop_.BeforeRefusal();
+            if (platform::DebugOutput()) std::fprintf(stderr, "korrix: %s\n", refusal.toUtf8().constData());
+            platform::ShowMessage(this, QString::fromLatin1(kMessageCaption), refusal);
             return;
         }
         LockDrawing(this);

@@ -101,6 +101,9 @@ struct TDesktopHooks {
     std::function<void()> RegisterPackageFileTypes;
     // At every activation: the skin type's install command, pointed at this installer.
     std::function<void()> RewritePackageInstallCommand;
+    // Just before the window shows its creation refusal (CreationRefused): the start
+    // takes away what it shows above every window (its splash), so the box is seen.
+    std::function<void()> BeforeRefusal;
 };
 
 class TVPrincipal : public QWidget, public TDownloadHost {

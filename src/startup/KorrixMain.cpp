@@ -124,6 +124,10 @@ bool TKorrixStartup::Run() {
     TDesktopHooks desktop;
     desktop.RegisterPackageFileTypes = [] { RegisterPackageFileTypes(); };
     desktop.RewritePackageInstallCommand = [] { RewritePackageInstallCommand(); };
+    desktop.BeforeRefusal = [this] {
+        delete Splash.data();
+        QCoreApplication::processEvents();
+    };
     VPrincipal = std::make_unique<TVPrincipal>(arguments_, install, std::move(desktop), factory_);
     host_->SetWindow(VPrincipal.get());
     platform::DebugStep("main window made");

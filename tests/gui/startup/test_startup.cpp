@@ -144,6 +144,7 @@ class TestStartup : public QObject {
 private slots:
     void refusals_data();
     void refusals();
+    void screenTooSmallIsRefusedWithTheSplashGone();
     void startsAndCreatesWindowsInOrder();
     void splashShowsLogoOfProgramFolder();
     void splashEmptyWithoutSkin();
@@ -204,6 +205,31 @@ void TestStartup::refusals() {
     QCOMPARE(WindowsOf<bookmarks::TBook>() + WindowsOf<bookmarks::TVSMS>(), 0);
     // Nothing of the shell was touched either.
     QVERIFY(env.shell.calls.isEmpty());
+}
+
+// The main window refuses a screen narrower than 800 pixels while the splash is up: the
+// splash (kept above every window) is gone before the box shows, or the box is hidden
+// under it and the program looks hung.
+void TestStartup::screenTooSmallIsRefusedWithTheSplashGone() {
+    struct SplashWatch : MessageBoxRecorder {
+        platform::MbAnswer Show(QWidget* parent, const QString& caption, const QString& text, platform::MbButtons buttons,
+                                platform::MbIcon icon) override {
+            splashShown.push_back(WindowsOf<TVSplash>() > 0);
+            return MessageBoxRecorder::Show(parent, caption, text, buttons, icon);
+        }
+        std::vector<bool> splashShown;
+    };
+    Env env;
+    env.Prefs("Path=\r\n");
+    platform::SetDisplayForTests(platform::DisplayInfo{640, 480, 24, 96, platform::kPlatformFamilyWin9x});
+    SplashWatch watch;
+    auto start = env.Start();
+    QVERIFY(!start->Run());
+    QCOMPARE(int(watch.boxes.size()), 1);
+    QCOMPARE(watch.boxes[0].text, QStringLiteral("Esta aplicación necesita una resolución de 800x600"));
+    QCOMPARE(watch.splashShown, std::vector<bool>{false});
+    QVERIFY(start->Splash.isNull());
+    QVERIFY(VisibleWindows().isEmpty());
 }
 
 void TestStartup::startsAndCreatesWindowsInOrder() {
