@@ -5,6 +5,7 @@
 // shown when the page's process has died. A tab either exists whole or not at all.
 #include "platform/BrowserControl.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -57,6 +58,9 @@ public:
     void ShowCrashNotice();
     void HideCrashNotice();
     bool CrashNoticeShown() const;
+    // The notice's background and text colours (the skin's status pair, which it makes
+    // legible together); until they are given, the notice wears the window's palette.
+    void SetNoticeColours(const QColor& back, const QColor& text);
     QPushButton* ReloadButton() const { return reloadButton_; }
 
 signals:

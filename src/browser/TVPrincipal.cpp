@@ -490,6 +490,7 @@ void TVPrincipal::NewTab() {
                 if (tab->Browser()) tab->Browser()->Refresh();
             });
         });
+        if (statusColoursSet_) sheet->SetNoticeColours(statusBackColor_, statusTextColor_);
         TTabSheet* added = sheet.get();
         Control->AddPage(sheet.release());
         LockDrawing(this);

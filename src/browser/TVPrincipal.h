@@ -400,6 +400,8 @@ private:
     bool skinLaidOut_ = false;
     QColor statusBackColor_{Qt::black};
     QColor statusTextColor_{Qt::black};
+    // True once a skin's settings file has given the two colours above.
+    bool statusColoursSet_ = false;
     QImage tabBackground_;
     std::string userAgentToken_;
     // Which tab's control the toolbar drives, and the one NewTab made last; they go null

@@ -185,6 +185,11 @@ void TVPrincipal::ApplySkin(const QString& path) {
         SetBackground(w.PEstado, w.statusBackColor_);
         w.Progreso->SetColor(w.statusBackColor_);
         SetTextColor(w.LEstado, w.statusTextColor_);
+        w.statusColoursSet_ = true;
+        // A page's crash notice lies over the window's colour (near-black in many skins):
+        // it wears the skin's status pair, whose text is made to be read on it.
+        for (int i = 0; i < w.Control->PageCount(); ++i)
+            if (TTabSheet* tab = w.Control->Page(i)) tab->SetNoticeColours(back, text);
     }
 
     f = skin::ScaleFactor(platform::CurrentDisplay().width);

@@ -103,6 +103,7 @@ private slots:
     void secondApplicationKeepsPlaces();
     void settingsFile_data();
     void settingsFile();
+    void crashNoticeWearsTheSkinsStatusColours();
     void missingRequiredKeyEndsWithConversionError();
     void closedSkinLeavesNoPictures();
     void skinOverTheMemoryBudgetIsRefused();
@@ -245,6 +246,40 @@ void TestApplySkin::settingsFile() {
     QCOMPARE(Child<QLabel>(w, "LEstado")->palette().color(QPalette::WindowText), statusText);
     QCOMPARE(Child<TGauge>(w, "Progreso")->Color(), statusBack);
     QCOMPARE(Child<TUrlCombo>(w, "UrlCombo")->geometry(), QRect(299, 30, 200, 20));
+}
+
+// A page's crash notice lies over the window's colour, near-black in many skins: its
+// text is the skin's text colour on the skin's status background, in the tabs open when a
+// skin is chosen and in the tabs opened after.
+void TestApplySkin::crashNoticeWearsTheSkinsStatusColours() {
+    BrowserTestEnv env;
+    WriteFile(env.PrefsPath(), "[Korrix]\r\nPath=" + env.dir.path().toUtf8() + "\r\nSkin=oscura\r\n");
+    WriteSkin(env, "[Direcciones]\r\nLeft=299\r\nTop=30\r\nWidth=200\r\nheight=20\r\n"
+                   "[Estado]\r\nColorFondo=$202020\r\nColorFuente=$E0E0E0\r\n[Ventana]\r\nColor=$101010\r\n", "oscura");
+    WriteSkin(env, "[Direcciones]\r\nLeft=299\r\nTop=30\r\nWidth=200\r\nheight=20\r\n"
+                   "[Estado]\r\nColorFondo=$000030\r\nColorFuente=$00FFFF\r\n[Ventana]\r\nColor=$100000\r\n", "otra");
+    OpenAt(env, 800, 600);
+    TVPrincipal& w = *env.window;
+    auto check = [&](TTabSheet* tab) {
+        tab->ShowCrashNotice();
+        auto* text = Child<QLabel>(*tab, "LAvisoPagina");
+        QCOMPARE(text->palette().color(QPalette::WindowText), w.StatusTextColor());
+        QCOMPARE(Child<QFrame>(*tab, "AvisoPagina")->palette().color(QPalette::Window), w.StatusBackColor());
+        // Drawn: the words show in the text colour.
+        const QImage shot = text->grab().toImage();
+        int ink = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (QColor(shot.pixel(x, y)) == w.StatusTextColor()) ++ink;
+        QVERIFY2(ink > 20, qPrintable(QString::number(ink)));
+    };
+    QCOMPARE(w.StatusTextColor(), QColor(0xE0, 0xE0, 0xE0));
+    check(w.Tab(0));
+    w.ApplySkin(env.dir.file("skins/otra.dbr"));
+    QCOMPARE(w.StatusTextColor(), QColor(0xFF, 0xFF, 0x00));
+    w.NewTab();
+    check(w.Tab(0));
+    check(w.Tab(1));
 }
 
 void TestApplySkin::missingRequiredKeyEndsWithConversionError() {
