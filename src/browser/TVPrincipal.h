@@ -218,11 +218,13 @@ public:
     // (TVPrincipalSkin.cpp): pictures, layout scaled to the screen width, the skin's
     // settings file, the tab background and the user-agent token; announces
     // SkinPicturesChanged at its step for the bookmarks window's pictures.
-    // A missing or unreadable index file gives a window without pictures. Throws
-    // skin::ConversionError when the settings file lacks a "Direcciones"/"Estado" key or
-    // holds no decimal or "$" hexadecimal integer there (the later steps do not run), what
-    // decoding a picture throws, and platform::RegistryError when the user-agent token
-    // cannot be written. The drawing lock is released on every way out.
+    // A missing or unreadable index file gives a window without pictures. Refused before
+    // anything changes (the window stays exactly as it was): a skin over the memory budget
+    // (skin::SkinBudgetError), one a picture of which does not decode (skin::
+    // SkinPictureError), and one whose settings file lacks a "Direcciones"/"Estado" key or
+    // holds no decimal or "$" hexadecimal integer there (skin::ConversionError). Throws
+    // platform::RegistryError when the user-agent token cannot be written. The drawing
+    // lock is released on every way out.
     void ApplySkin(const QString& path);
     // The form's own layout of panels, address box and tabs for the window's size; the
     // window uses it until a skin lays it out (SkinLaidOut).

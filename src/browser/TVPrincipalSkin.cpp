@@ -99,6 +99,17 @@ void TVPrincipal::ApplySkin(const QString& path) {
     // A skin whose pictures would not fit in memory is refused before anything changes:
     // the skin worn so far stays, as it does for a skin that cannot be applied.
     skin::CheckSkinBudget(path);
+    // So is a skin one of whose pictures does not decode, or whose settings file lacks a
+    // value the layout needs: applied halfway, it would leave the window half re-skinned
+    // and its places moved for the next skin.
+    skin::CheckSkinPictures(path);
+    {
+        const QString settings = platform::ResolveCaseBlind(skin::TRecFile::SiblingPath(path, QStringLiteral("ini")));
+        if (QFileInfo(settings).isFile()) {
+            for (const char* key : {"Left", "Top", "Width", "height"}) (void)skin::RequiredSkinInt(settings, "Direcciones", key);
+            for (const char* key : {"ColorFondo", "ColorFuente"}) (void)skin::RequiredSkinInt(settings, "Estado", key);
+        }
+    }
     TVPrincipal& w = *this;
     platform::UpdateLock lock(&w);
 

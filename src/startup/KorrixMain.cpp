@@ -56,9 +56,10 @@ void TKorrixStartup::FallBackToShippedSkin(const QString& prefs, const settings:
     const std::string named = ReadIniValue(prefs, ProgramSection, "Skin");
     const QString path = install.SkinsDir + '/' + platform::FromAnsi(named) + QStringLiteral(".dbr");
     try {
-        if (named == kShippedSkin || skin::WithinSkinBudget(path)) return;
-        // The main window refused the skin Prefs.ini names: its pictures would not fit in
-        // memory. The start wears the shipped one; Prefs.ini keeps the choice.
+        if (named == kShippedSkin || skin::SkinApplicable(path)) return;
+        // The skin Prefs.ini names cannot be worn whole (it is missing, a picture does not
+        // decode, or its pictures would not fit in memory): the start wears the shipped
+        // one; Prefs.ini keeps the choice.
         VPrincipal->ApplySkin(platform::JoinPath(install.SkinsDir, QString::fromLatin1(kShippedSkin) + ".dbr"));
     } catch (const std::exception& e) {
         // A shipped skin that cannot be applied leaves the window as the refusal left it.

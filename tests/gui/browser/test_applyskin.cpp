@@ -121,6 +121,7 @@ private slots:
     void internetOptionsUpdateSwitch();
     void internetOptionsSearchNow();
     void chooserListsAndApplies();
+    void chooserAppliesTheFileItListsWholeOrNotAtAll();
     void shippedSkinsJoinTheFrame_data();
     void shippedSkinsJoinTheFrame();
 };
@@ -604,7 +605,7 @@ void TestApplySkin::chooserListsAndApplies() {
     OpenAt(env, 800, 600);
     QStringList listed = skin::InstalledSkins(env.window->Installation().SkinsDir);
     listed.sort();
-    QCOMPARE(listed, (QStringList{"MAYUS", "otra", "prueba"}));
+    QCOMPARE(listed, (QStringList{"MAYUS", "otra.b", "prueba"}));
     QVERIFY(skin::InstalledSkins(env.dir.file("nada")).isEmpty());
 
     TVSkins chooser(env.window.get());
@@ -616,8 +617,6 @@ void TestApplySkin::chooserListsAndApplies() {
             if (chooser.lstFicheros->item(i)->text() == name) return i;
         return -1;
     };
-    // "otra" is listed from otra.b.dbr, whose settings file is otra.ini: absent, so the
-    // colours stay; the skin applied is otra.dbr, which does not exist.
     chooser.lstFicheros->setCurrentRow(rowOf("prueba"));
     QCOMPARE(env.window->UserAgentToken(), std::string("BelvaneClub; prueba"));
     QCOMPARE(ReadIniValue(env.PrefsPath(), "Korrix", "Skin"), std::string("prueba"));
@@ -632,6 +631,97 @@ void TestApplySkin::chooserListsAndApplies() {
     QTest::mouseClick(chooser.Button1, Qt::LeftButton);
     QCOMPARE(f->navigated.last(), "http://" + QString(kMakerHost) + "/tessaro.html");
     QCOMPARE(chooser.result(), int(QDialog::Rejected));
+}
+
+// The chooser applies the very file it lists ("a.b.dbr" as "a.b"), records a name only
+// when it reads back as that file, and a skin a picture of which does not decode is
+// refused with the window left exactly as it was, for the next skin as well.
+void TestApplySkin::chooserAppliesTheFileItListsWholeOrNotAtAll() {
+    const QString omega = QString::fromUtf8("\u03a9mega");
+    BrowserTestEnv env;
+    WriteFile(env.PrefsPath(), "[Korrix]\r\nPath=" + env.dir.path().toUtf8() + "\r\nSkin=prueba\r\n");
+    WriteSkin(env, kFullSettings);
+    WriteSkin(env, kFullSettings, "a.b");
+    // As a package brings it: every file under the skin's whole name.
+    QVERIFY(QFile::rename(env.dir.file("skins/a.mbr"), env.dir.file("skins/a.b.mbr")));
+    WriteSkin(env, kFullSettings, omega);
+    const QByteArray other = "[Direcciones]\r\nLeft=10\r\nTop=20\r\nWidth=300\r\nheight=22\r\n"
+                             "[Estado]\r\nColorFondo=$000030\r\nColorFuente=$00FFFF\r\n";
+    WriteSkin(env, other, "otra");
+    WriteSkin(env, kFullSettings, "danada");
+    {
+        // The data file's pictures cut short past their first bytes: the headers still read.
+        QFile data(env.dir.file("skins/danada.mbr"));
+        QVERIFY(data.open(QIODevice::ReadWrite));
+        data.seek(700);
+        data.write(QByteArray(int(data.size()) - 700, '\x55'));
+    }
+    OpenAt(env, 1024, 768);
+    TVPrincipal& w = *env.window;
+    TVSkins chooser(env.window.get());
+    const auto pick = [&](const QString& name) {
+        for (int i = 0; i < chooser.lstFicheros->count(); ++i)
+            if (chooser.lstFicheros->item(i)->text() == name) {
+                chooser.lstFicheros->setCurrentRow(i);
+                return;
+            }
+        QFAIL(qPrintable(name + " not listed"));
+    };
+    const auto skinName = [&] { return ReadIniValue(env.PrefsPath(), "Korrix", "Skin"); };
+    struct Look {
+        QMap<QString, QRect> top, bottom;
+        QFont status;
+        QRect gauge, box;
+        QColor back, text;
+        QString file;
+        bool operator==(const Look&) const = default;
+    };
+    const auto look = [&] {
+        return Look{Places(Child<QWidget>(w, "Parriba")), Places(Child<QWidget>(w, "PAbajo")),
+                    Child<QLabel>(w, "LEstado")->font(), Child<TGauge>(w, "Progreso")->geometry(),
+                    Child<TUrlCombo>(w, "UrlCombo")->geometry(), w.StatusBackColor(), w.StatusTextColor(),
+                    Child<skin::TRecFile>(w, "Recursos")->Filename()};
+    };
+
+    pick("a.b");
+    QCOMPARE(Child<skin::TRecFile>(w, "Recursos")->Filename(), env.dir.file("skins/a.b.dbr"));
+    QVERIFY(Child<skin::TRecImagen>(w, "BAtras")->Picture(skin::sDisabled).has_value());
+    QCOMPARE(skinName(), std::string("a.b"));
+
+    // Worn, but not recorded as "?mega": the next start wears a.b.
+    pick(omega);
+    QCOMPARE(Child<skin::TRecFile>(w, "Recursos")->Filename(), env.dir.file("skins/" + omega + ".dbr"));
+    QVERIFY(Child<skin::TRecImagen>(w, "BAtras")->Picture(skin::sDisabled).has_value());
+    QCOMPARE(skinName(), std::string("a.b"));
+
+    pick("otra");
+    QCOMPARE(skinName(), std::string("otra"));
+    const Look before = look();
+    const std::string token = w.UserAgentToken();
+    QVERIFY_THROWS_EXCEPTION(skin::SkinPictureError, w.ApplySkin(env.dir.file("skins/danada.dbr")));
+    pick("danada");
+    QVERIFY(look() == before);
+    QCOMPARE(w.UserAgentToken(), token);
+    QVERIFY(Child<skin::TRecImagen>(w, "BAtras")->Picture(skin::sDisabled).has_value());
+    QCOMPARE(skinName(), std::string("otra"));
+    QVERIFY(w.updatesEnabled());
+
+    // The next skin lays the window out as it would have without the refusal.
+    pick("prueba");
+    const Look afterRefusal = look();
+    BrowserTestEnv fresh;
+    WriteFile(fresh.PrefsPath(), "[Korrix]\r\nPath=" + fresh.dir.path().toUtf8() + "\r\nSkin=otra\r\n");
+    WriteSkin(fresh, other, "otra");
+    WriteSkin(fresh, kFullSettings);
+    OpenAt(fresh, 1024, 768);
+    fresh.window->ApplySkin(fresh.dir.file("skins/prueba.dbr"));
+    Look expected{Places(Child<QWidget>(*fresh.window, "Parriba")), Places(Child<QWidget>(*fresh.window, "PAbajo")),
+                  Child<QLabel>(*fresh.window, "LEstado")->font(), Child<TGauge>(*fresh.window, "Progreso")->geometry(),
+                  Child<TUrlCombo>(*fresh.window, "UrlCombo")->geometry(), fresh.window->StatusBackColor(),
+                  fresh.window->StatusTextColor(), env.dir.file("skins/prueba.dbr")};
+    QCOMPARE(afterRefusal.status, expected.status);
+    QCOMPARE(afterRefusal.gauge, expected.gauge);
+    QVERIFY(afterRefusal == expected);
 }
 
 void TestApplySkin::shippedSkinsJoinTheFrame_data() {

@@ -25,6 +25,7 @@
 #include "startup/ShellRegistration.h"
 #include "startup/TMainBookHost.h"
 #include "startup/TPregunta.h"
+#include "skin/SkinBudget.h"
 #include "startup/TVSplash.h"
 #include "updates/TBookmarkUpdater.h"
 
@@ -301,8 +302,13 @@ void TestStartup::skinTooLargeFallsBackToTheShippedOne_data() {
     QTest::addColumn<bool>("open");
     QTest::newRow("too large") << QByteArray("enorme") << "belvane" << true;
     QTest::newRow("shipped") << QByteArray("belvane") << "belvane" << true;
-    // Only the refusal for size falls back: a missing skin is worn closed, as always.
-    QTest::newRow("missing") << QByteArray("noexiste") << "noexiste" << false;
+    // A skin that cannot be worn whole falls back too: missing (a name recorded as the
+    // chooser once cut it, "a" for a.b.dbr, or "?mega" for a name outside Windows-1252),
+    // or a picture that does not decode.
+    QTest::newRow("missing") << QByteArray("noexiste") << "belvane" << true;
+    QTest::newRow("a name cut at its dot") << QByteArray("a") << "belvane" << true;
+    QTest::newRow("a name Windows-1252 lost") << QByteArray("?mega") << "belvane" << true;
+    QTest::newRow("a damaged picture") << QByteArray("danada") << "belvane" << true;
 }
 
 void TestStartup::skinTooLargeFallsBackToTheShippedOne() {
@@ -317,6 +323,19 @@ void TestStartup::skinTooLargeFallsBackToTheShippedOne() {
     for (const std::string& name : skin::LoadedPictures())
         if (items.size() < 90) items.push_back({name, "", 2, big});
     skin::WriteRecFile(env.program + "/skins/enorme.dbr", items);
+    // Whole but for its top frame, whose picture is cut short.
+    skin::WriteRecFile(env.program + "/skins/a.b.dbr", {{"ARRIBA", "", 2, JpegClaiming(80, 60)}});
+    QFile::copy(env.program + "/skins/belvane.dbr", env.program + "/skins/danada.dbr");
+    QFile::copy(env.program + "/skins/belvane.mbr", env.program + "/skins/danada.mbr");
+    {
+        QFile data(env.program + "/skins/danada.mbr");
+        QVERIFY(data.open(QIODevice::ReadWrite));
+        // Every picture's bytes overwritten past the first kilobyte of the data file.
+        data.seek(1024);
+        data.write(QByteArray(int(data.size()) - 1024, '\x55'));
+    }
+    QVERIFY(!skin::SkinApplicable(env.program + "/skins/danada.dbr"));
+    QVERIFY(skin::SkinApplicable(env.program + "/skins/belvane.dbr"));
     env.Prefs("Path=" + env.program.toUtf8() + "\r\nSkin=" + named + "\r\nComprobar=NO\r\n");
     auto start = env.Start();
     QVERIFY(start->Run());
