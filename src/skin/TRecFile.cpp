@@ -179,13 +179,6 @@ QString TRecFile::SiblingPath(const QString& indexPath, const QString& extension
     const qsizetype slash = indexPath.lastIndexOf('/');
     const qsizetype dot = indexPath.indexOf('.', slash + 1);
     if (dot < 0) return indexPath + '.' + extension;
-    // A skin named with a dot ("a.b.dbr") that brings its own "a.b.mbr" pairs with it;
-    // without one, the design's first-dot rule stands.
-    const qsizetype last = indexPath.lastIndexOf('.');
-    if (last > dot) {
-        const QString whole = indexPath.left(last + 1) + extension;
-        if (QFileInfo(platform::ResolveCaseBlind(whole)).isFile()) return whole;
-    }
     return indexPath.left(dot + 1) + extension;
 }
 

@@ -76,8 +76,6 @@ public:
 
     // The data file that pairs with an index file: the file-name part up to its first "."
     // followed by ".mbr" (".mbr" is appended to a name without "."); folders untouched.
-    // A name with further dots ("a.b.dbr") pairs with the file of its whole name
-    // ("a.b.mbr") when that exists (case-blind), else by the first-dot rule ("a.mbr").
     // The same rule with "ini" gives the settings file: SiblingPath(path, "ini").
     static QString DataPathFor(const QString& indexPath);
     static QString SiblingPath(const QString& indexPath, const QString& extension);

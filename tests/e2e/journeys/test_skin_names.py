@@ -29,8 +29,12 @@ class Chooser(d.SkinChooser):
 class SkinNames(d.Journey):
 
     def install(self, source, name):
-        for ext in ("dbr", "mbr", "ini"):
-            shutil.copy(self.inst.file("skins", "%s.%s" % (source, ext)), self.inst.file("skins", "%s.%s" % (name, ext)))
+        """Copies skin source as name; its data and settings files are named, as korrix pairs
+        them, by the index file's name up to its first dot."""
+        shutil.copy(self.inst.file("skins", source + ".dbr"), self.inst.file("skins", name + ".dbr"))
+        for ext in ("mbr", "ini"):
+            shutil.copy(self.inst.file("skins", "%s.%s" % (source, ext)),
+                        self.inst.file("skins", "%s.%s" % (name.split(".")[0], ext)))
 
     def wears(self, skin_colours_of, timeout=10):
         """Waits until the status bar shows the status colour of the skin skin_colours_of."""

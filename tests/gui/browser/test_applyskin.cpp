@@ -641,9 +641,10 @@ void TestApplySkin::chooserAppliesTheFileItListsWholeOrNotAtAll() {
     BrowserTestEnv env;
     WriteFile(env.PrefsPath(), "[Korrix]\r\nPath=" + env.dir.path().toUtf8() + "\r\nSkin=prueba\r\n");
     WriteSkin(env, kFullSettings);
-    WriteSkin(env, kFullSettings, "a.b");
-    // As a package brings it: every file under the skin's whole name.
-    QVERIFY(QFile::rename(env.dir.file("skins/a.mbr"), env.dir.file("skins/a.b.mbr")));
+    // Its data and settings files pair by the first dot: a.mbr, a.ini.
+    WriteSkin(env, {}, "a.b");
+    WriteFile(env.dir.file("skins/a.ini"), kFullSettings);
+    QVERIFY(QFile::exists(env.dir.file("skins/a.mbr")));
     WriteSkin(env, kFullSettings, omega);
     const QByteArray other = "[Direcciones]\r\nLeft=10\r\nTop=20\r\nWidth=300\r\nheight=22\r\n"
                              "[Estado]\r\nColorFondo=$000030\r\nColorFuente=$00FFFF\r\n";

@@ -1,8 +1,6 @@
 #include "skin/RecFileWriter.h"
 #include "skin/TRecFile.h"
 
-#include <QTemporaryDir>
-
 #include "MessageBoxRecorder.h"
 #include "TempDir.h"
 
@@ -231,18 +229,6 @@ TEST(TRecFile, DataPathRule) {
     };
     for (const auto& c : cases) EXPECT_EQ(TRecFile::DataPathFor(c.index), QString(c.data)) << c.index;
     EXPECT_EQ(TRecFile::SiblingPath("/x.y/azul.dbr", "ini"), "/x.y/azul.ini");
-}
-
-// A skin named with a dot that brings files of its whole name pairs with them.
-TEST(TRecFile, DataPathOfANameWithADot) {
-    QTemporaryDir dir;
-    const QString index = dir.filePath("a.b.dbr");
-    EXPECT_EQ(TRecFile::DataPathFor(index), dir.filePath("a.mbr"));
-    WriteFile(dir.filePath("A.B.MBR"), "x");
-    WriteFile(dir.filePath("a.b.ini"), "x");
-    EXPECT_EQ(TRecFile::DataPathFor(index), dir.filePath("a.b.mbr"));
-    EXPECT_EQ(TRecFile::SiblingPath(index, "ini"), dir.filePath("a.b.ini"));
-    EXPECT_EQ(TRecFile::DataPathFor(dir.filePath("a.b.c.dbr")), dir.filePath("a.mbr"));
 }
 
 TEST(TRecFile, DottedFoldersAndLetterCase) {
