@@ -856,6 +856,7 @@ void TVPrincipal::WebBrowserDocumentComplete(platform::BrowserControl* sender) {
 
 void TVPrincipal::WebBrowserDownloadBegin(platform::BrowserControl* sender) {
     Guarded("TVPrincipal::DownloadBegin", [&] {
+        if (typedFor_ == sender) typedLoadBegun_ = true;
         SetTabIcon(sender, 0);
         TTabSheet* sheet = SheetOf(sender);
         if (sheet && sheet->width() != sender->width()) sheet->FitContent();
@@ -869,9 +870,9 @@ void TVPrincipal::WebBrowserDownloadBegin(platform::BrowserControl* sender) {
 
 void TVPrincipal::WebBrowserDownloadComplete(platform::BrowserControl* sender) {
     Guarded("TVPrincipal::DownloadComplete", [&] {
-        // A load that ends without completing a navigation (stopped) records nothing, nor
-        // does the next one.
-        if (typedFor_ == sender) typedFor_ = nullptr;
+        // The typed load ended without completing a navigation (stopped, turned into a
+        // download): it records nothing, nor does the next one.
+        if (typedFor_ == sender && typedLoadBegun_) typedFor_ = nullptr;
         SetTabIcon(sender, 1);
         if (IsCurrent(sender)) {
             SetButtonState(Bparar, false);
@@ -998,6 +999,7 @@ void TVPrincipal::UrlComboKeyPress(QObject*, char16_t& key) {
         // Enter that loads no document (an empty box, a fragment of the page shown) must
         // leave nothing raised for the next link the person follows.
         typedFor_ = TypedStartsNoLoad(CurrentLocation(), text) ? nullptr : current_;
+        typedLoadBegun_ = false;
         NavigateCurrent(text);
     });
 }

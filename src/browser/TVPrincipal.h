@@ -396,6 +396,9 @@ private:
     const QString PrefsPath;
     // The tab whose load Enter in the address box started (TypedAddress).
     QPointer<platform::BrowserControl> typedFor_;
+    // True once that tab's load has begun after Enter: a load that was already running
+    // and ends now (replaced by the typed one) is not the typed load ending.
+    bool typedLoadBegun_ = false;
     bool addressDropped_ = false;
     // Set while the window is being created, before its first ApplySkin; cleared by it.
     bool firstSkinApply_ = false;

@@ -101,6 +101,26 @@ class PageFocus(d.Journey):
         self.assertNotIn(b, [h.strip() for h in history])
         self.assertEqual([], [h for h in history if "b.html" in h])
 
+    def test_an_address_typed_while_a_page_loads_is_recorded(self):
+        slow = self.field_page("/campo.html", "Campo")
+        b = self.server.page("/b.html", "Pagina B", "<p>B</p>", "#f0e0e0")
+        a = self.server.page("/a.html", "Pagina A", "<p>A</p>", "#e0e0f0")
+        k = self.start(a, caption_regex="Pagina A")
+        k.wait_loaded()
+        d.key("ctrl+l")
+        d.type_text(slow)
+        d.key("Return")
+        k.wait_caption("^Belvane Club - Campo$")
+        # The slow page is still loading: the next address replaces its load.
+        d.key("ctrl+l")
+        d.type_text(b)
+        d.key("Return")
+        k.wait_caption("^Belvane Club - Pagina B$")
+        k.wait_loaded(SLOW + d.WAIT)
+        k.close_by_hand()
+        history = [h.strip() for h in re.findall(r"url\d+=(.*)", self.inst.prefs())]
+        self.assertEqual(b, history[0], history)
+
 
 if __name__ == "__main__":
     import unittest

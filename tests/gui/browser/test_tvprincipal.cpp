@@ -977,6 +977,8 @@ void TestTVPrincipal::enterThatLoadsNoDocumentRecordsNothing_data() {
     QTest::newRow("another fragment of the page") << p + "#a" << "http://h/p.html#b" << "" << false;
     QTest::newRow("Stop before the load ends") << p << "http://h/q.html" << "stop" << false;
     QTest::newRow("a load that ends uncompleted") << p << "http://h/q.html" << "uncompleted" << false;
+    // The page that was loading when Enter was pressed ends, replaced: the typed load goes on.
+    QTest::newRow("the load before it ends") << p << "http://h/q.html" << "earlier load ends" << true;
     QTest::newRow("a click in the page") << p << "http://h/q.html" << "click" << false;
     QTest::newRow("a key in the page") << p << "http://h/q.html" << "key" << false;
     QTest::newRow("another tab completes") << p << "http://h/q.html" << "other tab" << true;
@@ -1002,6 +1004,8 @@ void TestTVPrincipal::enterThatLoadsNoDocumentRecordsNothing() {
         tab->busy = false;
     } else if (then == "uncompleted") {
         tab->FireDownloadBegin();
+        tab->FireDownloadComplete();
+    } else if (then == "earlier load ends") {
         tab->FireDownloadComplete();
     } else if (then == "click") {
         QTest::mouseClick(tab, Qt::LeftButton);
