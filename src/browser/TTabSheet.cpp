@@ -13,6 +13,7 @@ TTabSheet::TTabSheet(platform::BrowserControl* browser, QWidget* parent) : QWidg
     auto* layout = new QHBoxLayout(notice_);
     layout->setContentsMargins(8, 4, 8, 4);
     noticeText_ = new QLabel(QStringLiteral("La página ha dejado de funcionar."), notice_);
+    noticeText_->setObjectName("LAvisoPagina");
     reloadButton_ = new QPushButton(QStringLiteral("Volver a cargar"), notice_);
     reloadButton_->setObjectName("BRecargar");
     layout->addWidget(noticeText_, 1);
@@ -44,6 +45,17 @@ void TTabSheet::ShowCrashNotice() {
 void TTabSheet::HideCrashNotice() {
     notice_->hide();
     FitContent();
+}
+
+void TTabSheet::SetNoticeColours(const QColor& back, const QColor& text) {
+    QPalette p = notice_->palette();
+    p.setColor(QPalette::Window, back);
+    p.setColor(QPalette::WindowText, text);
+    notice_->setPalette(p);
+    // The label draws with its own palette, which would keep the window's text colour.
+    QPalette label = noticeText_->palette();
+    label.setColor(QPalette::WindowText, text);
+    noticeText_->setPalette(label);
 }
 
 bool TTabSheet::CrashNoticeShown() const { return notice_->isVisibleTo(this); }

@@ -5,6 +5,7 @@
 // shown when the page's process has died. A tab either exists whole or not at all.
 #include "platform/BrowserControl.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -43,6 +44,12 @@ public:
     int ImageIndex() const { return imageIndex_; }
     void SetImageIndex(int index) { imageIndex_ = index; }
 
+    // True from a load the person asked for from the window (the address box, the toolbar,
+    // a bookmark) until it completes or the person clicks or types in the page: the address
+    // box takes the focus when that load completes while the tab is active.
+    bool LoadAskedFromWindow() const { return loadAskedFromWindow_; }
+    void SetLoadAskedFromWindow(bool asked) { loadAskedFromWindow_ = asked; }
+
     // Puts the browser control back to fill the page (below the notice when it is shown).
     void FitContent();
 
@@ -51,6 +58,9 @@ public:
     void ShowCrashNotice();
     void HideCrashNotice();
     bool CrashNoticeShown() const;
+    // The notice's background and text colours (the skin's status pair, which it makes
+    // legible together); until they are given, the notice wears the window's palette.
+    void SetNoticeColours(const QColor& back, const QColor& text);
     QPushButton* ReloadButton() const { return reloadButton_; }
 
 signals:
@@ -64,6 +74,7 @@ private:
     QString caption_;
     int imageIndex_ = -1;
     TEstadoBotones buttons_;
+    bool loadAskedFromWindow_ = false;
     QPointer<platform::BrowserControl> browser_;
     QFrame* notice_ = nullptr;
     QLabel* noticeText_ = nullptr;

@@ -13,6 +13,10 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "settings/Prefs.h"
+#include "settings/TypedHistory.h"
+#include "settings/ProgramSettings.h"
+#include "platform/updatelock.h"
+#include "platform/product.h"
 #include "updates/TBookmarkUpdater.h"
 
 #include <QApplication>
@@ -27,8 +31,10 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <memory>
+#include <optional>
 
 using platform::Guarded;
 
@@ -78,6 +84,33 @@ bool IsInternetShortcut(const QString& argument) {
     return dot >= 0 && name.mid(dot).toLower() == QStringLiteral(".url");
 }
 
+namespace {
+
+// One line of a shortcut file without its line break and its carriage return.
+QByteArray ShortcutLine(QByteArray line) {
+    if (line.endsWith('\r')) line.chop(1);
+    return line;
+}
+
+// The value of URL= in the [InternetShortcut] section (names case-blind, blanks round the
+// name and the value dropped, as INI files are read), or nullopt without one.
+std::optional<QByteArray> InternetShortcutUrl(const QList<QByteArray>& lines) {
+    bool inSection = false;
+    for (const QByteArray& raw : lines) {
+        const QByteArray line = ShortcutLine(raw).trimmed();
+        if (line.startsWith('[')) {
+            const int close = line.indexOf(']');
+            inSection = close > 0 && line.mid(1, close - 1).trimmed().toLower() == "internetshortcut";
+            continue;
+        }
+        const int eq = line.indexOf('=');
+        if (inSection && eq > 0 && line.left(eq).trimmed().toLower() == "url") return line.mid(eq + 1).trimmed();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 QString ReadInternetShortcut(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -87,11 +120,17 @@ QString ReadInternetShortcut(const QString& path) {
     // A last line without its line break still counts; the empty piece after a final
     // break does not.
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-    if (lines.size() < 2) throw platform::KorrixError("List index out of bounds (1)");
-    QByteArray line = lines[1];
-    if (line.endsWith('\r')) line.chop(1);
-    const int eq = line.indexOf('=');
-    const QByteArray address = eq >= 0 ? line.mid(eq + 1) : line;
+    // Windows writes other sections first ("[{000214A0-...}]", "Prop3=19,11"): the
+    // address is the section's URL= wherever it stands.
+    QByteArray address;
+    if (const std::optional<QByteArray> url = InternetShortcutUrl(lines)) {
+        address = *url;
+    } else {
+        if (lines.size() < 2) throw platform::KorrixError("List index out of bounds (1)");
+        const QByteArray line = ShortcutLine(lines[1]);
+        const int eq = line.indexOf('=');
+        address = eq >= 0 ? line.mid(eq + 1) : line;
+    }
     return platform::FromAnsi(std::string_view(address.constData(), size_t(address.size())));
 }
 
@@ -131,7 +170,7 @@ TVPrincipal::~TVPrincipal() {
     // then this object is no longer a TVPrincipal and must not receive them.
     if (UrlCombo) UrlCombo->disconnect(this);
     if (Control) Control->disconnect(this);
-    UnlockDrawing();
+    platform::UnlockDrawing();
 }
 
 skin::TRecImagen* TVPrincipal::MakeButton(const char* name, const char* hint) {
@@ -330,20 +369,25 @@ void TVPrincipal::FormCreate() {
     // The package types are registered later, on a worker, once the first page has come
     // (StartDesktopRegistration): a page must not wait for registry writes and desktop tools.
     Guarded("TVPrincipal::FormCreate", [&] {
-        typedAddress_ = false;
+        typedFor_ = nullptr;
         if (platform::CurrentDisplay().width < 800) {
-            platform::ShowMessage(this, QString::fromLatin1(kMessageCaption),
-                                  QStringLiteral("Esta aplicación necesita una resolución de 800x600"));
+            const QString refusal = QStringLiteral("Esta aplicación necesita una resolución de 800x600");
             creationRefused_ = true;
+            // A splash kept above every window would hide the box: the program would
+            // look hung.
+            if (desktop_.BeforeRefusal) desktop_.BeforeRefusal();
+            if (platform::DebugOutput()) std::fprintf(stderr, "korrix: %s\n", refusal.toUtf8().constData());
+            platform::ShowMessage(this, QString::fromLatin1(platform::kProductName), refusal);
             return;
         }
-        LockDrawing(this);
+        platform::LockDrawing(this);
         const std::string caption = platform::ToAnsi(windowTitle());
-        if (ReadPref(PrefsPath, "Titulo") != caption) WritePref(PrefsPath, "Titulo", caption);
+        settings::ProgramSettings prefs(PrefsPath);
+        if (prefs.Title() != caption) prefs.SetTitle(caption);
         qApp->installEventFilter(this);
         // Until the user picks another, the engine's home page is the start page.
         platform::BrowserSettings::SetDefaultHomePage(Install.StartPageAddress());
-        const std::string skinName = ReadIniValue(PrefsPath, ProgramSection, "Skin");
+        const std::string skinName = prefs.Skin().value_or(std::string(settings::kRegError));
         ApplySkin(Install.SkinsDir + '/' + platform::FromAnsi(skinName) + QStringLiteral(".dbr"));
     });
 }
@@ -374,33 +418,36 @@ void TVPrincipal::FormShow() {
         const QString argument = arguments_.value(1);
         ProcessPendingMessages();
         Guarded("TVPrincipal::FormShow", [&] {
+            // The start's own pages, not loads the person asked for from the window: the
+            // address box does not take the focus when they complete.
             if (argument.isEmpty())
-                NavigateCurrent(Install.StartPageAddress());
+                current_->Navigate(Install.StartPageAddress());
             else if (IsInternetShortcut(argument))
-                NavigateCurrent(ReadInternetShortcut(argument));
+                current_->Navigate(ReadInternetShortcut(argument));
             else
-                NavigateCurrent(argument);
+                current_->Navigate(argument);
             platform::DebugStep("first page asked for");
             OpenStartupBookmarks(Install.BookmarksDir, [this](const QString& address) {
                 NewTab();
-                NavigateNewest(address);
+                if (!newest_) throw platform::KorrixError("There is no newest browser");
+                newest_->Navigate(address);
             });
-            UnlockDrawing();
+            platform::UnlockDrawing();
             while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
             unsetCursor();
         });
         // A step of its own: a first page or start-up folder that fails above must not
         // leave the list empty, or the next typed address would be saved over url1.
         Guarded("TVPrincipal::FormShow", [&] {
-            QStringList history;
-            LoadTypedHistory(PrefsPath, history);
-            UrlCombo->SetItemsKeepingText(history);
+            settings::TypedHistory history(PrefsPath);
+            history.Load();
+            UrlCombo->SetItemsKeepingText(history.Addresses());
         });
     });
     // The switch of the bookmarks window's update row: one check at start. Apart from the
     // blocks above, so a first page that fails to open does not cost the check.
     Guarded("TVPrincipal::FormShow", [&] {
-        if (ReadPref(PrefsPath, "Actualizar") == "SI") ComprobarNuevosBookmarks();
+        if (settings::ProgramSettings(PrefsPath).UpdateAtStart()) ComprobarNuevosBookmarks();
     });
 }
 
@@ -448,9 +495,10 @@ void TVPrincipal::NewTab() {
                 if (tab->Browser()) tab->Browser()->Refresh();
             });
         });
+        if (statusColoursSet_) sheet->SetNoticeColours(statusBackColor_, statusTextColor_);
         TTabSheet* added = sheet.get();
         Control->AddPage(sheet.release());
-        LockDrawing(this);
+        platform::LockDrawing(this);
         // The new page takes the page area's size at once, so its control lays its page out
         // as it will be shown. The active page is not switched away and back for that: it
         // would leave the screen for a moment, and what lives with it (its find dialog) with it.
@@ -459,13 +507,13 @@ void TVPrincipal::NewTab() {
             added->FitContent();
         }
         newest_ = added->Browser();
-        UnlockDrawing();
+        platform::UnlockDrawing();
     } catch (const std::exception& e) {
         platform::DropError("TVPrincipal::NewTab", &e);
         // As for a refused 256th tab: what was meant for the new tab must not land in the
         // tab opened before.
         newest_ = nullptr;
-        UnlockDrawing();
+        platform::UnlockDrawing();
     }
 }
 
@@ -540,31 +588,31 @@ void TVPrincipal::CloseTab(int i) {
     DestroyBrowser(Control->Page(i) ? Control->Page(i)->Browser() : nullptr);
     if (i == active) Control->SetActivePageIndex(i == 0 ? 1 : i - 1);
     try {
-        LockDrawing(this);
+        platform::LockDrawing(this);
         TTabSheet* page = Control->Page(i);
         Control->RemovePage(i);
         if (page) page->deleteLater();
-        UnlockDrawing();
+        platform::UnlockDrawing();
     } catch (const std::exception& e) {
-        UnlockDrawing();
-        platform::ShowMessage(this, QString::fromLatin1(kMessageCaption),
+        platform::UnlockDrawing();
+        platform::ShowMessage(this, QString::fromLatin1(platform::kProductName),
                               QStringLiteral("Error:\n") + QString::fromLocal8Bit(e.what()));
     }
     ControlChange();
 }
 
-void TVPrincipal::ControlChanging() { LockDrawing(Control); }
+void TVPrincipal::ControlChanging() { platform::LockDrawing(Control); }
 
 void TVPrincipal::ControlChange() {
     try {
-        UnlockDrawing();
+        platform::UnlockDrawing();
         const int i = Control->ActivePageIndex();
         TTabSheet* tab = Tab(i);
         if (!tab || !tab->Browser())
             throw platform::KorrixError("List index out of bounds (" + std::to_string(i) + ")");
         current_ = tab->Browser();
         UrlCombo->setEditText(current_->LocationURL());
-        setWindowTitle(QString::fromLatin1(kWindowCaptionPrefix) + tab->Caption());
+        setWindowTitle(QString::fromLatin1(platform::kProductName) + QStringLiteral(" - ") + tab->Caption());
         const bool busy = current_->Busy();
         SetButtonState(Bparar, busy);
         if (busy)
@@ -655,6 +703,15 @@ QString TVPrincipal::HintOf(QWidget* widget) {
 }
 
 bool TVPrincipal::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) {
+        // A click or a key inside a tab's page: find that tab's control above the widget
+        // the engine gave the input to.
+        for (QObject* o = watched; o; o = o->parent())
+            if (auto* browser = qobject_cast<platform::BrowserControl*>(o)) {
+                Guarded("TVPrincipal::PageInput", [&] { PageInput(browser); });
+                break;
+            }
+    }
     if (event->type() == QEvent::Enter || event->type() == QEvent::KeyPress) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && widget->window() == this) {
@@ -729,12 +786,23 @@ void TVPrincipal::StopAnimation() {
 
 void TVPrincipal::NavigateCurrent(const QString& address) {
     if (!current_) throw platform::KorrixError("There is no current browser");
+    MarkLoadAskedFromWindow(current_);
     current_->Navigate(address);
 }
 
 void TVPrincipal::NavigateNewest(const QString& address) {
     if (!newest_) throw platform::KorrixError("There is no newest browser");
+    MarkLoadAskedFromWindow(newest_);
     newest_->Navigate(address);
+}
+
+void TVPrincipal::MarkLoadAskedFromWindow(platform::BrowserControl* browser) {
+    if (TTabSheet* sheet = SheetOf(browser)) sheet->SetLoadAskedFromWindow(true);
+}
+
+void TVPrincipal::PageInput(platform::BrowserControl* browser) {
+    if (TTabSheet* sheet = SheetOf(browser)) sheet->SetLoadAskedFromWindow(false);
+    if (typedFor_ == browser) typedFor_ = nullptr;
 }
 
 void TVPrincipal::WebBrowserBeforeNavigate2(platform::BrowserControl* sender, const QString& address) {
@@ -743,9 +811,9 @@ void TVPrincipal::WebBrowserBeforeNavigate2(platform::BrowserControl* sender, co
         // The animation describes the active tab only: a background tab's navigation
         // must not leave it running over an idle page.
         if (IsCurrent(sender)) StartAnimation();
-        LockDrawing(this);
+        platform::LockDrawing(this);
         if (QWidget* page = Control->currentWidget()) page->update();
-        UnlockDrawing();
+        platform::UnlockDrawing();
         // Painted with what the lines below change, by the pending messages they process
         // (or by the next pass of the loop for a tab in the background): one paint of the
         // whole window, not two.
@@ -761,24 +829,30 @@ void TVPrincipal::WebBrowserBeforeNavigate2(platform::BrowserControl* sender, co
 
 void TVPrincipal::WebBrowserNavigateComplete2(platform::BrowserControl* sender, const QString& address) {
     Guarded("TVPrincipal::NavigateComplete2", [&] {
-        if (address.contains(QStringLiteral("about:")) || address.contains(QStringLiteral("res:")))
-            typedAddress_ = false;
-        if (typedAddress_) {
-            // Lowered before recording: a failed save must not record the next page too.
-            typedAddress_ = false;
+        // Only the navigation of the tab Enter was pressed for is the typed one.
+        const bool typed = typedFor_ && typedFor_ == sender;
+        if (typed) typedFor_ = nullptr;
+        // Lowered before recording: a failed save must not record the next page too.
+        if (typed && !address.contains(QStringLiteral("about:")) && !address.contains(QStringLiteral("res:")))
             RecordTypedAddress(address);
-        }
-        typedAddress_ = false;
         SetTabIcon(sender, 1);
-        UrlCombo->setFocus(Qt::OtherFocusReason);
+        // The engine completes a navigation only when its whole load has ended, seconds
+        // after it began: by then the person may be typing in a page. The box takes the
+        // focus only for a load they asked for from the window, in the tab they look at,
+        // and only when they have not clicked or typed in its page since.
+        TTabSheet* sheet = SheetOf(sender);
+        const bool asked = sheet && sheet->LoadAskedFromWindow();
+        if (sheet) sheet->SetLoadAskedFromWindow(false);
+        if (asked && IsCurrent(sender)) UrlCombo->setFocus(Qt::OtherFocusReason);
     });
 }
 
 void TVPrincipal::RecordTypedAddress(const QString& address) {
-    QStringList list = UrlCombo->Items();
-    if (!AddTypedAddress(list, address)) return;
-    UrlCombo->SetItemsKeepingText(list);
-    SaveTypedHistory(PrefsPath, ProgramSection, list);
+    settings::TypedHistory history(PrefsPath);
+    history.Assign(UrlCombo->Items());
+    if (!history.Add(address)) return;
+    UrlCombo->SetItemsKeepingText(history.Addresses());
+    history.Save();
 }
 
 void TVPrincipal::WebBrowserDocumentComplete(platform::BrowserControl* sender) {
@@ -788,6 +862,7 @@ void TVPrincipal::WebBrowserDocumentComplete(platform::BrowserControl* sender) {
 
 void TVPrincipal::WebBrowserDownloadBegin(platform::BrowserControl* sender) {
     Guarded("TVPrincipal::DownloadBegin", [&] {
+        if (typedFor_ == sender) typedLoadBegun_ = true;
         SetTabIcon(sender, 0);
         TTabSheet* sheet = SheetOf(sender);
         if (sheet && sheet->width() != sender->width()) sheet->FitContent();
@@ -801,6 +876,9 @@ void TVPrincipal::WebBrowserDownloadBegin(platform::BrowserControl* sender) {
 
 void TVPrincipal::WebBrowserDownloadComplete(platform::BrowserControl* sender) {
     Guarded("TVPrincipal::DownloadComplete", [&] {
+        // The typed load ended without completing a navigation (stopped, turned into a
+        // download): it records nothing, nor does the next one.
+        if (typedFor_ == sender && typedLoadBegun_) typedFor_ = nullptr;
         SetTabIcon(sender, 1);
         if (IsCurrent(sender)) {
             SetButtonState(Bparar, false);
@@ -842,7 +920,7 @@ void TVPrincipal::WebBrowserTitleChange(platform::BrowserControl* sender, const 
         const QString t = CutTitle(text);
         const int i = IndexOfBrowser(sender);
         if (i >= 0) Control->SetPageCaption(i, t);
-        if (IsCurrent(sender)) setWindowTitle(QString::fromLatin1(kWindowCaptionPrefix) + t);
+        if (IsCurrent(sender)) setWindowTitle(QString::fromLatin1(platform::kProductName) + QStringLiteral(" - ") + t);
     });
 }
 
@@ -923,7 +1001,11 @@ void TVPrincipal::UrlComboKeyPress(QObject*, char16_t& key) {
     if (key != 13) return;
     key = 0;
     Guarded("TVPrincipal::UrlComboKeyPress", [&] {
-        typedAddress_ = true;
-        NavigateCurrent(UrlCombo->currentText());
+        const QString text = UrlCombo->currentText();
+        // Enter that loads no document (an empty box, a fragment of the page shown) must
+        // leave nothing raised for the next link the person follows.
+        typedFor_ = TypedStartsNoLoad(CurrentLocation(), text) ? nullptr : current_;
+        typedLoadBegun_ = false;
+        NavigateCurrent(text);
     });
 }

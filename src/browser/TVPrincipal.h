@@ -36,9 +36,6 @@ class TCABFile;
 }
 class TBookmarkUpdater;
 
-// The title prefix of the window caption and the caption of its messages.
-inline constexpr char kWindowCaptionPrefix[] = "Belvane Club - ";
-inline constexpr char kMessageCaption[] = "Belvane Club";
 // Page titles longer than this are cut and followed by "...".
 inline constexpr int kTitleMax = 75;
 // The most tabs open at once.
@@ -67,9 +64,11 @@ TabHeaderLayout LayoutTabHeader(const QRect& r, bool secure);
 // What the status line says when a page's window was blocked.
 inline constexpr char kPopupBlockedText[] = "Ventana emergente bloqueada";
 
-// The address an Internet shortcut file names: its second line after the first "=", or
-// the whole second line without "=". Throws platform::FileError when the file cannot be
-// read and platform::KorrixError when it has fewer than two lines.
+// The address an Internet shortcut file names: the value of URL= in its [InternetShortcut]
+// section wherever the section and the key stand (names case-blind, blanks round them
+// dropped); in a file without that key, its second line after the first "=", or the whole
+// second line without "=". Throws platform::FileError when the file cannot be read and
+// platform::KorrixError when it has no such key and fewer than two lines.
 QString ReadInternetShortcut(const QString& path);
 
 // True when a command-line argument names an Internet shortcut (extension ".url", any case).
@@ -99,6 +98,9 @@ struct TDesktopHooks {
     std::function<void()> RegisterPackageFileTypes;
     // At every activation: the skin type's install command, pointed at this installer.
     std::function<void()> RewritePackageInstallCommand;
+    // Just before the window shows its creation refusal (CreationRefused): the start
+    // takes away what it shows above every window (its splash), so the box is seen.
+    std::function<void()> BeforeRefusal;
 };
 
 class TVPrincipal : public QWidget, public TDownloadHost {
@@ -156,8 +158,9 @@ public:
     // new tab's control. With kMaxTabs open nothing opens, NewestBrowser becomes nullptr
     // and the status line says so; a control that cannot be made opens no tab either.
     void NewTab();
-    // Navigate the active tab's / the newest tab's control to address. Throw
-    // platform::KorrixError when there is no such control.
+    // Navigate the active tab's / the newest tab's control to address, as the person asked
+    // from the window (the address box takes the focus when that load completes in the
+    // active tab). Throw platform::KorrixError when there is no such control.
     void NavigateCurrent(const QString& address);
     void NavigateNewest(const QString& address);
 
@@ -174,9 +177,11 @@ public:
     bool SkinLaidOut() const { return skinLaidOut_; }
 
     // --- the address box --------------------------------------------------------------
-    // True from Enter in the address box until the next completed navigation (of any tab),
-    // which is then recorded in the typed-address history.
-    bool TypedAddress() const { return typedAddress_; }
+    // True from Enter on an address in the address box until the active tab's load ends:
+    // its completed navigation is then recorded in the typed-address history. Lowered
+    // without a record when no navigation follows (an empty box, a stopped load, a load
+    // that ends without completing) and when the person clicks or types in that tab's page.
+    bool TypedAddress() const { return typedFor_ != nullptr; }
     // True while the address box's list is open: a pick from it loads the page.
     bool AddressDropped() const { return addressDropped_; }
 
@@ -212,11 +217,13 @@ public:
     // (TVPrincipalSkin.cpp): pictures, layout scaled to the screen width, the skin's
     // settings file, the tab background and the user-agent token; announces
     // SkinPicturesChanged at its step for the bookmarks window's pictures.
-    // A missing or unreadable index file gives a window without pictures. Throws
-    // skin::ConversionError when the settings file lacks a "Direcciones"/"Estado" key or
-    // holds no decimal or "$" hexadecimal integer there (the later steps do not run), what
-    // decoding a picture throws, and platform::RegistryError when the user-agent token
-    // cannot be written. The drawing lock is released on every way out.
+    // A missing or unreadable index file gives a window without pictures. Refused before
+    // anything changes (the window stays exactly as it was): a skin over the memory budget
+    // (skin::SkinBudgetError), one a picture of which does not decode (skin::
+    // SkinPictureError), and one whose settings file lacks a "Direcciones"/"Estado" key or
+    // holds no decimal or "$" hexadecimal integer there (skin::ConversionError). Throws
+    // platform::RegistryError when the user-agent token cannot be written. The drawing
+    // lock is released on every way out.
     void ApplySkin(const QString& path);
     // The form's own layout of panels, address box and tabs for the window's size; the
     // window uses it until a skin lays it out (SkinLaidOut).
@@ -322,6 +329,11 @@ private:
     TTabSheet* SheetOf(const platform::BrowserControl* browser) const;
     void SetTabIcon(platform::BrowserControl* browser, int imageIndex);
     static QString HintOf(QWidget* widget);
+    // Marks browser's tab as loading what the person asked for from the window.
+    void MarkLoadAskedFromWindow(platform::BrowserControl* browser);
+    // The person clicked or typed in the page of browser's tab: what loads there now is
+    // theirs, neither the address box's nor the toolbar's.
+    void PageInput(platform::BrowserControl* browser);
 
     // --- the form: each control named as its objectName -------------------------------
     QWidget* Parriba = nullptr;
@@ -381,13 +393,19 @@ private:
     const settings::Installation Install;
     // Install.PrefsPath: the settings file.
     const QString PrefsPath;
-    bool typedAddress_ = false;
+    // The tab whose load Enter in the address box started (TypedAddress).
+    QPointer<platform::BrowserControl> typedFor_;
+    // True once that tab's load has begun after Enter: a load that was already running
+    // and ends now (replaced by the typed one) is not the typed load ending.
+    bool typedLoadBegun_ = false;
     bool addressDropped_ = false;
     // Set while the window is being created, before its first ApplySkin; cleared by it.
     bool firstSkinApply_ = false;
     bool skinLaidOut_ = false;
     QColor statusBackColor_{Qt::black};
     QColor statusTextColor_{Qt::black};
+    // True once a skin's settings file has given the two colours above.
+    bool statusColoursSet_ = false;
     QImage tabBackground_;
     std::string userAgentToken_;
     // Which tab's control the toolbar drives, and the one NewTab made last; they go null

@@ -19,6 +19,8 @@
 #include "platform/shell.h"
 #include "platform/text.h"
 #include "settings/Prefs.h"
+#include "settings/TypedHistory.h"
+#include "platform/updatelock.h"
 #include "skin/SkinErrors.h"
 
 #include <QApplication>
@@ -32,13 +34,17 @@ using platform::Guarded;
 
 void TVPrincipal::BAtrasClick() {
     Guarded("TVPrincipal::BAtrasClick", [&] {
-        if (current_) current_->GoBack();
+        if (!current_) return;
+        MarkLoadAskedFromWindow(current_);
+        current_->GoBack();
     });
 }
 
 void TVPrincipal::BAdelanteClick() {
     Guarded("TVPrincipal::BAdelanteClick", [&] {
-        if (current_) current_->GoForward();
+        if (!current_) return;
+        MarkLoadAskedFromWindow(current_);
+        current_->GoForward();
     });
 }
 
@@ -46,6 +52,9 @@ void TVPrincipal::BpararClick() {
     Guarded("TVPrincipal::BpararClick", [&] {
         if (!current_) return;
         current_->Stop();
+        // Stopped before its navigation completed, the typed load is recorded nowhere.
+        if (typedFor_ == current_) typedFor_ = nullptr;
+        if (TTabSheet* sheet = SheetOf(current_)) sheet->SetLoadAskedFromWindow(false);
         if (animacion->Active()) animacion->SetActive(false);
         UrlCombo->setEditText(current_->LocationURL());
     });
@@ -53,13 +62,17 @@ void TVPrincipal::BpararClick() {
 
 void TVPrincipal::BInicioClick() {
     Guarded("TVPrincipal::BInicioClick", [&] {
-        if (current_) current_->GoHome();
+        if (!current_) return;
+        MarkLoadAskedFromWindow(current_);
+        current_->GoHome();
     });
 }
 
 void TVPrincipal::BactualizarClick() {
     Guarded("TVPrincipal::BactualizarClick", [&] {
-        if (current_) current_->Refresh();
+        if (!current_) return;
+        MarkLoadAskedFromWindow(current_);
+        current_->Refresh();
     });
 }
 
@@ -140,7 +153,7 @@ void TVPrincipal::BPropiedadesClick() {
         // The history a user clears includes the addresses typed into the address box.
         if (dialog.BorrarHistorial->isChecked()) {
             UrlCombo->SetItemsKeepingText({});
-            ClearTypedHistory(PrefsPath, ProgramSection);
+            settings::TypedHistory(PrefsPath).Clear();
         }
     });
 }
@@ -189,7 +202,7 @@ void TVPrincipal::BBuscadorClick() {
 
 void TVPrincipal::BSkinsClick() {
     Guarded("TVPrincipal::BSkinsClick", [&] {
-        DeleteRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, userAgentToken_);
+        settings::DeleteRegValue(settings::HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, userAgentToken_);
         TVSkins chooser(this);
         chooser.exec();
     });

@@ -99,6 +99,17 @@ void TVPrincipal::ApplySkin(const QString& path) {
     // A skin whose pictures would not fit in memory is refused before anything changes:
     // the skin worn so far stays, as it does for a skin that cannot be applied.
     skin::CheckSkinBudget(path);
+    // So is a skin one of whose pictures does not decode, or whose settings file lacks a
+    // value the layout needs: applied halfway, it would leave the window half re-skinned
+    // and its places moved for the next skin.
+    skin::CheckSkinPictures(path);
+    {
+        const QString settings = platform::ResolveCaseBlind(skin::TRecFile::SiblingPath(path, QStringLiteral("ini")));
+        if (QFileInfo(settings).isFile()) {
+            for (const char* key : {"Left", "Top", "Width", "height"}) (void)skin::RequiredSkinInt(settings, "Direcciones", key);
+            for (const char* key : {"ColorFondo", "ColorFuente"}) (void)skin::RequiredSkinInt(settings, "Estado", key);
+        }
+    }
     TVPrincipal& w = *this;
     platform::UpdateLock lock(&w);
 
@@ -185,6 +196,11 @@ void TVPrincipal::ApplySkin(const QString& path) {
         SetBackground(w.PEstado, w.statusBackColor_);
         w.Progreso->SetColor(w.statusBackColor_);
         SetTextColor(w.LEstado, w.statusTextColor_);
+        w.statusColoursSet_ = true;
+        // A page's crash notice lies over the window's colour (near-black in many skins):
+        // it wears the skin's status pair, whose text is made to be read on it.
+        for (int i = 0; i < w.Control->PageCount(); ++i)
+            if (TTabSheet* tab = w.Control->Page(i)) tab->SetNoticeColours(back, text);
     }
 
     f = skin::ScaleFactor(platform::CurrentDisplay().width);
@@ -222,10 +238,10 @@ void TVPrincipal::ApplySkin(const QString& path) {
     // reads as an error and is replaced.
     bool present = false;
     try {
-        present = ReadRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, w.userAgentToken_) == "IEAK";
+        present = settings::ReadRegValue(settings::HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, w.userAgentToken_) == "IEAK";
     } catch (const std::exception&) {
     }
-    if (!present) WriteRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, w.userAgentToken_, "IEAK");
+    if (!present) settings::WriteRegValue(settings::HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, w.userAgentToken_, "IEAK");
     // The open tabs announce the new skin from their next request on, not only new tabs.
     w.RefreshUserAgents();
 }

@@ -3,6 +3,7 @@
 #include "browser/MakerSite.h"
 #include "browser/TVPrincipal.h"
 #include "platform/guarded.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 #include "settings/Prefs.h"
 #include "settings/ProgramSettings.h"
@@ -28,7 +29,12 @@ TVSkins::TVSkins(TVPrincipal* principal) : QDialog(principal), principal_(princi
     Button1 = new QPushButton(QStringLiteral("Descargar más Tessaro"), this);
     Button1->setObjectName("Button1");
     Button1->setGeometry(2, 188, 173, 25);
-    lstFicheros->addItems(skin::InstalledSkins(principal_->Installation().SkinsDir));
+    // Each entry keeps the file it lists: the chooser applies that file, whatever its name.
+    const QString folder = principal_->Installation().SkinsDir;
+    for (const QString& file : skin::InstalledSkinFiles(folder)) {
+        auto* item = new QListWidgetItem(skin::SkinName(file), lstFicheros);
+        item->setData(Qt::UserRole, folder + '/' + file);
+    }
     // A click on the item already chosen applies it again.
     connect(lstFicheros, &QListWidget::itemClicked, this, [this] {
         movedWhilePressing_ = false;
@@ -86,9 +92,17 @@ void TVSkins::lstFicherosClick() {
         const QList<QListWidgetItem*> selected = lstFicheros->selectedItems();
         if (selected.isEmpty() || !principal_) return;
         QListWidgetItem* item = selected.first();
+        const QString file = item->data(Qt::UserRole).toString();
+        principal_->ApplySkin(file);
+        // The start reads the name back as Windows-1252 and looks for SkinsDir/<name>.dbr:
+        // a name that would come back otherwise ("Ωmega" as "?mega") is worn for this run
+        // only, and the next start wears the skin recorded before.
         const QString name = item->text();
-        principal_->ApplySkin(principal_->Installation().SkinsDir + '/' + name + QStringLiteral(".dbr"));
-        settings::ProgramSettings(principal_->Installation().PrefsPath).SetSkin(platform::ToAnsi(name));
+        const std::string recorded = platform::ToAnsi(name);
+        const QString readBack = platform::FromAnsi(recorded);
+        if (readBack == name &&
+            platform::ResolveCaseBlind(principal_->Installation().SkinsDir + '/' + readBack + QStringLiteral(".dbr")) == file)
+            settings::ProgramSettings(principal_->Installation().PrefsPath).SetSkin(recorded);
     });
 }
 

@@ -20,8 +20,9 @@ public:
     QListWidget* lstFicheros = nullptr;
     QPushButton* Button1 = nullptr;
 
-    // Applies the selected item's skin and records it; an error of the application is
-    // dropped and the choice is then not recorded.
+    // Applies the file the selected item lists and records its name, when the name reads
+    // back from Prefs.ini as the same file; a skin the window refuses (or any error of
+    // the application) is dropped, the window stays as it was and nothing is recorded.
     void lstFicherosClick();
     // The current tab goes to the download page; the dialog closes with the cancel result.
     void Button1Click();

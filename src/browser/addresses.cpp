@@ -1,5 +1,7 @@
 #include "browser/addresses.h"
 
+#include <QUrl>
+
 QString FileUrlToPath(const QString& address) {
     static const QString kPrefix = QStringLiteral("file:///");
     // Only the drive-letter form is rewritten: on this platform "file:///home/..." is the
@@ -16,4 +18,13 @@ QString FileUrlToPath(const QString& address) {
     QString rest = address.mid(kPrefix.size() + 2);
     while (!rest.isEmpty() && !rest.startsWith('/')) rest.remove(0, 1);
     return result + rest;
+}
+
+bool TypedStartsNoLoad(const QString& shown, const QString& typed) {
+    const QString text = typed.trimmed();
+    if (text.isEmpty() || text.startsWith('#')) return true;
+    const QUrl to = QUrl::fromUserInput(text);
+    const QUrl from(shown);
+    if (!to.isValid() || !to.hasFragment() || from.isEmpty()) return false;
+    return to.adjusted(QUrl::RemoveFragment) == from.adjusted(QUrl::RemoveFragment);
 }

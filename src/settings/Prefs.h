@@ -55,23 +55,3 @@ bool DeleteRegKey(HKEY root, std::string_view keyPath);
 bool DeleteRegValue(HKEY root, std::string_view keyPath, std::string_view name);
 
 } // namespace settings
-
-// ---- Old global names, until every caller is retargeted ---------------------------------
-// The main window's files (browser/TVPrincipal.cpp, TVPrincipalCommands.cpp,
-// TVPrincipalSkin.cpp) still call these unqualified; this block goes once they name
-// settings:: (and settings::ProgramSettings for ReadPref, WritePref, ProgramSection)
-// themselves. Nothing else may use it.
-#include "settings/ProgramSettings.h"
-
-using settings::DeleteRegValue;
-using settings::HKEY_LOCAL_MACHINE;
-using settings::ReadIniValue;
-using settings::ReadRegValue;
-using settings::WriteRegValue;
-inline constexpr std::string_view ProgramSection = settings::kProgramSection;
-inline std::string ReadPref(const QString& file, std::string_view key) {
-    return settings::ReadIniValue(file, settings::kProgramSection, key);
-}
-inline void WritePref(const QString& file, std::string_view key, std::string_view value) {
-    settings::WriteIniValue(file, settings::kProgramSection, key, value);
-}

@@ -62,4 +62,40 @@ bool WithinSkinBudget(const QString& indexPath, int64_t budget) {
     }
 }
 
+void CheckSkinPictures(const QString& indexPath) {
+    TRecFile file;
+    file.SetFilename(indexPath);
+    file.SetActive(true);
+    if (!file.Active()) return;
+    std::set<std::string> checked;
+    for (const std::string& name : LoadedPictures()) {
+        if (!checked.insert(name).second) continue;
+        const int number = file.FindEntry(name, kPictureKind);
+        if (number < 0) continue;
+        QByteArray data;
+        file.RecordData(number, data);
+        // An empty record loads as no picture, as a missing one does.
+        if (data.isEmpty()) continue;
+        try {
+            (void)platform::DecodeJpeg(data, platform::JpegDecode::Accurate);
+        } catch (const platform::JpegError& e) {
+            throw SkinPictureError("Skin picture " + name + " does not decode: " + e.what());
+        }
+    }
+}
+
+bool SkinApplicable(const QString& indexPath) {
+    try {
+        TRecFile file;
+        file.SetFilename(indexPath);
+        file.SetActive(true);
+        if (!file.Active()) return false;
+        CheckSkinBudget(indexPath);
+        CheckSkinPictures(indexPath);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 } // namespace skin

@@ -33,4 +33,14 @@ void CheckSkinBudget(const QString& indexPath, int64_t budget = kSkinMemoryBudge
 // True when CheckSkinBudget(indexPath, budget) would not throw SkinBudgetError.
 bool WithinSkinBudget(const QString& indexPath, int64_t budget = kSkinMemoryBudget);
 
+// Throws SkinPictureError naming the first picture the windows load (LoadedPictures) that
+// the skin at indexPath holds but that does not decode as the windows decode it (damaged,
+// truncated, no picture at all); a name the skin lacks is no fault. Nothing for a skin
+// that cannot be opened. Throws RecFileError when the open skin cannot be read.
+void CheckSkinPictures(const QString& indexPath);
+
+// True when the main window can wear the skin at indexPath whole: its index opens, and
+// neither CheckSkinBudget nor CheckSkinPictures refuses it.
+bool SkinApplicable(const QString& indexPath);
+
 } // namespace skin

@@ -26,6 +26,12 @@ class SkinBudgetError : public platform::KorrixError {
 public:
     using KorrixError::KorrixError;
 };
+// A skin one of whose pictures does not decode (SkinBudget.h): refused before anything of
+// it is loaded, so no window wears half of it.
+class SkinPictureError : public platform::KorrixError {
+public:
+    using KorrixError::KorrixError;
+};
 
 // Reads text as an integer the way the design's conversion does: optional leading blanks,
 // optional sign, then decimal digits or "$"/"0x" and hex digits, nothing after, 32 bits.

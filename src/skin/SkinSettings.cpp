@@ -5,6 +5,7 @@
 #include "skin/SkinErrors.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <cmath>
 #include <cstdint>
 
@@ -30,18 +31,24 @@ QString SkinBaseName(const QString& path) {
     return dot < 0 ? name : name.left(dot);
 }
 
-QStringList InstalledSkins(const QString& folder) {
-    QStringList out;
+QStringList InstalledSkinFiles(const QString& folder) {
     QDir dir(folder);
-    if (folder.isEmpty() || !dir.exists()) return out;
+    if (folder.isEmpty() || !dir.exists()) return {};
     dir.setFilter(QDir::Files | QDir::Hidden | QDir::System);
     dir.setNameFilters({QStringLiteral("*.dbr")});
     dir.setSorting(QDir::Unsorted);
     // Name filters are matched without regard to case, as the listing must be.
-    for (const QString& name : dir.entryList()) {
-        const int dot = name.indexOf('.');
-        out << (dot < 0 ? name : name.left(dot));
-    }
+    return dir.entryList();
+}
+
+QString SkinName(const QString& fileName) {
+    const QString name = QFileInfo(fileName).fileName();
+    return name.endsWith(QStringLiteral(".dbr"), Qt::CaseInsensitive) ? name.chopped(4) : name;
+}
+
+QStringList InstalledSkins(const QString& folder) {
+    QStringList out;
+    for (const QString& file : InstalledSkinFiles(folder)) out << SkinName(file);
     return out;
 }
 

@@ -20,8 +20,15 @@ int RoundHalfEven(double value);
 // The base name of a skin index path: its file name up to the first ".".
 QString SkinBaseName(const QString& path);
 
-// The base names (file name up to the first ".") of the "*.dbr" files (any case) of
-// folder, in the order the file system lists them; none for a missing folder.
+// The file names of the "*.dbr" files (any case) of folder, in the order the file system
+// lists them; none for a missing folder.
+QStringList InstalledSkinFiles(const QString& folder);
+
+// The name a skin is listed and recorded under: its index file's name without the final
+// ".dbr" (any case), dots before it kept ("a.b.dbr" is "a.b").
+QString SkinName(const QString& fileName);
+
+// The names (SkinName) of InstalledSkinFiles(folder), in that order.
 QStringList InstalledSkins(const QString& folder);
 
 // A value the skin's settings file must hold ("Direcciones", "Estado"): decimal or "$"

@@ -42,9 +42,10 @@ void TKorrixStartup::FallBackToShippedSkin(const QString& prefs, const settings:
     const std::string named = settings::ProgramSettings(prefs).Skin().value_or(std::string(settings::kRegError));
     const QString path = install.SkinsDir + '/' + platform::FromAnsi(named) + QStringLiteral(".dbr");
     try {
-        if (named == kShippedSkin || skin::WithinSkinBudget(path)) return;
-        // The main window refused the skin Prefs.ini names: its pictures would not fit in
-        // memory. The start wears the shipped one; Prefs.ini keeps the choice.
+        if (named == kShippedSkin || skin::SkinApplicable(path)) return;
+        // The skin Prefs.ini names cannot be worn whole (it is missing, a picture does not
+        // decode, or its pictures would not fit in memory): the start wears the shipped
+        // one; Prefs.ini keeps the choice.
         VPrincipal->ApplySkin(platform::JoinPath(install.SkinsDir, QString::fromLatin1(kShippedSkin) + ".dbr"));
     } catch (const std::exception& e) {
         // A shipped skin that cannot be applied leaves the window as the refusal left it.
@@ -116,6 +117,10 @@ bool TKorrixStartup::Run() {
     TDesktopHooks desktop;
     desktop.RegisterPackageFileTypes = [&shell = shell_, dir = programDir_] { RegisterPackageFileTypes(shell, dir); };
     desktop.RewritePackageInstallCommand = [&shell = shell_, dir = programDir_] { RewritePackageInstallCommand(shell, dir); };
+    desktop.BeforeRefusal = [this] {
+        delete Splash.data();
+        QCoreApplication::processEvents();
+    };
     VPrincipal = std::make_unique<TVPrincipal>(arguments_, install, std::move(desktop), factory_);
     host_->SetWindow(VPrincipal.get());
     platform::DebugStep("main window made");

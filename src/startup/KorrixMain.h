@@ -53,8 +53,9 @@ public:
     bookmarks::TVCModLink* VCModLink = nullptr;
 
 private:
-    // After the main window's creation: when it refused the skin Prefs.ini names for its
-    // size (skin::CheckSkinBudget), applies the shipped skin instead.
+    // After the main window's creation: when the skin Prefs.ini names cannot be worn
+    // whole (skin::SkinApplicable: missing, a picture that does not decode, over budget),
+    // applies the shipped skin instead.
     void FallBackToShippedSkin(const QString& prefs, const settings::Installation& install);
 
     QStringList arguments_;

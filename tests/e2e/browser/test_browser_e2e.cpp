@@ -246,7 +246,7 @@ void TestBrowserE2E::typedAddressIsLoadedAndRecorded() {
     QTest::keyClicks(Child<TUrlCombo>(W(), "UrlCombo")->lineEdit(), address);
     QTest::keyClick(Child<TUrlCombo>(W(), "UrlCombo")->lineEdit(), Qt::Key_Return);
     QTRY_COMPARE_WITH_TIMEOUT(W().windowTitle(), QString("Belvane Club - Pagina B"), kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(ReadPref(install_->file("Prefs.ini"), "url1"), address.toStdString(), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(settings::ReadIniValue(install_->file("Prefs.ini"), "Korrix", "url1"), address.toStdString(), kWait);
     QCOMPARE(Child<TUrlCombo>(W(), "UrlCombo")->itemText(0), address);
     QCOMPARE(W().Tab(0)->Caption(), QString("Pagina B"));
     QTRY_COMPARE_WITH_TIMEOUT(W().Tab(0)->ImageIndex(), 2, kWait);

@@ -7,8 +7,11 @@
 #          its default.
 #  information: without any display, korrix and tessaro (the fourth argument) answer
 #          --help, -h and --version on stdout and exit 0; "--" makes --help an address.
-#  refuse: korrix shows its refusal box (MESSAGE, looked up by its caption), which is
-#          answered with Return; the process must then end without any other window.
+#  refuse: under a window manager (openbox, when installed), korrix shows its refusal box
+#          (MESSAGE, looked up by its caption) as its only visible window (no splash kept
+#          over it), which a person answers with Return; the process must then end without
+#          any other window. With KORRIX_E2E_SHOTS set, the screen with the box is kept
+#          there as refused-<width>.png.
 # Every wait is bounded; whatever was started is stopped at the end.
 set -u
 mode="$1"; korrix="$2"; demo="$3"; message="${4:-}"
@@ -49,6 +52,12 @@ if [ "$mode" = information ]; then
 fi
 
 if [ "$mode" = refuse ]; then
+  # As on a desktop: a window manager keeps a stay-on-top window above the others.
+  if command -v openbox >/dev/null; then
+    openbox --sm-disable >/dev/null 2>&1 &
+    spid=$!
+    sleep 0.5
+  fi
   KORRIX_DEBUG=1 "$work/inst/korrix" >"$work/out.txt" 2>&1 &
   pid=$!
   box=""
@@ -61,8 +70,20 @@ if [ "$mode" = refuse ]; then
   [ -n "$box" ] || { echo "no refusal box within 20 s"; cat "$work/out.txt"; exit 1; }
   # The box's text is its own label; the window list must hold nothing else of ours.
   if xdotool search --name '^Belvane Club - ' >/dev/null 2>&1; then echo "a main window appeared"; exit 1; fi
-  xdotool windowfocus --sync "$box" 2>/dev/null
-  xdotool key --window "$box" Return
+  # What a person sees: the box alone, nothing of ours mapped over it.
+  sleep 0.5
+  shown=$(xdotool search --all --onlyvisible --pid "$pid" --name '' 2>/dev/null | sort -u)
+  if [ "$shown" != "$box" ]; then
+    echo "other windows shown with the box:"
+    for w in $shown; do echo "  $w '$(xdotool getwindowname "$w" 2>/dev/null)'"; done
+    exit 1
+  fi
+  if [ -n "${KORRIX_E2E_SHOTS:-}" ]; then
+    mkdir -p "$KORRIX_E2E_SHOTS"
+    import -silent -window root "$KORRIX_E2E_SHOTS/refused-$(xdpyinfo 2>/dev/null | awk '/dimensions:/ {print $2}').png" 2>/dev/null
+  fi
+  xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box" 2>/dev/null
+  xdotool key Return
   for _ in $(seq 1 100); do
     if ! kill -0 "$pid" 2>/dev/null; then
       wait "$pid"; rc=$?; pid=""

@@ -103,6 +103,7 @@ private slots:
     void secondApplicationKeepsPlaces();
     void settingsFile_data();
     void settingsFile();
+    void crashNoticeWearsTheSkinsStatusColours();
     void missingRequiredKeyEndsWithConversionError();
     void closedSkinLeavesNoPictures();
     void skinOverTheMemoryBudgetIsRefused();
@@ -120,6 +121,7 @@ private slots:
     void internetOptionsUpdateSwitch();
     void internetOptionsSearchNow();
     void chooserListsAndApplies();
+    void chooserAppliesTheFileItListsWholeOrNotAtAll();
     void shippedSkinsJoinTheFrame_data();
     void shippedSkinsJoinTheFrame();
 };
@@ -184,7 +186,7 @@ void TestApplySkin::scalesToScreenWidth() {
              std::max(0, Child<TGauge>(w, "Progreso")->x() - Child<QLabel>(w, "LEstado")->x() - 15));
     QCOMPARE(env.window->TabBackground().size(), QSize(800, 20));
     QCOMPARE(env.window->UserAgentToken(), std::string("BelvaneClub; prueba"));
-    QCOMPARE(ReadRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, "BelvaneClub; prueba"), std::string("IEAK"));
+    QCOMPARE(settings::ReadRegValue(settings::HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, "BelvaneClub; prueba"), std::string("IEAK"));
     QVERIFY(w.updatesEnabled());
 }
 
@@ -245,6 +247,40 @@ void TestApplySkin::settingsFile() {
     QCOMPARE(Child<QLabel>(w, "LEstado")->palette().color(QPalette::WindowText), statusText);
     QCOMPARE(Child<TGauge>(w, "Progreso")->Color(), statusBack);
     QCOMPARE(Child<TUrlCombo>(w, "UrlCombo")->geometry(), QRect(299, 30, 200, 20));
+}
+
+// A page's crash notice lies over the window's colour, near-black in many skins: its
+// text is the skin's text colour on the skin's status background, in the tabs open when a
+// skin is chosen and in the tabs opened after.
+void TestApplySkin::crashNoticeWearsTheSkinsStatusColours() {
+    BrowserTestEnv env;
+    WriteFile(env.PrefsPath(), "[Korrix]\r\nPath=" + env.dir.path().toUtf8() + "\r\nSkin=oscura\r\n");
+    WriteSkin(env, "[Direcciones]\r\nLeft=299\r\nTop=30\r\nWidth=200\r\nheight=20\r\n"
+                   "[Estado]\r\nColorFondo=$202020\r\nColorFuente=$E0E0E0\r\n[Ventana]\r\nColor=$101010\r\n", "oscura");
+    WriteSkin(env, "[Direcciones]\r\nLeft=299\r\nTop=30\r\nWidth=200\r\nheight=20\r\n"
+                   "[Estado]\r\nColorFondo=$000030\r\nColorFuente=$00FFFF\r\n[Ventana]\r\nColor=$100000\r\n", "otra");
+    OpenAt(env, 800, 600);
+    TVPrincipal& w = *env.window;
+    auto check = [&](TTabSheet* tab) {
+        tab->ShowCrashNotice();
+        auto* text = Child<QLabel>(*tab, "LAvisoPagina");
+        QCOMPARE(text->palette().color(QPalette::WindowText), w.StatusTextColor());
+        QCOMPARE(Child<QFrame>(*tab, "AvisoPagina")->palette().color(QPalette::Window), w.StatusBackColor());
+        // Drawn: the words show in the text colour.
+        const QImage shot = text->grab().toImage();
+        int ink = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (QColor(shot.pixel(x, y)) == w.StatusTextColor()) ++ink;
+        QVERIFY2(ink > 20, qPrintable(QString::number(ink)));
+    };
+    QCOMPARE(w.StatusTextColor(), QColor(0xE0, 0xE0, 0xE0));
+    check(w.Tab(0));
+    w.ApplySkin(env.dir.file("skins/otra.dbr"));
+    QCOMPARE(w.StatusTextColor(), QColor(0xFF, 0xFF, 0x00));
+    w.NewTab();
+    check(w.Tab(0));
+    check(w.Tab(1));
 }
 
 void TestApplySkin::missingRequiredKeyEndsWithConversionError() {
@@ -324,7 +360,7 @@ void TestApplySkin::skinOverTheMemoryBudgetIsRefused() {
         if (chooser.lstFicheros->item(i)->text() == "enorme") chooser.lstFicheros->setCurrentRow(i);
     QCOMPARE(chooser.lstFicheros->currentItem()->text(), QString("enorme"));
     QCOMPARE(Child<skin::TRecFile>(w, "Recursos")->Filename(), env.dir.file("skins/prueba.dbr"));
-    QCOMPARE(ReadIniValue(env.PrefsPath(), "Korrix", "Skin"), std::string("prueba"));
+    QCOMPARE(settings::ReadIniValue(env.PrefsPath(), "Korrix", "Skin"), std::string("prueba"));
 }
 
 void TestApplySkin::customButtons_data() {
@@ -514,9 +550,9 @@ void TestApplySkin::internetOptionsClearWhatIsChecked() {
     const QString homeBefore = platform::BrowserSettings::HomePage();
     // Addresses typed earlier, one of them beyond the list the box shows now.
     Child<TUrlCombo>(w, "UrlCombo")->SetItemsKeepingText({"http://uno.example/", "http://dos.example/"});
-    WritePref(env.PrefsPath(), "url1", "http://uno.example/");
-    WritePref(env.PrefsPath(), "url2", "http://dos.example/");
-    WritePref(env.PrefsPath(), "url7", "http://siete.example/");
+    settings::WriteIniValue(env.PrefsPath(), "Korrix", "url1", "http://uno.example/");
+    settings::WriteIniValue(env.PrefsPath(), "Korrix", "url2", "http://dos.example/");
+    settings::WriteIniValue(env.PrefsPath(), "Korrix", "url7", "http://siete.example/");
 
     bool seen = false;
     // The dialog runs modally: it is answered from the event loop it starts.
@@ -570,7 +606,7 @@ void TestApplySkin::chooserListsAndApplies() {
     OpenAt(env, 800, 600);
     QStringList listed = skin::InstalledSkins(env.window->Installation().SkinsDir);
     listed.sort();
-    QCOMPARE(listed, (QStringList{"MAYUS", "otra", "prueba"}));
+    QCOMPARE(listed, (QStringList{"MAYUS", "otra.b", "prueba"}));
     QVERIFY(skin::InstalledSkins(env.dir.file("nada")).isEmpty());
 
     TVSkins chooser(env.window.get());
@@ -582,14 +618,12 @@ void TestApplySkin::chooserListsAndApplies() {
             if (chooser.lstFicheros->item(i)->text() == name) return i;
         return -1;
     };
-    // "otra" is listed from otra.b.dbr, whose settings file is otra.ini: absent, so the
-    // colours stay; the skin applied is otra.dbr, which does not exist.
     chooser.lstFicheros->setCurrentRow(rowOf("prueba"));
     QCOMPARE(env.window->UserAgentToken(), std::string("BelvaneClub; prueba"));
-    QCOMPARE(ReadIniValue(env.PrefsPath(), "Korrix", "Skin"), std::string("prueba"));
+    QCOMPARE(settings::ReadIniValue(env.PrefsPath(), "Korrix", "Skin"), std::string("prueba"));
     chooser.lstFicheros->setCurrentRow(rowOf("MAYUS"));
     QCOMPARE(env.window->UserAgentToken(), std::string("BelvaneClub; MAYUS"));
-    QCOMPARE(ReadIniValue(env.PrefsPath(), "Korrix", "Skin"), std::string("MAYUS"));
+    QCOMPARE(settings::ReadIniValue(env.PrefsPath(), "Korrix", "Skin"), std::string("MAYUS"));
     // The previous token was deleted before the new one was written.
     QCOMPARE(settings::ReadRegValue(settings::HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, "BelvaneClub; prueba"), std::string(settings::kRegError));
 
@@ -598,6 +632,98 @@ void TestApplySkin::chooserListsAndApplies() {
     QTest::mouseClick(chooser.Button1, Qt::LeftButton);
     QCOMPARE(f->navigated.last(), "http://" + QString(kMakerHost) + "/tessaro.html");
     QCOMPARE(chooser.result(), int(QDialog::Rejected));
+}
+
+// The chooser applies the very file it lists ("a.b.dbr" as "a.b"), records a name only
+// when it reads back as that file, and a skin a picture of which does not decode is
+// refused with the window left exactly as it was, for the next skin as well.
+void TestApplySkin::chooserAppliesTheFileItListsWholeOrNotAtAll() {
+    const QString omega = QString::fromUtf8("\u03a9mega");
+    BrowserTestEnv env;
+    WriteFile(env.PrefsPath(), "[Korrix]\r\nPath=" + env.dir.path().toUtf8() + "\r\nSkin=prueba\r\n");
+    WriteSkin(env, kFullSettings);
+    // Its data and settings files pair by the first dot: a.mbr, a.ini.
+    WriteSkin(env, {}, "a.b");
+    WriteFile(env.dir.file("skins/a.ini"), kFullSettings);
+    QVERIFY(QFile::exists(env.dir.file("skins/a.mbr")));
+    WriteSkin(env, kFullSettings, omega);
+    const QByteArray other = "[Direcciones]\r\nLeft=10\r\nTop=20\r\nWidth=300\r\nheight=22\r\n"
+                             "[Estado]\r\nColorFondo=$000030\r\nColorFuente=$00FFFF\r\n";
+    WriteSkin(env, other, "otra");
+    WriteSkin(env, kFullSettings, "danada");
+    {
+        // The data file's pictures cut short past their first bytes: the headers still read.
+        QFile data(env.dir.file("skins/danada.mbr"));
+        QVERIFY(data.open(QIODevice::ReadWrite));
+        data.seek(700);
+        data.write(QByteArray(int(data.size()) - 700, '\x55'));
+    }
+    OpenAt(env, 1024, 768);
+    TVPrincipal& w = *env.window;
+    TVSkins chooser(env.window.get());
+    const auto pick = [&](const QString& name) {
+        for (int i = 0; i < chooser.lstFicheros->count(); ++i)
+            if (chooser.lstFicheros->item(i)->text() == name) {
+                chooser.lstFicheros->setCurrentRow(i);
+                return;
+            }
+        QFAIL(qPrintable(name + " not listed"));
+    };
+    const auto skinName = [&] { return settings::ReadIniValue(env.PrefsPath(), "Korrix", "Skin"); };
+    struct Look {
+        QMap<QString, QRect> top, bottom;
+        QFont status;
+        QRect gauge, box;
+        QColor back, text;
+        QString file;
+        bool operator==(const Look&) const = default;
+    };
+    const auto look = [&] {
+        return Look{Places(Child<QWidget>(w, "Parriba")), Places(Child<QWidget>(w, "PAbajo")),
+                    Child<QLabel>(w, "LEstado")->font(), Child<TGauge>(w, "Progreso")->geometry(),
+                    Child<TUrlCombo>(w, "UrlCombo")->geometry(), w.StatusBackColor(), w.StatusTextColor(),
+                    Child<skin::TRecFile>(w, "Recursos")->Filename()};
+    };
+
+    pick("a.b");
+    QCOMPARE(Child<skin::TRecFile>(w, "Recursos")->Filename(), env.dir.file("skins/a.b.dbr"));
+    QVERIFY(Child<skin::TRecImagen>(w, "BAtras")->Picture(skin::sDisabled).has_value());
+    QCOMPARE(skinName(), std::string("a.b"));
+
+    // Worn, but not recorded as "?mega": the next start wears a.b.
+    pick(omega);
+    QCOMPARE(Child<skin::TRecFile>(w, "Recursos")->Filename(), env.dir.file("skins/" + omega + ".dbr"));
+    QVERIFY(Child<skin::TRecImagen>(w, "BAtras")->Picture(skin::sDisabled).has_value());
+    QCOMPARE(skinName(), std::string("a.b"));
+
+    pick("otra");
+    QCOMPARE(skinName(), std::string("otra"));
+    const Look before = look();
+    const std::string token = w.UserAgentToken();
+    QVERIFY_THROWS_EXCEPTION(skin::SkinPictureError, w.ApplySkin(env.dir.file("skins/danada.dbr")));
+    pick("danada");
+    QVERIFY(look() == before);
+    QCOMPARE(w.UserAgentToken(), token);
+    QVERIFY(Child<skin::TRecImagen>(w, "BAtras")->Picture(skin::sDisabled).has_value());
+    QCOMPARE(skinName(), std::string("otra"));
+    QVERIFY(w.updatesEnabled());
+
+    // The next skin lays the window out as it would have without the refusal.
+    pick("prueba");
+    const Look afterRefusal = look();
+    BrowserTestEnv fresh;
+    WriteFile(fresh.PrefsPath(), "[Korrix]\r\nPath=" + fresh.dir.path().toUtf8() + "\r\nSkin=otra\r\n");
+    WriteSkin(fresh, other, "otra");
+    WriteSkin(fresh, kFullSettings);
+    OpenAt(fresh, 1024, 768);
+    fresh.window->ApplySkin(fresh.dir.file("skins/prueba.dbr"));
+    Look expected{Places(Child<QWidget>(*fresh.window, "Parriba")), Places(Child<QWidget>(*fresh.window, "PAbajo")),
+                  Child<QLabel>(*fresh.window, "LEstado")->font(), Child<TGauge>(*fresh.window, "Progreso")->geometry(),
+                  Child<TUrlCombo>(*fresh.window, "UrlCombo")->geometry(), fresh.window->StatusBackColor(),
+                  fresh.window->StatusTextColor(), env.dir.file("skins/prueba.dbr")};
+    QCOMPARE(afterRefusal.status, expected.status);
+    QCOMPARE(afterRefusal.gauge, expected.gauge);
+    QVERIFY(afterRefusal == expected);
 }
 
 void TestApplySkin::shippedSkinsJoinTheFrame_data() {

@@ -117,6 +117,10 @@ private slots:
     void closingTheListWithoutAPickLowersTheFlag();
     void focusLeavingTheBoxIsNoPick();
     void mailtoLeavesTheAddressBox();
+    void enterThatLoadsNoDocumentRecordsNothing_data();
+    void enterThatLoadsNoDocumentRecordsNothing();
+    void boxTakesTheFocusOnlyAfterLoadsAskedFromTheWindow_data();
+    void boxTakesTheFocusOnlyAfterLoadsAskedFromTheWindow();
 
     void keys_data();
     void keys();
@@ -148,6 +152,21 @@ void TestTVPrincipal::startArguments_data() {
                                            << QStringList{"http://sin.example/"} << 2;
     QTest::newRow("second line without line break") << "c.url" << QByteArray("[x]\nURL=http://fin.example/")
                                                     << "<file>" << QStringList{"http://fin.example/"} << 2;
+    // As Windows writes them: other sections first, the address further down.
+    QTest::newRow("shortcut as Windows writes it")
+        << "w.url"
+        << QByteArray("[{000214A0-0000-0000-C000-000000000046}]\r\nProp3=19,11\r\n[InternetShortcut]\r\nIDList=\r\n"
+                      "URL=http://windows.example/a?b=1\r\nIconIndex=0\r\n")
+        << "<file>" << QStringList{"http://windows.example/a?b=1"} << 2;
+    QTest::newRow("URL of another section is not the address")
+        << "o.url" << QByteArray("[Otra]\r\nURL=http://otra.example/\r\n[InternetShortcut]\r\nURL=http://buena.example/\r\n")
+        << "<file>" << QStringList{"http://buena.example/"} << 2;
+    QTest::newRow("names in any case, blanks round them")
+        << "e.url" << QByteArray("[DEFAULT]\nBASEURL=http://base.example/\n[ internetshortcut ]\nHotKey=0\n url = http://espacios.example/ \n")
+        << "<file>" << QStringList{"http://espacios.example/"} << 2;
+    QTest::newRow("Windows-1252 in the address")
+        << "a.url" << QByteArray("[{000214A0-0000-0000-C000-000000000046}]\r\nProp3=19,11\r\n[InternetShortcut]\r\nURL=http://ejemplo.example/a\xf1o\r\n")
+        << "<file>" << QStringList{QString::fromUtf8("http://ejemplo.example/a\u00f1o")} << 2;
     // Nothing loads, but the history is there: the next typed address must not replace url1.
     QTest::newRow("one line: nothing loads") << "d.url" << QByteArray("[InternetShortcut]\r\n") << "<file>"
                                              << QStringList{} << 2;
@@ -238,7 +257,7 @@ void TestTVPrincipal::creationWritesTitleAndRefusesSmallScreens() {
         BrowserTestEnv env;
         TVPrincipal& w = env.Open();
         QVERIFY(!w.CreationRefused());
-        QCOMPARE(ReadPref(env.PrefsPath(), "Titulo"), std::string("Korrix"));
+        QCOMPARE(settings::ReadIniValue(env.PrefsPath(), "Korrix", "Titulo"), std::string("Korrix"));
         QCOMPARE(env.window->Installation().HelpDir, env.dir.path() + "/ayuda");
         QCOMPARE(platform::BrowserSettings::HomePage(), StartPage(env));
         QVERIFY(env.boxes.boxes.empty());
@@ -939,6 +958,147 @@ void TestTVPrincipal::pickingFromTheListNavigates() {
     // After the pick, typing loads nothing again.
     QTest::keyClicks(Child<TUrlCombo>(w, "UrlCombo")->lineEdit(), "x");
     QCOMPARE(tab->navigated.size(), 2);
+}
+
+// Enter raises the typed flag only for a load of a document, and the flag falls when no
+// navigation of that tab completes: the next link the person follows is no typed address.
+void TestTVPrincipal::enterThatLoadsNoDocumentRecordsNothing_data() {
+    QTest::addColumn<QString>("shown"); // the active tab's page when Enter is pressed
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("then");  // what happens before the next link is followed
+    QTest::addColumn<bool>("raised");   // the flag after it
+    const QString p = "http://h/p.html";
+    QTest::newRow("another page") << p << "http://h/q.html" << "" << true;
+    QTest::newRow("the same page again") << p << p << "" << true;
+    QTest::newRow("another page's fragment") << p << "http://h/q.html#b" << "" << true;
+    QTest::newRow("empty box") << p << "" << "" << false;
+    QTest::newRow("blanks") << p << "   " << "" << false;
+    QTest::newRow("a bare fragment") << p << "#b" << "" << false;
+    QTest::newRow("a fragment of the page") << p << "http://h/p.html#b" << "" << false;
+    QTest::newRow("another fragment of the page") << p + "#a" << "http://h/p.html#b" << "" << false;
+    QTest::newRow("Stop before the load ends") << p << "http://h/q.html" << "stop" << false;
+    QTest::newRow("a load that ends uncompleted") << p << "http://h/q.html" << "uncompleted" << false;
+    // The page that was loading when Enter was pressed ends, replaced: the typed load goes on.
+    QTest::newRow("the load before it ends") << p << "http://h/q.html" << "earlier load ends" << true;
+    QTest::newRow("a click in the page") << p << "http://h/q.html" << "click" << false;
+    QTest::newRow("a key in the page") << p << "http://h/q.html" << "key" << false;
+    QTest::newRow("another tab completes") << p << "http://h/q.html" << "other tab" << true;
+}
+
+void TestTVPrincipal::enterThatLoadsNoDocumentRecordsNothing() {
+    QFETCH(QString, shown);
+    QFETCH(QString, typed);
+    QFETCH(QString, then);
+    QFETCH(bool, raised);
+    BrowserTestEnv env;
+    TVPrincipal& w = env.Open();
+    w.NewTab();
+    FakeBrowserControl* tab = env.Tab(0);
+    tab->location = shown;
+    tab->FireNavigateComplete2(shown);
+    auto* box = Child<TUrlCombo>(w, "UrlCombo");
+    box->setEditText(typed);
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    if (then == "stop") {
+        tab->busy = true;
+        w.BpararClick();
+        tab->busy = false;
+    } else if (then == "uncompleted") {
+        tab->FireDownloadBegin();
+        tab->FireDownloadComplete();
+    } else if (then == "earlier load ends") {
+        tab->FireDownloadComplete();
+    } else if (then == "click") {
+        QTest::mouseClick(tab, Qt::LeftButton);
+    } else if (then == "key") {
+        QTest::keyClick(tab, Qt::Key_A);
+    } else if (then == "other tab") {
+        env.Tab(1)->FireNavigateComplete2("http://otra/");
+    }
+    QCOMPARE(w.TypedAddress(), raised);
+    // The next link followed in the tab is recorded only as the typed load's completion.
+    tab->FireBeforeNavigate2("http://h/enlace.html");
+    tab->FireNavigateComplete2("http://h/enlace.html");
+    QCOMPARE(box->Items().contains("http://h/enlace.html"), raised);
+    QVERIFY(!box->Items().contains("http://otra/"));
+    QVERIFY(!w.TypedAddress());
+}
+
+// The engine completes a navigation only when its whole load has ended; the box takes the
+// focus then only for a load asked for from the window (the box, the toolbar, a bookmark),
+// in the active tab, with no click or key in its page since.
+void TestTVPrincipal::boxTakesTheFocusOnlyAfterLoadsAskedFromTheWindow_data() {
+    QTest::addColumn<QString>("ask");
+    QTest::addColumn<QString>("between");
+    QTest::addColumn<bool>("boxFocused");
+    for (const char* ask : {"box", "list", "back", "forward", "home", "reload", "bookmark"})
+        QTest::newRow(ask) << ask << "" << true;
+    QTest::newRow("the start page") << "start" << "" << false;
+    QTest::newRow("a link in the page") << "link" << "" << false;
+    QTest::newRow("a bookmark in a new tab, in the background") << "newest" << "" << false;
+    QTest::newRow("box, then a click in the page") << "box" << "click" << false;
+    QTest::newRow("box, then a key in the page") << "box" << "key" << false;
+    QTest::newRow("bookmark, then a click in the page") << "bookmark" << "click" << false;
+    QTest::newRow("box, then another tab") << "box" << "switch" << false;
+    QTest::newRow("box, then a click in another tab's page") << "box" << "click other" << true;
+}
+
+void TestTVPrincipal::boxTakesTheFocusOnlyAfterLoadsAskedFromTheWindow() {
+    QFETCH(QString, ask);
+    QFETCH(QString, between);
+    QFETCH(bool, boxFocused);
+    BrowserTestEnv env("url1=http://h1/\r\n");
+    TVPrincipal& w = env.Open();
+    w.NewTab();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    FakeBrowserControl* tab = env.Tab(0);
+    FakeBrowserControl* loading = tab;
+    auto* box = Child<TUrlCombo>(w, "UrlCombo");
+    if (ask != "start") tab->FireNavigateComplete2(StartPage(env));
+    if (ask == "box") {
+        box->setEditText("http://escrita/");
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    } else if (ask == "list") {
+        box->showPopup();
+        QTRY_VERIFY(box->view()->isVisible());
+        QTest::keyClick(box->view(), Qt::Key_Down);
+        QTest::keyClick(box->view(), Qt::Key_Return);
+        QCOMPARE(tab->navigated.last(), QString("http://h1/"));
+    } else if (ask == "back") {
+        w.BAtrasClick();
+    } else if (ask == "forward") {
+        w.BAdelanteClick();
+    } else if (ask == "home") {
+        w.BInicioClick();
+    } else if (ask == "reload") {
+        w.BactualizarClick();
+    } else if (ask == "bookmark") {
+        w.NavigateCurrent("http://marcador/");
+    } else if (ask == "newest") {
+        w.NavigateNewest("http://marcador/");
+        loading = env.Tab(1);
+    } else if (ask == "link") {
+        tab->FireBeforeNavigate2("http://enlace/");
+    }
+    // The person is in the page while it loads.
+    tab->setFocus();
+    QTRY_VERIFY(tab->hasFocus());
+    if (between == "click") QTest::mouseClick(tab, Qt::LeftButton);
+    if (between == "key") QTest::keyClick(tab, Qt::Key_A);
+    if (between == "click other") QTest::mouseClick(env.Tab(1), Qt::LeftButton);
+    if (between == "switch") {
+        w.NextTab(1);
+        env.Tab(1)->setFocus();
+    }
+    loading->FireNavigateComplete2("http://completa/");
+    QCOMPARE(box->hasFocus(), boxFocused);
+    // Whatever the answer, the next load nobody asked for from the window leaves the focus.
+    if (boxFocused) {
+        tab->setFocus();
+        tab->FireNavigateComplete2("http://otra/");
+        QVERIFY(!box->hasFocus());
+    }
 }
 
 // The window system hands a person's keys to the focus widget: the combo itself, which

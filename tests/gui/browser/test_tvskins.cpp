@@ -55,7 +55,7 @@ private slots:
 private:
     TVPrincipal& W() { return *env_->window; }
     QString Applied() const { return skin::SkinBaseName(Child<skin::TRecFile>(*env_->window, "Recursos")->Filename()); }
-    std::string Setting() const { return ReadIniValue(env_->PrefsPath(), "Korrix", "Skin"); }
+    std::string Setting() const { return settings::ReadIniValue(env_->PrefsPath(), "Korrix", "Skin"); }
     QColor WindowColor() { return W().palette().color(QPalette::Window); }
     // The chooser over the window, shown; Item / At: a skin's list item and its middle.
     void OpenChooser();
@@ -178,7 +178,7 @@ void TestTVSkins::sameSkinAgainKeepsTheSetting() {
     QCOMPARE(Child<TUrlCombo>(W(), "UrlCombo")->geometry(), place);
     QCOMPARE(WindowColor(), QColor(Qt::red));
     QCOMPARE(env_->window->UserAgentToken(), std::string("BelvaneClub; rojo"));
-    QCOMPARE(ReadRegValue(HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, env_->window->UserAgentToken()),
+    QCOMPARE(settings::ReadRegValue(settings::HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, env_->window->UserAgentToken()),
              std::string("IEAK"));
 }
 

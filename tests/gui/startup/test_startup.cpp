@@ -25,6 +25,7 @@
 #include "startup/ShellRegistration.h"
 #include "startup/TMainBookHost.h"
 #include "startup/TPregunta.h"
+#include "skin/SkinBudget.h"
 #include "startup/TVSplash.h"
 #include "updates/TBookmarkUpdater.h"
 
@@ -142,6 +143,7 @@ class TestStartup : public QObject {
 private slots:
     void refusals_data();
     void refusals();
+    void screenTooSmallIsRefusedWithTheSplashGone();
     void startsAndCreatesWindowsInOrder();
     void splashShowsLogoOfProgramFolder();
     void splashEmptyWithoutSkin();
@@ -202,6 +204,31 @@ void TestStartup::refusals() {
     QCOMPARE(WindowsOf<bookmarks::TBook>() + WindowsOf<bookmarks::TVSMS>(), 0);
     // Nothing of the shell was touched either.
     QVERIFY(env.shell.calls.isEmpty());
+}
+
+// The main window refuses a screen narrower than 800 pixels while the splash is up: the
+// splash (kept above every window) is gone before the box shows, or the box is hidden
+// under it and the program looks hung.
+void TestStartup::screenTooSmallIsRefusedWithTheSplashGone() {
+    struct SplashWatch : MessageBoxRecorder {
+        platform::MbAnswer Show(QWidget* parent, const QString& caption, const QString& text, platform::MbButtons buttons,
+                                platform::MbIcon icon) override {
+            splashShown.push_back(WindowsOf<TVSplash>() > 0);
+            return MessageBoxRecorder::Show(parent, caption, text, buttons, icon);
+        }
+        std::vector<bool> splashShown;
+    };
+    Env env;
+    env.Prefs("Path=\r\n");
+    platform::SetDisplayForTests(platform::DisplayInfo{640, 480, 24, 96, platform::kPlatformFamilyWin9x});
+    SplashWatch watch;
+    auto start = env.Start();
+    QVERIFY(!start->Run());
+    QCOMPARE(int(watch.boxes.size()), 1);
+    QCOMPARE(watch.boxes[0].text, QStringLiteral("Esta aplicación necesita una resolución de 800x600"));
+    QCOMPARE(watch.splashShown, std::vector<bool>{false});
+    QVERIFY(start->Splash.isNull());
+    QVERIFY(VisibleWindows().isEmpty());
 }
 
 void TestStartup::startsAndCreatesWindowsInOrder() {
@@ -273,8 +300,13 @@ void TestStartup::skinTooLargeFallsBackToTheShippedOne_data() {
     QTest::addColumn<bool>("open");
     QTest::newRow("too large") << QByteArray("enorme") << "belvane" << true;
     QTest::newRow("shipped") << QByteArray("belvane") << "belvane" << true;
-    // Only the refusal for size falls back: a missing skin is worn closed, as always.
-    QTest::newRow("missing") << QByteArray("noexiste") << "noexiste" << false;
+    // A skin that cannot be worn whole falls back too: missing (a name recorded as the
+    // chooser once cut it, "a" for a.b.dbr, or "?mega" for a name outside Windows-1252),
+    // or a picture that does not decode.
+    QTest::newRow("missing") << QByteArray("noexiste") << "belvane" << true;
+    QTest::newRow("a name cut at its dot") << QByteArray("a") << "belvane" << true;
+    QTest::newRow("a name Windows-1252 lost") << QByteArray("?mega") << "belvane" << true;
+    QTest::newRow("a damaged picture") << QByteArray("danada") << "belvane" << true;
 }
 
 void TestStartup::skinTooLargeFallsBackToTheShippedOne() {
@@ -289,6 +321,19 @@ void TestStartup::skinTooLargeFallsBackToTheShippedOne() {
     for (const std::string& name : skin::LoadedPictures())
         if (items.size() < 90) items.push_back({name, "", 2, big});
     skin::WriteRecFile(env.program + "/skins/enorme.dbr", items);
+    // Whole but for its top frame, whose picture is cut short.
+    skin::WriteRecFile(env.program + "/skins/a.b.dbr", {{"ARRIBA", "", 2, JpegClaiming(80, 60)}});
+    QFile::copy(env.program + "/skins/belvane.dbr", env.program + "/skins/danada.dbr");
+    QFile::copy(env.program + "/skins/belvane.mbr", env.program + "/skins/danada.mbr");
+    {
+        QFile data(env.program + "/skins/danada.mbr");
+        QVERIFY(data.open(QIODevice::ReadWrite));
+        // Every picture's bytes overwritten past the first kilobyte of the data file.
+        data.seek(1024);
+        data.write(QByteArray(int(data.size()) - 1024, '\x55'));
+    }
+    QVERIFY(!skin::SkinApplicable(env.program + "/skins/danada.dbr"));
+    QVERIFY(skin::SkinApplicable(env.program + "/skins/belvane.dbr"));
     env.Prefs("Path=" + env.program.toUtf8() + "\r\nSkin=" + named + "\r\nComprobar=NO\r\n");
     auto start = env.Start();
     QVERIFY(start->Run());

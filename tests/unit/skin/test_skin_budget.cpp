@@ -10,6 +10,7 @@
 #include "SkinFixtures.h"
 #include "TempDir.h"
 
+#include <QFile>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -144,6 +145,53 @@ TEST(SkinBudget, AnIndexOfMoreRecordsThanASkinHoldsIsRefused) {
             EXPECT_STREQ(e.what(), "Skin index too large: 4097 records, more than the 4096 a skin may hold");
         }
     }
+}
+
+
+// A skin is worn whole or not at all: every picture the windows load that the skin holds
+// must decode as the windows decode it.
+struct PicturesCase {
+    const char* name;
+    std::vector<skin::RecFileItem> items;
+    bool decodes;
+};
+
+class SkinPicturesTest : public ::testing::TestWithParam<PicturesCase> {};
+
+TEST_P(SkinPicturesTest, EveryPictureTheWindowsLoadDecodes) {
+    const PicturesCase& c = GetParam();
+    TempDir dir;
+    skin::WriteRecFile(dir.file("s.dbr"), c.items);
+    if (c.decodes)
+        EXPECT_NO_THROW(skin::CheckSkinPictures(dir.file("s.dbr"))) << c.name;
+    else
+        EXPECT_THROW(skin::CheckSkinPictures(dir.file("s.dbr")), skin::SkinPictureError) << c.name;
+    EXPECT_EQ(skin::SkinApplicable(dir.file("s.dbr")), c.decodes) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SkinPicturesTest,
+    ::testing::Values(
+        PicturesCase{"whole pictures", {{"ARRIBA", "", 2, Jpeg(80, 6)}, {"BOOKMAS_D", "", 2, Jpeg(10, 10)}}, true},
+        PicturesCase{"a picture the skin lacks is no fault", {{"ARRIBA", "", 2, Jpeg(80, 6)}}, true},
+        PicturesCase{"an empty record loads as none", {{"ARRIBA", "", 2, QByteArray()}}, true},
+        PicturesCase{"a picture no window loads is not looked at", {{"EXTRA", "", 2, QByteArray("basura")}}, true},
+        PicturesCase{"no picture at all", {{"ARRIBA", "", 2, Jpeg(80, 6)}, {"BBACK_N", "", 2, QByteArray("basura")}},
+                     false},
+        PicturesCase{"a picture cut short", {{"ABAJO", "", 2, Jpeg(200, 100).left(300)}}, false},
+        PicturesCase{"a header without its picture", {{"PERSO01_N", "", 2, JpegClaiming(64, 64)}}, false},
+        PicturesCase{"a damaged disabled picture of the bookmarks window", {{"BOOKMAS_D", "", 2, QByteArray(64, '\x55')}},
+                     false}));
+
+TEST(SkinPictures, ASkinThatCannotBeOpenedIsNotApplicable) {
+    TempDir dir;
+    EXPECT_NO_THROW(skin::CheckSkinPictures(dir.file("none.dbr")));
+    EXPECT_FALSE(skin::SkinApplicable(dir.file("none.dbr")));
+    // An index without its data file does not open either.
+    skin::WriteRecFile(dir.file("sola.dbr"), {{"ARRIBA", "", 2, Jpeg(8, 8)}});
+    EXPECT_TRUE(skin::SkinApplicable(dir.file("sola.dbr")));
+    QFile::remove(dir.file("sola.mbr"));
+    EXPECT_FALSE(skin::SkinApplicable(dir.file("sola.dbr")));
 }
 
 } // namespace

@@ -17,11 +17,11 @@ CHOOSER_CAPTION = "^Tessaro Instalados$"
 
 class SkinChooser:
     """The skin chooser of a running korrix as a person sees and uses it: its list of the
-    installed skins, one name a line."""
+    installed skins, one name a line: the file name without ".dbr"."""
 
     def __init__(self, korrix, window):
         self.korrix, self.window = korrix, window
-        self.names = [n.split(".")[0] for n in os.listdir(korrix.inst.file("skins")) if n.lower().endswith(".dbr")]
+        self.names = [n[:-4] for n in os.listdir(korrix.inst.file("skins")) if n.lower().endswith(".dbr")]
         # The lines as they show before any is marked (a marked line's letters are white).
         self.centres = wait_for("the chooser's %d lines" % len(self.names), self._centres, 10)
 
