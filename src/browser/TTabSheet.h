@@ -50,6 +50,13 @@ public:
     bool LoadAskedFromWindow() const { return loadAskedFromWindow_; }
     void SetLoadAskedFromWindow(bool asked) { loadAskedFromWindow_ = asked; }
 
+    // The address a navigation of this tab announced (its before-navigate) and that no
+    // completed navigation has followed yet; "" when none is pending. A load that ends
+    // without completing one (it became a download, it was stopped) leaves the page as it
+    // was, and the address box must show that page's address again.
+    const QString& PendingAddress() const { return pendingAddress_; }
+    void SetPendingAddress(const QString& address) { pendingAddress_ = address; }
+
     // Puts the browser control back to fill the page (below the notice when it is shown).
     void FitContent();
 
@@ -75,6 +82,7 @@ private:
     int imageIndex_ = -1;
     TEstadoBotones buttons_;
     bool loadAskedFromWindow_ = false;
+    QString pendingAddress_;
     QPointer<platform::BrowserControl> browser_;
     QFrame* notice_ = nullptr;
     QLabel* noticeText_ = nullptr;

@@ -807,7 +807,10 @@ void TVPrincipal::PageInput(platform::BrowserControl* browser) {
 
 void TVPrincipal::WebBrowserBeforeNavigate2(platform::BrowserControl* sender, const QString& address) {
     Guarded("TVPrincipal::BeforeNavigate2", [&] {
-        if (TTabSheet* sheet = SheetOf(sender)) sheet->HideCrashNotice();
+        if (TTabSheet* sheet = SheetOf(sender)) {
+            sheet->HideCrashNotice();
+            sheet->SetPendingAddress(address);
+        }
         // The animation describes the active tab only: a background tab's navigation
         // must not leave it running over an idle page.
         if (IsCurrent(sender)) StartAnimation();
@@ -829,6 +832,7 @@ void TVPrincipal::WebBrowserBeforeNavigate2(platform::BrowserControl* sender, co
 
 void TVPrincipal::WebBrowserNavigateComplete2(platform::BrowserControl* sender, const QString& address) {
     Guarded("TVPrincipal::NavigateComplete2", [&] {
+        if (TTabSheet* sheet = SheetOf(sender)) sheet->SetPendingAddress(QString());
         // Only the navigation of the tab Enter was pressed for is the typed one.
         const bool typed = typedFor_ && typedFor_ == sender;
         if (typed) typedFor_ = nullptr;
@@ -880,6 +884,14 @@ void TVPrincipal::WebBrowserDownloadComplete(platform::BrowserControl* sender) {
         // download): it records nothing, nor does the next one.
         if (typedFor_ == sender && typedLoadBegun_) typedFor_ = nullptr;
         SetTabIcon(sender, 1);
+        // A navigation that ended without completing (a download, a stop) left the page as
+        // it was: the box shows that page's address again, unless the person has typed
+        // another since.
+        TTabSheet* sheet = SheetOf(sender);
+        const QString pending = sheet ? sheet->PendingAddress() : QString();
+        if (sheet) sheet->SetPendingAddress(QString());
+        if (IsCurrent(sender) && !pending.isEmpty() && UrlCombo->currentText() == pending)
+            UrlCombo->setEditText(sender->LocationURL());
         if (IsCurrent(sender)) {
             SetButtonState(Bparar, false);
             StopAnimation();

@@ -84,6 +84,8 @@ private slots:
     void formControlsInDesignOrder();
 
     void eventOrders_data();
+    void addressBoxAfterALoadThatCompletesNoNavigation_data();
+    void addressBoxAfterALoadThatCompletesNoNavigation();
     void eventOrders();
     void progressPercent_data();
     void progressPercent();
@@ -307,6 +309,45 @@ void TestTVPrincipal::formControlsInDesignOrder() {
 }
 
 // --- events ----------------------------------------------------------------------------------
+
+// A navigation that turns into a download (or is stopped) ends with no completed
+// navigation: the page stays, and the box shows its address again, not the download's.
+void TestTVPrincipal::addressBoxAfterALoadThatCompletesNoNavigation_data() {
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QString>("typed"); // what the person types into the box after the events
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a download")
+        << QStringList{"cur:BN http://a/archivo.zip", "cur:DB"} << "" << QStringList{"cur:DC"} << "http://a/pagina";
+    QTest::newRow("a page that completes")
+        << QStringList{"cur:BN http://a/otra", "cur:DB", "cur:NC http://a/otra"} << "" << QStringList{"cur:DC"}
+        << "http://a/otra";
+    QTest::newRow("the person typed meanwhile")
+        << QStringList{"cur:BN http://a/archivo.zip", "cur:DB"} << "http://tecleado/" << QStringList{"cur:DC"}
+        << "http://tecleado/";
+    QTest::newRow("a background tab's download")
+        << QStringList{"bg:BN http://b/archivo.zip", "bg:DB"} << "" << QStringList{"bg:DC"} << "http://a/pagina";
+    QTest::newRow("a failed load shows its own error page")
+        << QStringList{"cur:BN http://a/roto", "cur:DB", "cur:NC about:neterror"} << "" << QStringList{"cur:DC"}
+        << "http://a/roto";
+}
+
+void TestTVPrincipal::addressBoxAfterALoadThatCompletesNoNavigation() {
+    QFETCH(QStringList, events);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, after);
+    QFETCH(QString, shown);
+    BrowserTestEnv env;
+    TVPrincipal& w = env.Open();
+    w.NewTab();
+    env.Tab(0)->FireLoad("http://a/pagina", "Pagina");
+    auto* box = Child<TUrlCombo>(w, "UrlCombo");
+    QCOMPARE(box->currentText(), QString("http://a/pagina"));
+    for (const QString& e : events) Fire(env, nullptr, e);
+    if (!typed.isEmpty()) box->setEditText(typed);
+    for (const QString& e : after) Fire(env, nullptr, e);
+    QCOMPARE(box->currentText(), shown);
+}
 
 void TestTVPrincipal::eventOrders_data() {
     QTest::addColumn<QStringList>("events");
