@@ -5,24 +5,38 @@
 #include "skin/SkinPictures.h"
 #include "skin/TRecFile.h"
 
+#include <functional>
 #include <set>
 
 namespace skin {
 
-int64_t SkinDecodedBytes(const QString& indexPath) {
+namespace {
+
+// Hands visit the data of each picture the windows load from the skin at indexPath, each
+// name once as its first record; names without a record, and empty records (they load as
+// no picture), are passed over. Nothing for a skin that cannot be opened.
+void ForEachLoadedPicture(const QString& indexPath,
+                          const std::function<void(const std::string& name, const QByteArray& data)>& visit) {
     TRecFile file;
     file.SetFilename(indexPath);
     file.SetActive(true);
-    if (!file.Active()) return 0;
-    int64_t total = 0;
-    std::set<std::string> weighed;
+    if (!file.Active()) return;
+    std::set<std::string> seen;
     for (const std::string& name : LoadedPictures()) {
-        if (!weighed.insert(name).second) continue;
+        if (!seen.insert(name).second) continue;
         const int number = file.FindEntry(name, kPictureKind);
         if (number < 0) continue;
         QByteArray data;
         file.RecordData(number, data);
-        if (data.isEmpty()) continue;
+        if (!data.isEmpty()) visit(name, data);
+    }
+}
+
+} // namespace
+
+int64_t SkinDecodedBytes(const QString& indexPath) {
+    int64_t total = 0;
+    ForEachLoadedPicture(indexPath, [&](const std::string& name, const QByteArray& data) {
         try {
             const QSize size = platform::JpegSize(data);
             // Decoded, and the copy fitted to the screen with the work of fitting it.
@@ -33,7 +47,7 @@ int64_t SkinDecodedBytes(const QString& indexPath) {
             // A header that cannot be read is a damaged picture: decoding it fails and
             // takes nothing.
         }
-    }
+    });
     return total;
 }
 
@@ -63,25 +77,13 @@ bool WithinSkinBudget(const QString& indexPath, int64_t budget) {
 }
 
 void CheckSkinPictures(const QString& indexPath) {
-    TRecFile file;
-    file.SetFilename(indexPath);
-    file.SetActive(true);
-    if (!file.Active()) return;
-    std::set<std::string> checked;
-    for (const std::string& name : LoadedPictures()) {
-        if (!checked.insert(name).second) continue;
-        const int number = file.FindEntry(name, kPictureKind);
-        if (number < 0) continue;
-        QByteArray data;
-        file.RecordData(number, data);
-        // An empty record loads as no picture, as a missing one does.
-        if (data.isEmpty()) continue;
+    ForEachLoadedPicture(indexPath, [](const std::string& name, const QByteArray& data) {
         try {
             (void)platform::DecodeJpeg(data, platform::JpegDecode::Accurate);
         } catch (const platform::JpegError& e) {
             throw SkinPictureError("Skin picture " + name + " does not decode: " + e.what());
         }
-    }
+    });
 }
 
 bool SkinApplicable(const QString& indexPath) {

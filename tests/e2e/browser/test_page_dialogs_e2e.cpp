@@ -29,13 +29,15 @@ constexpr char kAlertPage[] =
     "setTimeout(function(){ alert('Hola & <b>adiós</b>'); document.title = 'visto'; }, 0);"
     "</script></body></html>";
 
-// The last title control reported.
-class TitleWatch {
-public:
-    explicit TitleWatch(platform::BrowserControl& control) {
+// A control shown on screen, with the last title it reported.
+struct ShownControl {
+    ShownControl() {
         QObject::connect(&control, &platform::BrowserControl::TitleChange,
                          [this](platform::BrowserControl*, const QString& text) { title = text; });
+        control.resize(400, 300);
+        control.show();
     }
+    platform::WebEngineBrowserControl control;
     QString title;
 };
 
@@ -86,12 +88,10 @@ private slots:
         server.Route("/", {200, "OK", {{"Content-Type", "text/html; charset=utf-8"}}, kConfirmPage});
         MessageBoxRecorder boxes;
         boxes.Answer(platform::MbAnswer(answer));
-        platform::WebEngineBrowserControl control;
-        TitleWatch watch(control);
-        control.resize(400, 300);
-        control.show();
+        ShownControl shown;
+        platform::WebEngineBrowserControl& control = shown.control;
         control.Navigate(QString::fromStdString(server.base()) + "/");
-        QTRY_COMPARE_WITH_TIMEOUT(watch.title, title, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.title, title, kWait);
         QCOMPARE(boxes.boxes.size(), size_t(1));
         QCOMPARE(boxes.boxes[0].caption, QStringLiteral("127.0.0.1 dice"));
         QCOMPARE(boxes.boxes[0].text, QStringLiteral("¿Seguimos?"));
@@ -111,12 +111,10 @@ private slots:
             f.write(kAlertPage);
         }
         MessageBoxRecorder boxes;
-        platform::WebEngineBrowserControl control;
-        TitleWatch watch(control);
-        control.resize(400, 300);
-        control.show();
+        ShownControl shown;
+        platform::WebEngineBrowserControl& control = shown.control;
         control.Navigate(QUrl::fromLocalFile(file).toString());
-        QTRY_COMPARE_WITH_TIMEOUT(watch.title, QStringLiteral("visto"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.title, QStringLiteral("visto"), kWait);
         QCOMPARE(boxes.boxes.size(), size_t(1));
         QCOMPARE(boxes.boxes[0].caption, QStringLiteral("Esta página dice"));
         QCOMPARE(boxes.boxes[0].text, QStringLiteral("Hola & <b>adiós</b>"));
@@ -137,12 +135,10 @@ void TestPageDialogs::reloadAfterAPostAsksFirst() {
     server.Route("/enviar", page(kSentPage));
     server.Route("/fin", page(kPlainPage));
     MessageBoxRecorder boxes;
-    platform::WebEngineBrowserControl control;
-    TitleWatch watch(control);
-    control.resize(400, 300);
-    control.show();
+    ShownControl shown;
+    platform::WebEngineBrowserControl& control = shown.control;
     control.Navigate(QString::fromStdString(server.base()) + "/");
-    QTRY_COMPARE_WITH_TIMEOUT(watch.title, QStringLiteral("enviado"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(shown.title, QStringLiteral("enviado"), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(!control.Busy(), kWait);
     QCOMPARE(CountOf(server, "POST", "/enviar"), size_t(1));
 
@@ -162,7 +158,7 @@ void TestPageDialogs::reloadAfterAPostAsksFirst() {
 
     // A page that came by GET reloads without a question.
     control.Navigate(QString::fromStdString(server.base()) + "/fin");
-    QTRY_COMPARE_WITH_TIMEOUT(watch.title, QStringLiteral("fin"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(shown.title, QStringLiteral("fin"), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(!control.Busy(), kWait);
     control.Refresh();
     QTRY_COMPARE_WITH_TIMEOUT(CountOf(server, "GET", "/fin"), size_t(2), kWait);
@@ -179,12 +175,10 @@ void TestPageDialogs::reloadAfterARedirectedPostAsksNothing() {
     server.Route("/prg", {303, "See Other", {{"Location", "/fin"}}, ""});
     server.Route("/fin", {200, "OK", {{"Content-Type", "text/html; charset=utf-8"}}, kPlainPage});
     MessageBoxRecorder boxes;
-    platform::WebEngineBrowserControl control;
-    TitleWatch watch(control);
-    control.resize(400, 300);
-    control.show();
+    ShownControl shown;
+    platform::WebEngineBrowserControl& control = shown.control;
     control.Navigate(QString::fromStdString(server.base()) + "/");
-    QTRY_COMPARE_WITH_TIMEOUT(watch.title, QStringLiteral("fin"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(shown.title, QStringLiteral("fin"), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(!control.Busy(), kWait);
     QCOMPARE(CountOf(server, "POST", "/prg"), size_t(1));
     control.Refresh();
