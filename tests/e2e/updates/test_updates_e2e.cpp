@@ -265,9 +265,18 @@ void TestUpdatesE2E::killedProgramLeavesNothingAfterTheNextStart() {
             korrix.waitForFinished(5000);
         }
     });
-    QString box;
-    QTRY_VERIFY2_WITH_TIMEOUT(!(box = FindWindow("Belvane Club")).isEmpty() || korrix.state() == QProcess::NotRunning,
-                              "no announcement box", kWait);
+    // Both folders in place and dated (the announcement itself is the other tests'): a
+    // start right after a kill shares the machine with the killed program's engine
+    // processes while they end, so the wait is generous.
+    const auto arrived = [&] {
+        for (const char* f : {"viajes.dbb", "cocina.dbb"}) {
+            const QDateTime at = QFileInfo(i.inst + "/bookmarks/" + f).lastModified();
+            if (!at.isValid() || at.time() != QTime(0, 0)) return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(arrived() || korrix.state() == QProcess::NotRunning, "the packages did not arrive",
+                              3 * kWait);
     QVERIFY2(korrix.state() == QProcess::Running, korrix.readAll().constData());
     QVERIFY2(leftovers().isEmpty(), qPrintable(leftovers().join(',')));
     i.VerifyArrived();
