@@ -29,6 +29,14 @@ constexpr char kAlertPage[] =
     "setTimeout(function(){ alert('Hola & <b>adiós</b>'); document.title = 'visto'; }, 0);"
     "</script></body></html>";
 
+// An HTML page as the server answers it.
+LoopbackHttpServer::Response Html(std::string body) {
+    LoopbackHttpServer::Response r;
+    r.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+    r.body = std::move(body);
+    return r;
+}
+
 // A control shown on screen, with the last title it reported.
 struct ShownControl {
     ShownControl() {
@@ -85,7 +93,7 @@ private slots:
         QFETCH(int, answer);
         QFETCH(QString, title);
         LoopbackHttpServer server;
-        server.Route("/", {200, "OK", {{"Content-Type", "text/html; charset=utf-8"}}, kConfirmPage});
+        server.Route("/", Html(kConfirmPage));
         MessageBoxRecorder boxes;
         boxes.Answer(platform::MbAnswer(answer));
         ShownControl shown;
@@ -125,15 +133,9 @@ private slots:
 // Reloading the answer to a POST asks first; No sends nothing, Sí sends the form again.
 void TestPageDialogs::reloadAfterAPostAsksFirst() {
     LoopbackHttpServer server;
-    const LoopbackHttpServer::Response html{200, "OK", {{"Content-Type", "text/html; charset=utf-8"}}, ""};
-    auto page = [&](const char* body) {
-        LoopbackHttpServer::Response r = html;
-        r.body = body;
-        return r;
-    };
-    server.Route("/", page(kFormPage));
-    server.Route("/enviar", page(kSentPage));
-    server.Route("/fin", page(kPlainPage));
+    server.Route("/", Html(kFormPage));
+    server.Route("/enviar", Html(kSentPage));
+    server.Route("/fin", Html(kPlainPage));
     MessageBoxRecorder boxes;
     ShownControl shown;
     platform::WebEngineBrowserControl& control = shown.control;
@@ -171,9 +173,13 @@ void TestPageDialogs::reloadAfterARedirectedPostAsksNothing() {
     LoopbackHttpServer server;
     std::string form = kFormPage;
     form.replace(form.find("/enviar"), 7, "/prg");
-    server.Route("/", {200, "OK", {{"Content-Type", "text/html; charset=utf-8"}}, form});
-    server.Route("/prg", {303, "See Other", {{"Location", "/fin"}}, ""});
-    server.Route("/fin", {200, "OK", {{"Content-Type", "text/html; charset=utf-8"}}, kPlainPage});
+    server.Route("/", Html(form));
+    LoopbackHttpServer::Response redirect;
+    redirect.status = 303;
+    redirect.reason = "See Other";
+    redirect.headers = {{"Location", "/fin"}};
+    server.Route("/prg", redirect);
+    server.Route("/fin", Html(kPlainPage));
     MessageBoxRecorder boxes;
     ShownControl shown;
     platform::WebEngineBrowserControl& control = shown.control;

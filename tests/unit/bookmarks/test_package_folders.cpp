@@ -27,7 +27,7 @@ const Bookmark A2{"Alhambra de Granada", "http://alhambra.es/", std::nullopt, "J
 const Bookmark B{"Burgos", "http://burgos.es/", std::nullopt, "JPEG-B"};
 const Bookmark C{"C\xE1" "diz", "http://cadiz.es/", "mis notas", "mi foto", 1};
 const Bookmark Cp{"Cadiz", "http://cadiz.es/", "notas del editor", "foto del editor"};
-const Bookmark Cbare{"Cadiz", "http://cadiz.es/"};
+const Bookmark Cbare{"Cadiz", "http://cadiz.es/", std::nullopt, std::nullopt};
 const Bookmark D{"Dos Hermanas", "http://dos.es/", "borrado", std::nullopt, 0, 1};
 const Bookmark E{"Ebro", "http://ebro.es/", std::nullopt, std::nullopt, 0, 1};
 
@@ -72,7 +72,9 @@ TEST_P(PackageFolders, ReplacedOrMerged) {
     const QString bookmarks = dir.path();
     WriteBookmarkFolder(bookmarks, "Otra", {B}); // another folder of the person's, never touched
     const QByteArray other = ReadFile(bookmarks + "/Otra.mbb");
-    if (r.earlierPackage) ASSERT_EQ(InstallPackage(bookmarks, "Viajes", *r.earlierPackage), std::vector<QString>{"Viajes"});
+    if (r.earlierPackage) {
+        ASSERT_EQ(InstallPackage(bookmarks, "Viajes", *r.earlierPackage), std::vector<QString>{"Viajes"});
+    }
     if (r.person) WriteBookmarkFolder(bookmarks, "Viajes", *r.person);
 
     EXPECT_EQ(InstallPackage(bookmarks, "Viajes", r.package), std::vector<QString>{"Viajes"});
