@@ -111,6 +111,7 @@ private slots:
 
     void typedAddresses_data();
     void typedAddresses();
+    void pickingFromTheListNavigates_data();
     void pickingFromTheListNavigates();
     void enterReachingTheBoxItselfNavigates_data();
     void enterReachingTheBoxItselfNavigates();
@@ -977,7 +978,14 @@ void TestTVPrincipal::typedAddresses() {
     QVERIFY(!Child<TUrlCombo>(w, "UrlCombo")->Items().contains("http://siguiente/"));
 }
 
+// The pick is Return or the keypad's Enter, as a person presses either.
+void TestTVPrincipal::pickingFromTheListNavigates_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+}
 void TestTVPrincipal::pickingFromTheListNavigates() {
+    QFETCH(int, key);
     BrowserTestEnv env("url1=http://h1/\r\nurl2=http://h2/\r\n");
     TVPrincipal& w = env.Open();
     FakeBrowserControl* tab = env.Current();
@@ -991,7 +999,7 @@ void TestTVPrincipal::pickingFromTheListNavigates() {
     // The list opens on no entry (none matches "abc"): the first Down reaches h1.
     QTest::keyClick(view, Qt::Key_Down);
     QTest::keyClick(view, Qt::Key_Down);
-    QTest::keyClick(view, Qt::Key_Return);
+    QTest::keyClick(view, Qt::Key(key));
     QCOMPARE(tab->navigated.size(), 2);
     QCOMPARE(tab->navigated.last(), QString("http://h2/"));
     QVERIFY(!w.AddressDropped());

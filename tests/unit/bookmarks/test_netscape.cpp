@@ -267,6 +267,9 @@ TEST(NetscapeImport, MergesSkipsAndCounts) {
         "<DT><A HREF=\"http://avion.example/\">Avión</A><DD>notas\n"
         "<DT><A HREF=\"javascript:void(0)\">Script</A>"
         "<DT><A HREF=\"place:sort=8\">Recientes</A>"
+        "<DT><A HREF=\"data:text/html,<b>hola</b>\">Datos</A>"
+        "<DT><A HREF=\" DATA:text/plain,x\">Datos con blanco</A>"
+        "<DT><A HREF=\"vbscript:msgbox(1)\">VB</A>"
         "<DT><A HREF=\"http://avion.example/\">Avión dos</A>"
         "<DT><A HREF=\"http://x.example/" + QByteArray(300, 'a') + "\">Larga</A>"
         "<DT><A HREF=\"\">Vacía</A>"
@@ -276,8 +279,8 @@ TEST(NetscapeImport, MergesSkipsAndCounts) {
     const TImportReport report = ImportNetscapeBookmarks(dir.path(), file);
     EXPECT_EQ(report.Imported, 3);
     EXPECT_EQ(report.Folders, 2);
-    EXPECT_EQ(report.Skipped, 7);
-    EXPECT_EQ(report.Text(), "3 favoritos en 2 carpetas; 7 omitidos");
+    EXPECT_EQ(report.Skipped, 10);
+    EXPECT_EQ(report.Text(), "3 favoritos en 2 carpetas; 10 omitidos");
 
     std::vector<std::string> viajes;
     for (const TBookmarkRecord& r : ReadFolderRecords(dir.path(), "Viajes")) viajes.push_back(r.Description + "|" + r.Address);
@@ -418,6 +421,10 @@ TEST(NetscapeExport, OurOwnExportImportsBackTheSame) {
             {"Tren <rápido> & \"barato\"", "http://tren.example/?a=1&b=2", "línea uno\r\n  línea dos \r\n\r\n", true, true},
             {"Avión", "https://avion.example/", "", false, false},
             {"  espacios  dobles", "http://e.example/", "x\r\n", false, true},
+            // Notes that look like markup of the file itself: a line that would be a bookmark
+            // of its own, "<" and "&" that would open a tag or an entity.
+            {"Marcas", "http://m.example/",
+             "<DT><A HREF=\"http://falso.example/\">falso</A>\r\na < b & c &amp; d\r\n</DL>\r\n", false, false},
         };
         for (const auto& row : rows) {
             TBookmarkRecord r = BlankRecord();
@@ -437,7 +444,7 @@ TEST(NetscapeExport, OurOwnExportImportsBackTheSame) {
     const QByteArray exported = ExportNetscapeBookmarks(from.path());
     EXPECT_TRUE(exported.startsWith("<!DOCTYPE NETSCAPE-Bookmark-file-1>"));
     const TImportReport report = ImportNetscapeBookmarks(to.path(), exported);
-    EXPECT_EQ(report.Imported, 4);
+    EXPECT_EQ(report.Imported, 5);
     EXPECT_EQ(report.Skipped, 0);
 
     for (const char* name : {"Viajes", "Otra"}) {
