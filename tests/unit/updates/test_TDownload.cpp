@@ -616,6 +616,34 @@ TEST_F(UpdateCheck, LinksInTheDownloadFolderAreReplacedNotFollowed) {
     EXPECT_EQ(Announcement(), "Han llegado nuevos Favoritos!\n\nenlazado\n");
 }
 
+// A package the server answers with no package (304 Not Modified, a 302 that names no
+// place to go) is not kept, and the next check asks for it again.
+TEST_F(UpdateCheck, PackagesAnsweredWithoutABodyAreAskedForAgain) {
+    struct Row {
+        const char* what;
+        int status;
+        const char* reason;
+    };
+    for (const Row& r : {Row{"not modified", 304, "Not Modified"}, Row{"a redirect to nowhere", 302, "Found"}}) {
+        SCOPED_TRACE(r.what);
+        QDir(install + "/down").removeRecursively();
+        List("[bookmarks]\n1=viajes.twb\n");
+        LoopbackHttpServer::Response answer;
+        answer.status = r.status;
+        answer.reason = r.reason;
+        server.Route("/dir/viajes.twb", answer);
+        const size_t before = server.Requests().size();
+        ASSERT_TRUE(Check());
+        ASSERT_TRUE(Check());
+        std::vector<std::string> asked;
+        for (size_t k = before; k < server.Requests().size(); ++k) asked.push_back(server.Requests()[k].target);
+        EXPECT_EQ(asked, std::vector<std::string>({"/dir/uploads.cfg", "/dir/viajes.twb", "/dir/uploads.cfg",
+                                                   "/dir/viajes.twb"}));
+        EXPECT_FALSE(QFileInfo::exists(install + "/down/viajes.twb"));
+        EXPECT_TRUE(boxes.boxes.empty());
+    }
+}
+
 TEST_F(UpdateCheck, ListThatDoesNotArriveYieldsNothing) {
     // A list from an earlier check stays, but is not read again.
     QDir().mkpath(install + "/down");
