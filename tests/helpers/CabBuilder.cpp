@@ -11,15 +11,6 @@
 namespace testing_helpers {
 namespace {
 
-void U8(QByteArray& b, uint8_t v) { b.append(char(v)); }
-void U16(QByteArray& b, uint16_t v) {
-    U8(b, uint8_t(v));
-    U8(b, uint8_t(v >> 8));
-}
-void U32(QByteArray& b, uint32_t v) {
-    U16(b, uint16_t(v));
-    U16(b, uint16_t(v >> 16));
-}
 void Put32(QByteArray& b, int at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = char(uint8_t(v >> (8 * i)));
 }

@@ -10,6 +10,17 @@
 
 namespace testing_helpers {
 
+// Little-endian integers appended to b, as cabinet headers store them.
+inline void U8(QByteArray& b, uint8_t v) { b.append(char(v)); }
+inline void U16(QByteArray& b, uint16_t v) {
+    U8(b, uint8_t(v));
+    U8(b, uint8_t(v >> 8));
+}
+inline void U32(QByteArray& b, uint32_t v) {
+    U16(b, uint16_t(v));
+    U16(b, uint16_t(v >> 16));
+}
+
 struct StoredEntry {
     std::string name;          // bytes written as they are, then a NUL
     QByteArray data;

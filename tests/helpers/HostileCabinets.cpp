@@ -6,19 +6,6 @@
 #include <string>
 
 namespace testing_helpers {
-namespace {
-
-void U8(QByteArray& b, uint8_t v) { b.append(char(v)); }
-void U16(QByteArray& b, uint16_t v) {
-    U8(b, uint8_t(v));
-    U8(b, uint8_t(v >> 8));
-}
-void U32(QByteArray& b, uint32_t v) {
-    U16(b, uint16_t(v));
-    U16(b, uint16_t(v >> 16));
-}
-
-} // namespace
 
 QByteArray ManyEmptyFilesCabinet(int count) {
     std::vector<StoredEntry> entries;

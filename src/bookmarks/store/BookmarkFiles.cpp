@@ -175,6 +175,23 @@ void Appender::AppendRange(const File& from, int64_t offset, int64_t length) {
     pendingLength_ = length;
 }
 
+int64_t ReadableRun(int64_t end, int32_t offset, int32_t size) {
+    if (offset < 0 || offset >= end) return -1;
+    return size <= 0 ? 0 : std::min<int64_t>(size, end - offset);
+}
+
+void MoveRun(Appender& blobs, const File& from, int32_t& offset, int32_t& size) {
+    const int64_t length = ReadableRun(BlobEnd(from), offset, size);
+    if (length < 0) {
+        offset = size = -1;
+        return;
+    }
+    const int64_t at = offset;
+    offset = int32_t(blobs.Position());
+    size = int32_t(length);
+    blobs.AppendRange(from, at, length);
+}
+
 void Appender::Flush() {
     FlushPending();
     FlushBuffer();

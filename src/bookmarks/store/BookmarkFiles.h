@@ -83,6 +83,17 @@ private:
     int64_t pendingOffset_ = 0, pendingLength_ = 0;
 };
 
+// What can be read of the run at offset, size of a blob file of end bytes: -1 when none of
+// it can (the run goes), else its byte count (a run past the end is cut to what is there).
+int64_t ReadableRun(int64_t end, int32_t offset, int32_t size);
+
+// The blob file's size, or 0 when it is not open (a folder without one).
+inline int64_t BlobEnd(const File& blobs) { return blobs.IsOpen() ? blobs.Size() : 0; }
+
+// Appends what can be read of from's run at offset, size to blobs and points offset and
+// size at the copy; a run of which nothing can be read becomes -1, -1.
+void MoveRun(Appender& blobs, const File& from, int32_t& offset, int32_t& size);
+
 // Takes the writers' lock of the bookmarks directory dir into lock; a lock that cannot be
 // had is a BookmarkFileError like any other failure of the folder's files.
 void TakeLock(std::optional<platform::FolderLock>& lock, const QString& dir);

@@ -224,16 +224,12 @@ void CompactFolder(const QString& bookmarksDir, const QString& name) {
     // A folder its owner made read-only stays as it is, as it does for the other writes.
     if (::access(QFile::encodeName(p.dbb).constData(), W_OK) != 0) Fail("Cannot write file", p.dbb, errno);
     const File mbb = OpenBlobForReading(p.mbb);
-    const int64_t blobEnd = mbb.IsOpen() ? mbb.Size() : 0;
+    const int64_t blobEnd = files::BlobEnd(mbb);
 
     std::vector<TBookmarkRecord> live = ReadAllRecords(dbb);
     std::erase_if(live, [](const TBookmarkRecord& r) { return r.IsDeleted(); });
 
-    // What can be read of a run: -1 when nothing (it goes), else its byte count.
-    auto readable = [&](int32_t offset, int32_t size) -> int64_t {
-        if (offset < 0 || offset >= blobEnd) return -1;
-        return size <= 0 ? 0 : std::min<int64_t>(size, blobEnd - offset);
-    };
+    const auto readable = [&](int32_t offset, int32_t size) { return files::ReadableRun(blobEnd, offset, size); };
     int64_t total = 0;
     for (const TBookmarkRecord& r : live) {
         if (r.HasNotes()) total += std::max<int64_t>(0, readable(r.NotesOffset, r.NotesSize));
@@ -247,20 +243,9 @@ void CompactFolder(const QString& bookmarksDir, const QString& name) {
         File db2 = CreateWorkFile(p.db2, dbb.Mode());
         File mb2 = CreateWorkFile(p.mb2, mbb.IsOpen() ? mbb.Mode() : dbb.Mode());
         files::Appender blobs(mb2);
-        auto move = [&](int32_t& offset, int32_t& size) {
-            const int64_t length = readable(offset, size);
-            if (length < 0) {
-                offset = size = -1;
-                return;
-            }
-            const int64_t from = offset;
-            offset = int32_t(blobs.Position());
-            size = int32_t(length);
-            blobs.AppendRange(mbb, from, length);
-        };
         for (TBookmarkRecord& r : live) {
-            if (r.HasNotes()) move(r.NotesOffset, r.NotesSize);
-            if (r.HasPicture()) move(r.PictureOffset, r.PictureSize);
+            if (r.HasNotes()) files::MoveRun(blobs, mbb, r.NotesOffset, r.NotesSize);
+            if (r.HasPicture()) files::MoveRun(blobs, mbb, r.PictureOffset, r.PictureSize);
         }
         blobs.Flush();
 

@@ -148,11 +148,9 @@ void MergePair(const files::FolderPaths& pf, const files::FolderPaths& pt) {
         if (!replaced[k] && !person[k].IsDeleted()) kept.push_back({person[k], &mbb, &mbb});
     out.insert(out.begin(), kept.begin(), kept.end());
 
-    // What can be read of a run (as compaction reads it): -1 when nothing, else its bytes.
-    const auto readable = [](const File* from, int32_t offset, int32_t size) -> int64_t {
-        const int64_t end = from->IsOpen() ? from->Size() : 0;
-        if (offset < 0 || offset >= end) return -1;
-        return size <= 0 ? 0 : std::min<int64_t>(size, end - offset);
+    // What can be read of a run, as compaction reads it.
+    const auto readable = [](const File* from, int32_t offset, int32_t size) {
+        return files::ReadableRun(files::BlobEnd(*from), offset, size);
     };
     int64_t total = 0;
     for (const Merged& m : out) {
@@ -166,20 +164,10 @@ void MergePair(const files::FolderPaths& pf, const files::FolderPaths& pt) {
         File db2 = files::CreateWorkFile(pt.db2, dbb.Mode());
         File mb2 = files::CreateWorkFile(pt.mb2, mbb.IsOpen() ? mbb.Mode() : dbb.Mode());
         files::Appender blobs(mb2);
-        const auto move = [&](const File* from, int32_t& offset, int32_t& size) {
-            const int64_t length = readable(from, offset, size);
-            if (length < 0) {
-                offset = size = -1;
-                return;
-            }
-            const int64_t at = offset;
-            offset = int32_t(blobs.Position());
-            size = int32_t(length);
-            blobs.AppendRange(*from, at, length);
-        };
         for (Merged& m : out) {
-            if (m.record.HasNotes()) move(m.notesFrom, m.record.NotesOffset, m.record.NotesSize);
-            if (m.record.HasPicture()) move(m.pictureFrom, m.record.PictureOffset, m.record.PictureSize);
+            if (m.record.HasNotes()) files::MoveRun(blobs, *m.notesFrom, m.record.NotesOffset, m.record.NotesSize);
+            if (m.record.HasPicture())
+                files::MoveRun(blobs, *m.pictureFrom, m.record.PictureOffset, m.record.PictureSize);
         }
         blobs.Flush();
         // The person's bookmarks first, so each keeps its place among equal descriptions.
