@@ -30,6 +30,8 @@ class PageServer:
         # path -> seconds the server waits before it answers (a slow page to stop).
         self.delays = {}
         self.requests = []
+        # The paths forms were sent to (POST), in arrival order.
+        self.posts = []
         owner = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -49,6 +51,13 @@ class PageServer:
                 self.send_header("Cache-Control", "no-store")
                 self.end_headers()
                 self.wfile.write(body)
+
+            def do_POST(self):
+                # A form sent: recorded with its path, answered as a GET of that path is.
+                length = int(self.headers.get("Content-Length", "0") or "0")
+                self.rfile.read(min(length, 1 << 20))
+                owner.posts.append(self.path)
+                self.do_GET()
 
             def log_message(self, *args):
                 pass
