@@ -688,6 +688,7 @@ public:
             case HTTP_QUERY_CONTENT_LENGTH: name = "Content-Length"; break;
             case HTTP_QUERY_DATE: name = "Date"; break;
             case HTTP_QUERY_LAST_MODIFIED: name = "Last-Modified"; break;
+            case HTTP_QUERY_ETAG: name = "ETag"; break;
             default: return Fail(ERROR_HTTP_INVALID_QUERY_REQUEST);
             }
             uint32_t seen = 0;

@@ -75,6 +75,7 @@ constexpr uint32_t HTTP_QUERY_LAST_MODIFIED = 11;
 constexpr uint32_t HTTP_QUERY_STATUS_CODE = 19;
 constexpr uint32_t HTTP_QUERY_STATUS_TEXT = 20;
 constexpr uint32_t HTTP_QUERY_RAW_HEADERS_CRLF = 22;
+constexpr uint32_t HTTP_QUERY_ETAG = 54;
 constexpr uint32_t HTTP_QUERY_FLAG_NUMBER = 0x20000000u;
 
 // URL schemes of CrackUrl.

@@ -28,13 +28,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
-#include <unordered_map>
-
-namespace {
-
-constexpr char kListSection[] = "bookmarks";
-
-} // namespace
 
 std::string PackageFolder(const std::string& package) {
     const size_t dot = package.find('.');
@@ -45,28 +38,6 @@ QString AnnouncementText(const std::vector<QString>& folders) {
     QString text = QString::fromLatin1(kAnnouncementHeading) + QStringLiteral("\r\r");
     for (const QString& f : folders) text += f + QLatin1Char('\r');
     return text;
-}
-
-std::vector<std::string> ListedPackages(std::string_view listBytes) {
-    // One pass over the section, then one look-up per number: the work grows with the
-    // list, not with its square. Keys are told apart as the settings reader matches them,
-    // and the first line of a key is the one that reader gives.
-    std::unordered_map<std::string, const std::optional<std::string>*> first;
-    const std::vector<platform::IniKeyLine> lines = platform::IniSectionBytes(listBytes, kListSection);
-    size_t count = 0;
-    for (const platform::IniKeyLine& line : lines) {
-        if (line.key.empty() || !first.emplace(platform::IniFoldedName(line.key), &line.value).second) continue;
-        if (line.value && !line.value->empty()) ++count;
-    }
-    // A list naming more is refused whole rather than read in part.
-    if (count > kListedPackagesMax) return {};
-    std::vector<std::string> names;
-    names.reserve(count);
-    for (size_t i = 1; i <= count; ++i) {
-        const auto it = first.find(std::to_string(i));
-        names.push_back(it != first.end() && *it->second ? **it->second : std::string());
-    }
-    return names;
 }
 
 void SweepDownloadLeftovers(const QString& downloadDir) {
@@ -91,8 +62,16 @@ void TDownload::run() {
     ArrivedPackages.clear();
     ArrivedFolders.clear();
     bool listFetched = false;
-    if (!FileName.empty())
-        listFetched = Fetch(FileName, FileName == kUploadsList ? kUploadsListMaxBytes : PackageAllowance());
+    if (FileName == kUploadsList) {
+        const std::optional<TListValidators> kept = KeptListValidators(DownloadDir);
+        const Fetched list = Fetch(FileName, kUploadsListMaxBytes, kept ? &*kept : nullptr);
+        listFetched = list.arrived || list.notModified;
+        // Kept after the list it belongs to: a check killed in between finds the older
+        // validators not matching the new list, and asks for the whole list next time.
+        if (list.arrived) KeepListValidators(DownloadDir, list.seen);
+    } else if (!FileName.empty()) {
+        listFetched = Fetch(FileName, PackageAllowance()).arrived;
+    }
     // A list that did not arrive whole is not read: a previous one left in place would
     // only repeat old requests.
     if (FileName == kUploadsList && listFetched) ProcessList();
@@ -121,17 +100,18 @@ qint64 TDownload::PackageAllowance() const {
     return free < 0 ? PackageMaxBytes : std::min(PackageMaxBytes, free - KeepFreeBytes);
 }
 
-bool TDownload::Fetch(const std::string& name, qint64 maxBytes) {
+TDownload::Fetched TDownload::Fetch(const std::string& name, qint64 maxBytes, const TListValidators* ask) {
+    Fetched result;
     const QString fileName = platform::FromAnsi(name);
     // The list's names must not lead outside the download folder.
-    if (!platform::IsPlainName(fileName) || maxBytes <= 0) return false;
+    if (!platform::IsPlainName(fileName) || maxBytes <= 0) return result;
     // Through the folder's handle: a link at the name is replaced, never written through.
     int error = 0;
     const std::unique_ptr<platform::ExtractFolder> folder = platform::ExtractFolder::Open(DownloadDir, false, &error);
-    if (!folder) return false;
+    if (!folder) return result;
     QString temp;
     const int fd = folder->CreateTemp(&temp, &error);
-    if (fd < 0) return false;
+    if (fd < 0) return result;
     // A start that sweeps the leftovers of killed checks leaves this download alone.
     platform::HoldInUse(fd);
     bool ok = false;
@@ -148,10 +128,18 @@ bool TDownload::Fetch(const std::string& name, qint64 maxBytes) {
                     if (progress.ContentLength > maxBytes || progress.BytesReceived > maxBytes)
                         throw platform::FileError("Download larger than " + std::to_string(maxBytes) + " bytes");
                 };
+                if (ask) http.SetOptionalHeaders(ConditionalHeaders(*ask));
                 ok = http.Get(ServerFolder + name, file);
-                // An error page is no package and no list.
+                // An error page is no package and no list; "not modified" is an answer only
+                // to the question the check asked.
                 const uint32_t status = ok ? http.HeaderInfo().QueryNumber(platform::inet::HTTP_QUERY_STATUS_CODE) : 0;
                 ok = status >= 200 && status < 300;
+                result.notModified = ask && status == 304;
+                if (ok && name == kUploadsList) {
+                    result.seen.ETag = http.HeaderInfo().QueryText(platform::inet::HTTP_QUERY_ETAG, kValidatorMaxBytes);
+                    result.seen.LastModified =
+                        http.HeaderInfo().QueryText(platform::inet::HTTP_QUERY_LAST_MODIFIED, kValidatorMaxBytes);
+                }
                 http.Disconnect();
             } catch (const std::exception& e) {
                 // A failed transfer is not reported; the check goes on with its next step.
@@ -162,10 +150,20 @@ bool TDownload::Fetch(const std::string& name, qint64 maxBytes) {
             file.close();
         }
     }
+    // The copy takes the server's time of the list, so that its time is the one the next
+    // check asks about.
+    if (ok && !result.seen.LastModified.empty()) {
+        const QDateTime modified = QDateTime::fromString(QString::fromStdString(result.seen.LastModified), Qt::RFC2822Date);
+        if (modified.isValid()) platform::SetLastWriteTime(fd, modified.toSecsSinceEpoch());
+    }
     ok = platform::CloseHandle(fd) == 0 && ok;
-    if (ok && folder->Commit(temp, fileName, QString(), &error)) return true;
+    if (ok && folder->Commit(temp, fileName, QString(), &error)) {
+        result.arrived = true;
+        return result;
+    }
     folder->Discard(temp);
-    return false;
+    result.seen = TListValidators();
+    return result;
 }
 
 void TDownload::ProcessList() {
@@ -200,7 +198,7 @@ void TDownload::ProcessList() {
         // Only a package that arrived whole is opened; a missing file would only produce
         // the extraction component's error box, and an older folder of that name must not
         // look new.
-        if (!Fetch(name, PackageAllowance())) continue;
+        if (!Fetch(name, PackageAllowance()).arrived) continue;
         if (!CABFile) {
             Forget(name);
             continue;

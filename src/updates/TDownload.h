@@ -12,9 +12,14 @@
 // and takes its own name (replacing whatever is there, a link included, never writing
 // through it) only when the server answered with success and the body arrived whole
 // within its bound; anything else leaves nothing behind, so it is fetched again next time.
+// The list is asked for only if it changed since the copy kept (ListValidators.h): a 304
+// to that question keeps the copy, which is then read as if it had arrived.
 // Only the folders of packages that arrived so and unpacked whole are put in place,
 // re-dated and announced; any other package is removed from the download folder and
 // fetched again next time.
+#include "updates/ListValidators.h"
+#include "updates/UpdateList.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -42,11 +47,8 @@ public:
     virtual QWidget* AnnouncementParent() { return nullptr; }
 };
 
-// The list's name and the heading of the announcement.
-inline constexpr char kUploadsList[] = "uploads.cfg";
+// The heading of the announcement.
 inline constexpr char kAnnouncementHeading[] = "Han llegado nuevos Favoritos!";
-// A list larger than this is not read (it yields no packages); its download stops here.
-inline constexpr qint64 kUploadsListMaxBytes = 4 * 1024 * 1024;
 // The bounds of a package's download unless the check is given others: at most this size,
 // and this much left free on the download folder's file system.
 inline constexpr qint64 kPackageMaxBytes = qint64(64) << 20;
@@ -58,15 +60,6 @@ std::string PackageFolder(const std::string& package);
 
 // The announcement: the heading, two CRs, then each folder that arrived followed by one CR.
 QString AnnouncementText(const std::vector<QString>& folders);
-
-// The most packages a list may name; a list naming more yields none.
-inline constexpr size_t kListedPackagesMax = 1000;
-
-// The package names of an update list's bytes: N = the distinct keys of section
-// "bookmarks" with a non-empty value, then the values of the keys "1" to "N" in that order
-// (empty for a missing key); nothing when N exceeds kListedPackagesMax. The settings-file
-// reading rules apply (platform::IniSectionBytes). Linear in the size of the list.
-std::vector<std::string> ListedPackages(std::string_view listBytes);
 
 // Removes the temporary downloads (".korrix-" and 16 hexadecimal digits ".part") and the
 // scratch folders packages are unpacked into (".korrix-paquete-" and 6 letters or digits)
@@ -114,7 +107,14 @@ protected:
     void run() override;
 
 private:
-    bool Fetch(const std::string& name, qint64 maxBytes);
+    // One file's download. For the list, ask carries the validators of the copy kept
+    // (a 304 then keeps it: notModified) and seen takes those of a list that arrived.
+    struct Fetched {
+        bool arrived = false;
+        bool notModified = false;
+        TListValidators seen;
+    };
+    Fetched Fetch(const std::string& name, qint64 maxBytes, const TListValidators* ask = nullptr);
     qint64 PackageAllowance() const;
     void ProcessList();
     void Forget(const std::string& name);

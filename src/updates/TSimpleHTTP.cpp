@@ -45,6 +45,16 @@ uint32_t THTTPHeaderInfo::QueryNumber(uint32_t index) {
     throw ESimpleHTTPError(ErrorText(code, owner_.LastResponseText()) + " querying HTTP response header");
 }
 
+std::string THTTPHeaderInfo::QueryText(uint32_t index, uint32_t maxLength) {
+    if (!owner_.request_) return std::string();
+    std::string text(size_t(maxLength) + 1, '\0');
+    uint32_t length = maxLength + 1;
+    uint32_t headerIndex = 0;
+    if (!owner_.Net().QueryInfo(owner_.request_, index, text.data(), length, headerIndex)) return std::string();
+    text.resize(std::min<size_t>(length, maxLength));
+    return text;
+}
+
 TSimpleHTTP::TSimpleHTTP(QObject* owner, platform::Internet* net)
     : TWinInetControl(owner, net), headerInfo_(std::make_unique<THTTPHeaderInfo>(*this)) {
     SilentExceptions = false;

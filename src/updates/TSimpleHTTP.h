@@ -35,6 +35,9 @@ public:
     // A failed query raises ESimpleHTTPError unless the owner's SilentExceptions is on
     // (then it gives 0).
     uint32_t QueryNumber(uint32_t index);
+    // Header index of the current response as text, at most maxLength bytes; empty when
+    // there is no request, no such header, or a longer one. Never raises.
+    std::string QueryText(uint32_t index, uint32_t maxLength = 1024);
 
 private:
     TSimpleHTTP& owner_;

@@ -47,5 +47,10 @@ int RunFolders(const QStringList& args);
 int RunImport(const QStringList& args);
 // Writes DIR's folders (all, or those named) as a Netscape bookmark file.
 int RunExport(const QStringList& args);
+// Writes an update server's files for DIR's folders (all, or those named) into OUT: one
+// package per folder and uploads.cfg (updates/UpdatePublishing.h); one line per folder
+// ("nuevo" or "igual", package, folder), per withdrawn package and for the list.
+// --dry-run says the same and writes nothing.
+int RunPublish(const QStringList& args);
 
 } // namespace bookmark_tool

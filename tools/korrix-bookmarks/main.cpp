@@ -42,6 +42,8 @@ const Command kCommands[] = {
     {"pack", "DIR NAME OUT.twb", "empaqueta la carpeta (.dbb y .mbb) para tessaro", RunPack},
     {"import", "DIR FILE", "importa un archivo de favoritos de otro navegador (formato Netscape)", RunImport},
     {"export", "DIR FILE [FOLDER...]", "exporta las carpetas (todas, o las nombradas) en formato Netscape", RunExport},
+    {"publish", "[--dry-run] BOOKMARKS OUT [FOLDER...]",
+     "escribe en OUT los paquetes de las carpetas y uploads.cfg para un servidor de actualizaciones", RunPublish},
 };
 
 void PrintUsage(std::FILE* to) {
