@@ -153,7 +153,10 @@ TDownload::Fetched TDownload::Fetch(const std::string& name, qint64 maxBytes, co
     // The copy takes the server's time of the list, so that its time is the one the next
     // check asks about.
     if (ok && !result.seen.LastModified.empty()) {
-        const QDateTime modified = QDateTime::fromString(QString::fromStdString(result.seen.LastModified), Qt::RFC2822Date);
+        // HTTP dates end in "GMT", which Qt's RFC 2822 reading does not take for +0000.
+        QString date = QString::fromStdString(result.seen.LastModified);
+        if (date.endsWith(QLatin1String(" GMT"))) date = date.chopped(4) + QStringLiteral(" +0000");
+        const QDateTime modified = QDateTime::fromString(date, Qt::RFC2822Date);
         if (modified.isValid()) platform::SetLastWriteTime(fd, modified.toSecsSinceEpoch());
     }
     ok = platform::CloseHandle(fd) == 0 && ok;

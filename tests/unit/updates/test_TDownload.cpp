@@ -17,6 +17,7 @@
 #include "platform/leftovers.h"
 #include "platform/ini.h"
 #include "updates/TBookmarkUpdater.h"
+#include "updates/UpdatePublishing.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -31,10 +32,14 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 
 using testing_helpers::LoopbackHttpServer;
+using testing_helpers::RecordedRequest;
 using testing_helpers::MessageBoxRecorder;
 using testing_helpers::ReadFile;
 using testing_helpers::TempDir;
@@ -783,4 +788,211 @@ TEST_F(UpdateCheck, StopReachesARunningExtraction) {
     left.removeAll(".korrix-lock");
     EXPECT_EQ(left, QStringList({"grande.mbb"}));
     EXPECT_EQ(DownloadFolder(), QStringList({"uploads.cfg"}));
+}
+
+namespace {
+
+const char kListEtag[] = "\"5f2a-1c\"";
+const char kListModified[] = "Tue, 01 Dec 2026 10:00:00 GMT";
+
+LoopbackHttpServer::Response ListWithValidators(const std::string& body, const char* etag, const char* modified) {
+    LoopbackHttpServer::Response r;
+    r.body = body;
+    if (etag) r.headers.emplace_back("ETag", etag);
+    if (modified) r.headers.emplace_back("Last-Modified", modified);
+    return r;
+}
+
+LoopbackHttpServer::Response NotModified() {
+    LoopbackHttpServer::Response r;
+    r.status = 304;
+    r.reason = "Not Modified";
+    return r;
+}
+
+} // namespace
+
+// A list unchanged since the copy kept is asked for with the validators the server gave,
+// answered with a bodiless 304, and the kept copy is read as if it had arrived: a package
+// missing from the download folder is fetched again, and "nothing new" is said as such.
+TEST_F(UpdateCheck, UnchangedListIsAskedForByItsValidatorsAndA304KeepsTheCopy) {
+    Package("viajes.twb", "viajes");
+    const std::string list = "[bookmarks]\r\n1=viajes.twb\r\n";
+    server.Route("/dir/uploads.cfg", ListWithValidators(list, kListEtag, kListModified));
+    ASSERT_TRUE(Check());
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_FALSE(requests[0].Header("If-None-Match"));
+    EXPECT_FALSE(requests[0].Header("If-Modified-Since"));
+    EXPECT_EQ(ReadFile(install + "/down/uploads.cfg"), QByteArray::fromStdString(list));
+    // The copy takes the server's time of the list.
+    EXPECT_EQ(QFileInfo(install + "/down/uploads.cfg").lastModified().toUTC(),
+              QDateTime(QDate(2026, 12, 1), QTime(10, 0), Qt::UTC));
+    EXPECT_EQ(DownloadFolder(), QStringList({".korrix-validadores", "uploads.cfg", "viajes.twb"}));
+
+    server.Route("/dir/uploads.cfg", NotModified());
+    QFile::remove(install + "/down/viajes.twb");
+    boxes.boxes.clear();
+    ASSERT_TRUE(Check());
+    ASSERT_EQ(server.Requests().size(), 4u);
+    const RecordedRequest asked = server.Requests()[2];
+    EXPECT_EQ(asked.target, "/dir/uploads.cfg");
+    EXPECT_EQ(asked.Header("If-None-Match").value_or(""), kListEtag);
+    EXPECT_EQ(asked.Header("If-Modified-Since").value_or(""), kListModified);
+    EXPECT_EQ(server.Requests()[3].target, "/dir/viajes.twb");
+    EXPECT_EQ(ReadFile(install + "/down/uploads.cfg"), QByteArray::fromStdString(list));
+    EXPECT_EQ(Announcement(), "Han llegado nuevos Favoritos!\n\nviajes\n");
+
+    // Asked for by the person: a 304 with everything received is "nothing new", not "the
+    // server could not be reached".
+    boxes.boxes.clear();
+    ASSERT_TRUE(Check(true));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8(kNothingNewText));
+    EXPECT_EQ(ReadFile(install + "/down/uploads.cfg"), QByteArray::fromStdString(list));
+}
+
+// What the next request carries follows what the server gave and what the download folder
+// still holds; a 304 nobody asked for is no list.
+TEST_F(UpdateCheck, ConditionalHeadersFollowWhatTheServerGaveAndWhatIsKept) {
+    struct Row {
+        const char* what;
+        const char* etag;
+        const char* modified;
+        std::function<void(const QString& down)> meanwhile;
+        std::optional<std::string> ifNoneMatch, ifModifiedSince;
+    };
+    const auto nothing = [](const QString&) {};
+    const std::string tooLong(kValidatorMaxBytes + 1, 'e');
+    const Row rows[] = {
+        {"both", kListEtag, kListModified, nothing, kListEtag, kListModified},
+        {"an ETag only", kListEtag, nullptr, nothing, kListEtag, std::nullopt},
+        {"a date only", nullptr, kListModified, nothing, std::nullopt, kListModified},
+        {"none", nullptr, nullptr, nothing, std::nullopt, std::nullopt},
+        {"a validator past its bound", tooLong.c_str(), nullptr, nothing, std::nullopt, std::nullopt},
+        // The copy changed since (a person, another program): its validators are not its own.
+        {"the copy changed", kListEtag, kListModified,
+         [](const QString& down) { WriteFile(down + "/uploads.cfg", "[bookmarks]\r\n1=otro.twb\r\n"); }, std::nullopt,
+         std::nullopt},
+        {"the copy gone", kListEtag, kListModified, [](const QString& down) { QFile::remove(down + "/uploads.cfg"); },
+         std::nullopt, std::nullopt},
+        {"the validators damaged", kListEtag, kListModified,
+         [](const QString& down) { WriteFile(down + "/.korrix-validadores", "korrix-validadores 1\nbasura\n"); },
+         std::nullopt, std::nullopt},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        QDir(install + "/down").removeRecursively();
+        const std::string list = "[bookmarks]\r\n";
+        server.Route("/dir/uploads.cfg", ListWithValidators(list, r.etag, r.modified));
+        ASSERT_TRUE(Check());
+        r.meanwhile(install + "/down");
+        server.Route("/dir/uploads.cfg", NotModified());
+        const size_t before = server.Requests().size();
+        ASSERT_TRUE(Check(true));
+        ASSERT_EQ(server.Requests().size(), before + 1);
+        const RecordedRequest asked = server.Requests().back();
+        EXPECT_EQ(asked.Header("If-None-Match"), r.ifNoneMatch);
+        EXPECT_EQ(asked.Header("If-Modified-Since"), r.ifModifiedSince);
+        // A 304 to a question not asked is no list: the person hears the server failed.
+        const bool asking = asked.Header("If-None-Match") || asked.Header("If-Modified-Since");
+        ASSERT_FALSE(boxes.boxes.empty());
+        EXPECT_EQ(boxes.boxes.back().text, QString::fromUtf8(asking ? kNothingNewText : kUnreachableText));
+        boxes.boxes.clear();
+    }
+}
+
+TEST(ListValidators, TheirFileBelongsToOneList) {
+    const QByteArray list("[bookmarks]\r\n1=a.twb\r\n");
+    const TListValidators both{kListEtag, kListModified};
+    const QByteArray text = ListValidatorsText(list, both);
+    EXPECT_TRUE(text.startsWith("korrix-validadores 1\nsha256 "));
+    EXPECT_EQ(ParseListValidators(text, list), both);
+    EXPECT_FALSE(ParseListValidators(text, list + " "));
+    struct Row {
+        const char* what;
+        QByteArray text;
+        std::optional<TListValidators> read;
+    } rows[] = {
+        {"an ETag alone", ListValidatorsText(list, {kListEtag, ""}), TListValidators{kListEtag, ""}},
+        {"none", ListValidatorsText(list, {}), std::nullopt},
+        {"cut short", text.chopped(3), std::nullopt},
+        {"another line", text + "otra cosa\n", std::nullopt},
+        {"another heading", QByteArray(text).replace("validadores 1", "validadores 2"), std::nullopt},
+        {"a line break in a value", ListValidatorsText(list, {"\"a\"\r", kListModified}), TListValidators{"", kListModified}},
+        {"empty", QByteArray(), std::nullopt},
+    };
+    for (const Row& r : rows) EXPECT_EQ(ParseListValidators(r.text, list), r.read) << r.what;
+    for (const char* bad : {"", " \"a\"", "\"a\" ", "a\nb", "a\rb", "\x7F", "\xE9"}) EXPECT_FALSE(UsableValidator(bad)) << bad;
+    EXPECT_TRUE(UsableValidator("W/\"5f2a-1c\""));
+    EXPECT_TRUE(UsableValidator(std::string(kValidatorMaxBytes, 'e')));
+    EXPECT_FALSE(UsableValidator(std::string(kValidatorMaxBytes + 1, 'e')));
+    EXPECT_EQ(ConditionalHeaders(both),
+              std::vector<std::string>({std::string("If-None-Match: ") + kListEtag,
+                                        std::string("If-Modified-Since: ") + kListModified}));
+}
+
+// Nobody else writes the bookmarks folder while a package's files are being unpacked and
+// put in place: the writers' lock is held during the extraction itself, not only taken
+// before it and advanced after it.
+TEST_F(UpdateCheck, WritersLockIsHeldWhileThePackageIsExtracted) {
+    const QString src = tmp.path() + "/src";
+    WriteFile(src + "/viajes.dbb", QByteArray(200000, 'r'));
+    WriteFile(src + "/viajes.mbb", QByteArray(200000, 'p'));
+    WriteFile(src + "/leeme.txt", QByteArray(200000, 'l'));
+    testing_helpers::MakeGcabCabinet(src, served + "/viajes.twb", {"viajes.dbb", "viajes.mbb", "leeme.txt"});
+    List("[bookmarks]\n1=viajes.twb\n");
+    std::atomic<int> probes{0}, free{0};
+    std::set<QString> probed;
+    std::mutex m;
+    // Another writer's try, from the extraction's own blocks: it must find the lock taken.
+    cabFile.OnDecompressProgress = [&](cab::TCABFile*, const QString& name, int, int) {
+        ++probes;
+        {
+            std::lock_guard lock(m);
+            probed.insert(name);
+        }
+        try {
+            platform::FolderLock other(bookmarks, 0);
+            ++free;
+        } catch (const platform::FolderLockError&) {
+        }
+    };
+    ASSERT_TRUE(Check());
+    EXPECT_EQ(Announcement(), "Han llegado nuevos Favoritos!\n\nviajes\n");
+    EXPECT_EQ(ReadFile(bookmarks + "/leeme.txt"), QByteArray(200000, 'l'));
+    EXPECT_GT(probes.load(), 0);
+    // Both passes: the folders into the scratch folder, the package's other file in place.
+    EXPECT_EQ(probed, (std::set<QString>{"viajes.dbb", "viajes.mbb", "leeme.txt"}));
+    EXPECT_EQ(free.load(), 0);
+}
+
+// The publisher's files served as they are: the check receives every folder under the
+// person's own name (accents included), and after a change only the changed folder.
+TEST_F(UpdateCheck, PublishedFoldersArriveAndAChangeBringsOnlyItself) {
+    using testing_helpers::Bookmark;
+    const QString book = tmp.path() + "/publicadas";
+    QDir().mkpath(book);
+    const Bookmark tren{"Tren", "http://tren.example/", "notas", "foto"};
+    const Bookmark banco{"Banco", "http://banco.example/", std::nullopt, "otra foto"};
+    testing_helpers::WriteBookmarkFolder(book, "Viajes", {tren});
+    testing_helpers::WriteBookmarkFolder(book, QString::fromUtf8("Economía"), {banco});
+    const TPublishReport first = PublishFolders(book, served, {}, false);
+    ASSERT_TRUE(Check());
+    EXPECT_EQ(Announcement(), QString::fromUtf8("Han llegado nuevos Favoritos!\n\nEconomía\nViajes\n"));
+    EXPECT_EQ(testing_helpers::ReadBookmarkFolder(bookmarks, QString::fromUtf8("Economía")), std::vector<Bookmark>{banco});
+    EXPECT_TRUE(DatedToday(bookmarks + QString::fromUtf8("/Economía.dbb")));
+
+    testing_helpers::WriteBookmarkFolder(book, "Viajes", {banco, tren});
+    const TPublishReport second = PublishFolders(book, served, {}, false);
+    boxes.boxes.clear();
+    const size_t before = server.Requests().size();
+    ASSERT_TRUE(Check());
+    std::vector<std::string> asked;
+    for (size_t k = before; k < server.Requests().size(); ++k) asked.push_back(server.Requests()[k].target);
+    EXPECT_EQ(asked, std::vector<std::string>({"/dir/uploads.cfg", "/dir/" + second.Folders[1].Package.toStdString()}));
+    EXPECT_EQ(Announcement(), "Han llegado nuevos Favoritos!\n\nViajes\n");
+    // Still exactly as the first package put it in place: replaced, not merged.
+    EXPECT_EQ(testing_helpers::ReadBookmarkFolder(bookmarks, "Viajes"), (std::vector<Bookmark>{banco, tren}));
+    EXPECT_EQ(first.Folders[0].Package, second.Folders[0].Package);
 }
