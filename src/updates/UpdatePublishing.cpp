@@ -9,6 +9,7 @@
 #include "updates/UpdateList.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -202,9 +203,20 @@ TPublishReport PublishFolders(const QString& bookmarksDir, const QString& outDir
         writer.Write(platform::JoinPath(outDir, snapshots[i].package));
     }
     if (report.ListChanged) {
+        const QFileInfo old(listPath);
+        const QDateTime oldTime = old.isFile() ? old.lastModified() : QDateTime();
         QSaveFile list(listPath);
         if (!list.open(QIODevice::WriteOnly) || list.write(after) != after.size() || !list.commit())
             throw PublishError("no se puede escribir " + listPath.toStdString());
+        // Servers tell versions of a file apart by its time in whole seconds (Last-Modified,
+        // and nginx's ETag with the size): a list replaced within the second of the one
+        // before, as long as it, would be answered "not modified" to every reader.
+        if (oldTime.isValid() && QFileInfo(listPath).lastModified().toSecsSinceEpoch() <= oldTime.toSecsSinceEpoch()) {
+            QFile f(listPath);
+            if (f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+                f.setFileTime(QDateTime::fromSecsSinceEpoch(oldTime.toSecsSinceEpoch() + 1),
+                              QFileDevice::FileModificationTime);
+        }
     }
     for (const QString& name : report.Removed)
         if (!QFile::remove(platform::JoinPath(outDir, name)))

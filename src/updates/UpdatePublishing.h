@@ -19,6 +19,8 @@
 // leave the list, and the file goes too when it has the form of a published package.
 // Writes come in an order that keeps the folder sound for a reader at every moment: the
 // new packages, then the list (replaced atomically), then the withdrawn packages.
+// A new list never bears the same time in whole seconds as the one it replaced (servers
+// tell versions apart by it): one written within the same second is dated a second later.
 #include "platform/errors.h"
 
 #include <QByteArray>

@@ -8,6 +8,7 @@
 #include "updates/UpdateList.h"
 #include "updates/UpdatePublishing.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QProcess>
 #include <QFileInfo>
@@ -167,7 +168,11 @@ TEST_F(Publishing, NothingChangedChangesNoFileAndAChangeRenamesOnlyItsPackage) {
     const auto beforeDry = State(out);
     const TPublishReport dry = PublishFolders(book, out, {}, true);
     EXPECT_EQ(State(out), beforeDry);  // a dry run writes nothing
+    const QDateTime listTime = QFileInfo(out + "/uploads.cfg").lastModified();
     const TPublishReport changed = PublishFolders(book, out, {}, false);
+    // Published within the same second and as long as the one before: still a list a
+    // server tells apart from it by its time.
+    EXPECT_GT(QFileInfo(out + "/uploads.cfg").lastModified().toSecsSinceEpoch(), listTime.toSecsSinceEpoch());
     for (const TPublishReport* r : {&dry, &changed}) {
         const QString viajes = PackageOf(*r, "Viajes");
         EXPECT_NE(viajes, PackageOf(first, "Viajes"));

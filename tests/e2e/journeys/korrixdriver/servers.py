@@ -5,15 +5,20 @@ import base64
 import hashlib
 import http.server
 import os
+import shutil
+import socket
 import socketserver
 import ssl
 import subprocess
+import tempfile
 import threading
 import time
 
 from .common import WAIT, run
 
 __all__ = [
+    "Nginx",
+    "NGINX",
     "PageServer",
     "self_signed_certificate",
     "public_key_hash",
@@ -111,3 +116,113 @@ def public_key_hash(certificate):
     der = subprocess.run(["sh", "-c", 'openssl x509 -in "$1" -pubkey -noout | openssl pkey -pubin -outform der',
                           "sh", certificate], stdout=subprocess.PIPE, check=True, timeout=WAIT).stdout
     return base64.b64encode(hashlib.sha256(der).digest()).decode()
+
+
+# The web server an update publisher would use (Debian's nginx-light), None when missing.
+NGINX = shutil.which("nginx") or next((p for p in ("/usr/sbin/nginx",) if os.access(p, os.X_OK)), None)
+
+_NGINX_CONF = """daemon off;
+master_process off;
+worker_processes 1;
+pid %(work)s/nginx.pid;
+error_log %(work)s/error.log warn;
+events { worker_connections 1024; }
+http {
+    log_format korrix '$status $request_method $uri $bytes_sent "$http_if_none_match" "$http_if_modified_since"';
+    access_log %(work)s/access.log korrix;
+    client_body_temp_path %(work)s/body;
+    proxy_temp_path %(work)s/proxy;
+    fastcgi_temp_path %(work)s/fastcgi;
+    uwsgi_temp_path %(work)s/uwsgi;
+    scgi_temp_path %(work)s/scgi;
+    types { text/plain cfg; application/octet-stream twb; }
+    default_type application/octet-stream;
+    sendfile on;
+    keepalive_timeout 5;
+    server {
+        listen 127.0.0.1:%(port)d;
+        server_name localhost;
+        location %(prefix)s { alias %(root)s/; }
+    }
+}
+"""
+
+
+class Nginx:
+    """nginx on 127.0.0.1 (a free port) serving the files of root under prefix, as a
+    publisher's static web server does: ETag and Last-Modified on every file, 304 to a
+    conditional request for an unchanged one. Everything it writes (its pid, logs and
+    temporary files) stays in a folder of its own; it runs in the foreground as one process
+    (no master, so no change of user when root starts it), is bounded by the caller's
+    close() and killed if it does not end. The access log has one line per request:
+    status, method, path, bytes sent, If-None-Match, If-Modified-Since."""
+
+    def __init__(self, root, prefix="/dir/"):
+        if not NGINX:
+            raise RuntimeError("nginx is not installed")
+        self.work = tempfile.mkdtemp(prefix="korrix-nginx-")
+        self.proc = None
+        for _ in range(5):
+            with socket.socket() as s:
+                s.bind(("127.0.0.1", 0))
+                port = s.getsockname()[1]
+            conf = os.path.join(self.work, "nginx.conf")
+            with open(conf, "w") as f:
+                f.write(_NGINX_CONF % {"work": self.work, "port": port, "prefix": prefix,
+                                       "root": os.path.abspath(root)})
+            self.proc = subprocess.Popen([NGINX, "-p", self.work, "-c", conf, "-e", os.path.join(self.work, "error.log")],
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if self._answers(port):
+                self.port = port
+                self.base = "http://127.0.0.1:%d" % port
+                return
+            # Another program took the port meanwhile: try another.
+            self._end()
+        raise RuntimeError("nginx did not start: %s" % self.errors())
+
+    def _answers(self, port):
+        end = time.monotonic() + WAIT
+        while time.monotonic() < end and self.proc.poll() is None:
+            try:
+                socket.create_connection(("127.0.0.1", port), timeout=1).close()
+                return True
+            except OSError:
+                time.sleep(0.05)
+        return False
+
+    def errors(self):
+        try:
+            with open(os.path.join(self.work, "error.log"), errors="replace") as f:
+                return f.read()
+        except OSError:
+            return ""
+
+    def log(self):
+        """The requests so far: (status, method, path, bytes sent, If-None-Match,
+        If-Modified-Since), "-" for a header not sent."""
+        try:
+            with open(os.path.join(self.work, "access.log"), errors="replace") as f:
+                lines = f.read().splitlines()
+        except FileNotFoundError:
+            return []
+        entries = []
+        for line in lines:
+            head, _, rest = line.partition(' "')
+            status, method, path, sent = head.split(" ")
+            # nginx writes a quote inside a value as \\x22.
+            none_match, _, since = (v.replace("\\x22", '"') for v in rest.rstrip('"').partition('" "'))
+            entries.append((int(status), method, path, int(sent), none_match, since))
+        return entries
+
+    def _end(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait(10)
+
+    def close(self):
+        self._end()
+        shutil.rmtree(self.work, ignore_errors=True)
