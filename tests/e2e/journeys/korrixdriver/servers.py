@@ -209,7 +209,7 @@ class Nginx:
         for line in lines:
             head, _, rest = line.partition(' "')
             status, method, path, sent = head.split(" ")
-            # nginx writes a quote inside a value as \\x22.
+            # nginx writes a quote inside a value as \x22.
             none_match, _, since = (v.replace("\\x22", '"') for v in rest.rstrip('"').partition('" "'))
             entries.append((int(status), method, path, int(sent), none_match, since))
         return entries
