@@ -64,9 +64,9 @@ QByteArray UpdateListBytes(const QStringList& packages);
 
 // Publishes folders of bookmarksDir (all of its folders, in listing order, when empty)
 // into outDir (made, with its parents, when missing) as the header says. Each folder is
-// read under the writers' lock of bookmarksDir, nothing of it is changed. With dryRun
-// nothing is written anywhere but a scratch copy in the system's temporary folder, and
-// the report says what a real run would do. Throws PublishError or the store's errors
+// read under the writers' lock of bookmarksDir (whose lock file is made when missing), and
+// nothing of it is changed. With dryRun nothing is written but a scratch copy in the
+// system's temporary folder, and the report says what a real run would do. Throws PublishError or the store's errors
 // (bookmarks::BookmarkError) and cab::CabWriteError; what was written before the failure
 // is sound (the list names only packages that are there).
 TPublishReport PublishFolders(const QString& bookmarksDir, const QString& outDir, const QStringList& folders,

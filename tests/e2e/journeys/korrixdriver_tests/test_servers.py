@@ -2,6 +2,7 @@
 
 import base64
 import hashlib
+import os
 import re
 import shutil
 import socket
@@ -102,3 +103,33 @@ class Https(TempFolder):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+@unittest.skipUnless(servers.NGINX, "nginx is not installed")
+class Nginx(TempFolder):
+    def setUp(self):
+        super().setUp()
+        with open(self.path("uploads.cfg"), "wb") as f:
+            f.write(b"[bookmarks]\r\n")
+        self.nginx = servers.Nginx(self.dir)
+        self.addCleanup(self.nginx.close)
+
+    def test_serves_the_folder_on_loopback_and_logs_what_it_sent(self):
+        self.assertRegex(self.nginx.base, r"^http://127\.0\.0\.1:\d+$")
+        status, headers, body = get(self.nginx.base + "/dir/uploads.cfg")
+        self.assertEqual((status, body), (200, b"[bookmarks]\r\n"))
+        etag, modified = headers["ETag"], headers["Last-Modified"]
+        self.assertEqual(get(self.nginx.base + "/dir/uploads.cfg", {"If-None-Match": etag})[0], 304)
+        self.assertEqual(get(self.nginx.base + "/dir/nada.twb")[0], 404)
+        log = self.nginx.log()
+        self.assertEqual([(e[0], e[1], e[2], e[4], e[5]) for e in log],
+                         [(200, "GET", "/dir/uploads.cfg", "-", "-"), (304, "GET", "/dir/uploads.cfg", etag, "-"),
+                          (404, "GET", "/dir/nada.twb", "-", "-")])
+        self.assertGreater(log[0][3], log[1][3])
+        self.assertTrue(modified.endswith(" GMT"))
+
+    def test_writes_nothing_outside_its_own_folder(self):
+        work = self.nginx.work
+        self.nginx.close()
+        self.assertFalse(os.path.exists(work))
+        self.assertIsNotNone(self.nginx.proc.poll())
