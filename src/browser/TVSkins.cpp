@@ -130,8 +130,8 @@ void TVSkins::ShowLook(QListWidgetItem* item) {
         imgMuestra->setPixmap(look.preview);
     } else {
         imgMuestra->setText(kDamagedSkin);
-        // The line of a skin that cannot be picked says so once it is known.
-        item->setForeground(palette().brush(QPalette::Disabled, QPalette::Text));
+        // The line of a skin that cannot be picked says so under the pointer too.
+        item->setToolTip(kDamagedSkin);
     }
 }
 
