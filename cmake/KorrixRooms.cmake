@@ -17,9 +17,11 @@ set(KORRIX_CORE_ONLY_ROOMS korrix_settings korrix_bookmarks_store korrix_bookmar
 set(KORRIX_WINDOW_LIBRARIES Qt6::Gui Qt6::Widgets Qt6::WebEngineCore Qt6::WebEngineWidgets
   korrix_platform_ui korrix_platform_jpeg korrix_platform_rendering korrix_platform_web)
 # The installer stands beside the chain and uses only these (the bookmark store for the
-# rules that put a bookmark package's folders in place, shared with the update check).
-set(KORRIX_INSTALLER_MAY_LINK korrix_cab korrix_bookmarks_store korrix_settings korrix_platform korrix_platform_ui
-  korrix_platform_cabinet)
+# rules that put a bookmark package's folders in place, shared with the update check; the
+# skin room for the checks of a skin korrix can wear, its skin file and pictures only: the
+# include check keeps its controls out).
+set(KORRIX_INSTALLER_MAY_LINK korrix_cab korrix_bookmarks_store korrix_skin korrix_settings korrix_platform
+  korrix_platform_ui korrix_platform_cabinet)
 
 function(korrix_room_tier target out)
   set(tier "")

@@ -1,8 +1,9 @@
 // The picture work of the browser: a page capture shrunk to a thumbnail (Lanczos3,
 // 1290x780 -> 258x156) and encoded at quality 75, a skin picture decoded accurately, a
 // button stretched with Mitchell; the whole thumbnail pipeline of the bookmarks command
-// on a page-sized picture; and applying the shipped skin to a main window at a screen
-// width of 1024 beside decoding the same pictures alone.
+// on a page-sized picture; applying the shipped skin to a main window at a screen width of
+// 1024 beside decoding the same pictures alone; and the skin chooser's picture of the skin
+// beside applying it.
 //   bench_skin [--picture=FILE.ppm|png|jpg] [--page=FILE] [--skin=INDEX.dbr]
 //              [google benchmark flags]
 //   bench_skin --write-picture=FILE | --write-page=FILE
@@ -17,6 +18,8 @@
 #include "browser/TVPrincipal.h"
 #include "platform/jpeg.h"
 #include "platform/resample.h"
+#include "skin/SkinBudget.h"
+#include "skin/SkinPreview.h"
 #include "skin/SkinSettings.h"
 #include "skin/TRecFile.h"
 #include "skin/TRecImagen.h"
@@ -336,6 +339,25 @@ void BM_DecodeSkinPicturesInMemory(benchmark::State& state) {
     state.counters["decoded"] = double(streams.size());
 }
 BENCHMARK(BM_DecodeSkinPicturesInMemory)->Unit(benchmark::kMillisecond);
+
+// The skin chooser's picture of a skin on a screen 1024 wide, made the first time its line
+// is shown: the check that the window would wear it (every picture decoded), the main
+// window composed from its pictures at 1024 x 768 and shrunk into the chooser's frame.
+// Beside ApplySkin above, which the same move through the list runs.
+void BM_SkinPreview1024(benchmark::State& state) {
+    SkinBench* b = Skins(state);
+    if (!b) return;
+    for (auto _ : state) benchmark::DoNotOptimize(skin::SkinPreview(b->path, QSize(1024, 768), QSize(236, 204)));
+}
+BENCHMARK(BM_SkinPreview1024)->Unit(benchmark::kMillisecond);
+
+// Its first part alone: whether the window would wear the skin.
+void BM_SkinApplicable(benchmark::State& state) {
+    SkinBench* b = Skins(state);
+    if (!b) return;
+    for (auto _ : state) benchmark::DoNotOptimize(skin::SkinApplicable(b->path));
+}
+BENCHMARK(BM_SkinApplicable)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -2,6 +2,7 @@
 # The skin and thumbnail picture work, each beside its peer, in one run:
 #  - ApplySkin of the shipped skin at a screen width of 1024 beside decoding the same
 #    pictures alone (goal: at most 3x decode-only and under 150 ms);
+#  - the skin chooser's picture of the skin beside ApplySkin, which the same move runs;
 #  - the thumbnail pipeline (page picture -> Lanczos3 258x156 -> JPEG 75, capture
 #    excluded) beside ImageMagick's convert on the same picture, with its own threads and
 #    with one thread;
@@ -106,6 +107,12 @@ rw, rc = wall[a] / wall[d], cpu[a] / cpu[d]
 print(f"  ApplySkin / decode-only: wall {rw:.2f}x, cpu {rc:.2f}x (goal: at most 3x);"
       f" ApplySkin {wall[a]:.1f} ms (goal: under 150 ms): "
       + ("met" if rw <= 3 and rc <= 3 and wall[a] < 150 else "NOT MET"))
+print()
+print("The skin chooser's picture of the shipped skin at 1024 (made once a line), beside applying it:")
+ours("check + main window composed + shrunk to 236x177", "BM_SkinPreview1024")
+ours("  of which the check (SkinApplicable)", "BM_SkinApplicable")
+p, a = "BM_SkinPreview1024", "BM_ApplySkin1024"
+print(f"  picture / ApplySkin: wall {wall[p] / wall[a]:.2f}x, cpu {cpu[p] / cpu[a]:.2f}x")
 print()
 print("Thumbnail pipeline, 1024x600 page -> Lanczos3 258x156 -> JPEG 75 (capture excluded):")
 ours("korrix MakePageThumbnail", "BM_ThumbnailPipeline")

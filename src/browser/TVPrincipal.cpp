@@ -15,6 +15,7 @@
 #include "settings/Prefs.h"
 #include "settings/TypedHistory.h"
 #include "settings/ProgramSettings.h"
+#include "skin/SkinPictures.h"
 #include "platform/updatelock.h"
 #include "platform/product.h"
 #include "updates/TBookmarkUpdater.h"
@@ -243,7 +244,7 @@ void TVPrincipal::CreateForm() {
     Boton3 = MakeButton("Boton3", "Gift Center");
     animacion = new skin::TRecSimpleAnima(Parriba);
     animacion->setObjectName("animacion");
-    animacion->SetNumframes(5);
+    animacion->SetNumframes(skin::kAnimationFrames);
     animacion->SetIntervalo(100);
     animacion->SetAutosize(true);
     animacion->setGeometry(0, 0, 1, 1);

@@ -103,13 +103,7 @@ void TVPrincipal::ApplySkin(const QString& path) {
     // value the layout needs: applied halfway, it would leave the window half re-skinned
     // and its places moved for the next skin.
     skin::CheckSkinPictures(path);
-    {
-        const QString settings = platform::ResolveCaseBlind(skin::TRecFile::SiblingPath(path, QStringLiteral("ini")));
-        if (QFileInfo(settings).isFile()) {
-            for (const char* key : {"Left", "Top", "Width", "height"}) (void)skin::RequiredSkinInt(settings, "Direcciones", key);
-            for (const char* key : {"ColorFondo", "ColorFuente"}) (void)skin::RequiredSkinInt(settings, "Estado", key);
-        }
-    }
+    skin::CheckSkinSettings(path);
     TVPrincipal& w = *this;
     platform::UpdateLock lock(&w);
 

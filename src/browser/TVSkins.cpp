@@ -2,14 +2,18 @@
 
 #include "browser/MakerSite.h"
 #include "browser/TVPrincipal.h"
+#include "platform/debug.h"
+#include "platform/display.h"
 #include "platform/guarded.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "settings/Prefs.h"
 #include "settings/ProgramSettings.h"
+#include "skin/SkinPreview.h"
 #include "skin/SkinSettings.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QListWidget>
 #include <QPushButton>
@@ -17,10 +21,20 @@
 
 using platform::Guarded;
 
+namespace {
+
+// The text shown instead of the picture of a skin that cannot be worn.
+const QString kDamagedSkin = QStringLiteral("Skin dañado");
+
+// The room the picture of a skin takes beside the list.
+constexpr QRect kPreviewBox(180, 4, 240, 208);
+
+} // namespace
+
 TVSkins::TVSkins(TVPrincipal* principal) : QDialog(principal), principal_(principal) {
     setObjectName("VSkins");
     setWindowTitle(QStringLiteral("Tessaro Instalados"));
-    setFixedSize(176, 216);
+    setFixedSize(kPreviewBox.right() + 5, 216);
     lstFicheros = new QListWidget(this);
     lstFicheros->setObjectName("lstFicheros");
     lstFicheros->setGeometry(0, 0, 176, 183);
@@ -29,6 +43,11 @@ TVSkins::TVSkins(TVPrincipal* principal) : QDialog(principal), principal_(princi
     Button1 = new QPushButton(QStringLiteral("Descargar más Tessaro"), this);
     Button1->setObjectName("Button1");
     Button1->setGeometry(2, 188, 173, 25);
+    imgMuestra = new QLabel(this);
+    imgMuestra->setObjectName("imgMuestra");
+    imgMuestra->setGeometry(kPreviewBox);
+    imgMuestra->setAlignment(Qt::AlignCenter);
+    imgMuestra->setFrameShape(QFrame::StyledPanel);
     // Each entry keeps the file it lists: the chooser applies that file, whatever its name.
     const QString folder = principal_->Installation().SkinsDir;
     for (const QString& file : skin::InstalledSkinFiles(folder)) {
@@ -49,6 +68,10 @@ TVSkins::TVSkins(TVPrincipal* principal) : QDialog(principal), principal_(princi
             movedWhilePressing_ = true;
         else
             lstFicherosClick();
+    });
+    // The picture follows the current line however it moves, also while a press is held.
+    connect(lstFicheros, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* current) {
+        Guarded("TVSkins::ShowLook", [&] { ShowLook(current); });
     });
     connect(Button1, &QPushButton::clicked, this, &TVSkins::Button1Click);
     if (QScreen* s = principal ? principal->screen() : nullptr)
@@ -78,8 +101,48 @@ bool TVSkins::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+const TVSkins::Look& TVSkins::LookOf(const QString& file) {
+    auto found = looks_.find(file);
+    if (found != looks_.end()) return found->second;
+    Look look;
+    const platform::DisplayInfo display = platform::CurrentDisplay();
+    const QSize screen = display.width > 0 && display.height > 0 ? QSize(display.width, display.height) : QSize(800, 600);
+    // Within the frame's border.
+    const QSize box = kPreviewBox.size() - QSize(4, 4);
+    try {
+        const QImage picture = skin::SkinPreview(file, screen, box);
+        look.wearable = !picture.isNull();
+        look.preview = QPixmap::fromImage(picture);
+    } catch (const std::exception& e) {
+        // A skin that cannot be read while its picture is drawn is a damaged one.
+        platform::DropError("TVSkins::LookOf", &e);
+    }
+    return looks_.emplace(file, std::move(look)).first->second;
+}
+
+void TVSkins::ShowLook(QListWidgetItem* item) {
+    if (!item) {
+        imgMuestra->clear();
+        return;
+    }
+    const Look& look = LookOf(item->data(Qt::UserRole).toString());
+    if (look.wearable) {
+        imgMuestra->setPixmap(look.preview);
+    } else {
+        imgMuestra->setText(kDamagedSkin);
+        // The line of a skin that cannot be picked says so under the pointer too.
+        item->setToolTip(kDamagedSkin);
+    }
+}
+
 void TVSkins::lstFicherosClick() {
     Guarded("TVSkins::lstFicherosClick", [&] {
+        const QList<QListWidgetItem*> chosen = lstFicheros->selectedItems();
+        if (!chosen.isEmpty()) {
+            ShowLook(chosen.first());
+            // A skin the window would refuse changes nothing, not even the agent's token.
+            if (!LookOf(chosen.first()->data(Qt::UserRole).toString()).wearable) return;
+        }
         settings::DeleteRegValue(settings::HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, principal_->UserAgentToken());
         // The old token is gone from the registry: the tabs' agent follows whatever the
         // application below leaves there, also when it fails before writing the new one.

@@ -10,6 +10,9 @@
 #include "platform/paths.h"
 #include "platform/leftovers.h"
 #include "settings/UserInstallation.h"
+#include "skin/SkinBudget.h"
+#include "skin/SkinErrors.h"
+#include "skin/TRecFile.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -103,6 +106,63 @@ bool UnpacksWhole(const QString& packagePath, const QString& target) {
     const platform::InUseFolder held(scratch.path());
     cab::TCABFile trial;
     return UnpackTrial(trial, packagePath, scratch.path(), target);
+}
+
+namespace {
+
+bool IsIndexName(const QString& fileName) { return fileName.endsWith(QLatin1String(".dbr"), Qt::CaseInsensitive); }
+
+QStringList TopFiles(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Copies target's file that unpacked/name will pair with into unpacked under that name,
+// when unpacked has none of it (case-blind) and target has one. False when it cannot.
+bool BringFromTarget(const QString& unpacked, const QString& target, const QString& name) {
+    if (QFileInfo::exists(platform::ResolveCaseBlind(platform::JoinPath(unpacked, name)))) return true;
+    const QString installed = platform::ResolveCaseBlind(platform::JoinPath(target, name));
+    const QFileInfo info(installed);
+    // Links are never followed out of the target.
+    if (!info.exists() || info.isSymLink() || !info.isFile()) return true;
+    return QFile::copy(installed, platform::JoinPath(unpacked, name));
+}
+
+} // namespace
+
+bool SkinsDecode(const QString& unpacked, const QString& target) {
+    // The skins the package touches, named by their index files: its own, and the installed
+    // ones whose data file it brings.
+    QStringList indexes;
+    const auto touch = [&](const QString& name) {
+        for (const QString& known : indexes)
+            if (known.compare(name, Qt::CaseInsensitive) == 0) return;
+        indexes << name;
+    };
+    const QStringList brought = TopFiles(unpacked);
+    for (const QString& name : brought)
+        if (IsIndexName(name)) touch(name);
+    for (const QString& name : brought) {
+        const QString dataName = QFileInfo(skin::TRecFile::DataPathFor(name)).fileName();
+        if (name.compare(dataName, Qt::CaseInsensitive) != 0) continue;
+        for (const QString& installed : TopFiles(target))
+            if (IsIndexName(installed) &&
+                QFileInfo(skin::TRecFile::DataPathFor(installed)).fileName().compare(name, Qt::CaseInsensitive) == 0)
+                touch(installed);
+    }
+    for (const QString& index : indexes) {
+        const QString data = QFileInfo(skin::TRecFile::DataPathFor(index)).fileName();
+        if (!BringFromTarget(unpacked, target, index) || !BringFromTarget(unpacked, target, data)) return false;
+        const QString path = platform::ResolveCaseBlind(platform::JoinPath(unpacked, index));
+        try {
+            skin::CheckSkinBudget(path);
+            skin::CheckSkinPictures(path);
+        } catch (const platform::KorrixError& e) {
+            // A skin korrix would refuse to wear: the package is the person's failure message.
+            platform::DropError("installer::SkinsDecode", &e);
+            return false;
+        }
+    }
+    return true;
 }
 
 TForm1::TForm1(const QStringList& args, QString programDir, QWidget* parent)
@@ -216,6 +276,8 @@ void TForm1::Install() {
         QTemporaryDir scratch(ScratchTemplate(target));
         const platform::InUseFolder held(scratch.path());
         installed = scratch.isValid() && UnpackTrial(*CABFile, PackagePath, scratch.path(), target);
+        // A skin whose pictures korrix cannot wear is refused before any of it goes in.
+        if (installed && extension == QLatin1String(".tws")) installed = SkinsDecode(scratch.path(), target);
         if (installed) {
             CABFile->CABFile = PackagePath;
             CABFile->TargetPath = target;

@@ -4,7 +4,8 @@
 // the bookmarks folder beside the program (or of the user's own installation beside a
 // shared one, settings/UserInstallation.h), and ends the program: silently on success, after
 // a message naming the package and with exit status 1 when it could not be unpacked. A
-// package that does not unpack whole installs nothing.
+// package that does not unpack whole installs nothing, nor does a skin package whose
+// pictures korrix could not wear (SkinsDecode).
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
@@ -51,6 +52,15 @@ void SweepScratchLeftovers(const QString& target);
 // unpacked once (UnpackTrial) into a scratch folder beside target, on target's disk, that is
 // removed again. False when no scratch folder can be made there.
 bool UnpacksWhole(const QString& packagePath, const QString& target);
+
+// True when every skin a skin package brings or changes, as it will stand in target once
+// the package unpacked in unpacked is installed, has pictures that decode as korrix decodes
+// them and that it can hold (skin/SkinBudget.h): the skins of the index files (".dbr") at
+// the top of unpacked, and the installed skins of target whose data file (".mbr") the
+// package replaces. The files of such a skin that the package does not bring are copied
+// from target into unpacked, beside the package's own, to be read with them. Files in
+// folders below are no skins korrix lists and are not looked at.
+bool SkinsDecode(const QString& unpacked, const QString& target);
 
 class TForm1 : public QWidget {
     Q_OBJECT

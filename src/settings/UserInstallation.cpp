@@ -120,8 +120,11 @@ QString LayOutUserInstallation(const QString& sharedDir, const QString& userDir)
             if (!ExistsCaseBlind(target, file)) {
                 QFile f(source.filePath(file));
                 if (!f.open(QIODevice::ReadOnly)) continue;
-                // A file that could not be copied is offered again at the next start.
-                if (!CreateNew(target, file, f.readAll(), f.permissions()) && !ExistsCaseBlind(target, file)) continue;
+                const QByteArray bytes = f.readAll();
+                // A file that could not be read or copied whole is offered again at the next
+                // start: a short copy would stand for it for good.
+                if (f.error() != QFileDevice::NoError || bytes.size() != f.size()) continue;
+                if (!CreateNew(target, file, bytes, f.permissions()) && !ExistsCaseBlind(target, file)) continue;
             }
             given.insert(entry);
         }

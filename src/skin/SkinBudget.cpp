@@ -3,6 +3,7 @@
 #include "platform/jpeg.h"
 #include "skin/SkinErrors.h"
 #include "skin/SkinPictures.h"
+#include "skin/SkinSettings.h"
 #include "skin/TRecFile.h"
 
 #include <functional>
@@ -12,11 +13,12 @@ namespace skin {
 
 namespace {
 
-// Hands visit the data of each picture the windows load from the skin at indexPath, each
-// name once as its first record; names without a record, and empty records (they load as
-// no picture), are passed over. Nothing for a skin that cannot be opened.
-void ForEachLoadedPicture(const QString& indexPath,
-                          const std::function<void(const std::string& name, const QByteArray& data)>& visit) {
+// Hands visit the record of each picture the windows load from the skin at indexPath, each
+// name once as its first record, with its data (empty for an empty record); names without
+// a record are passed over. Nothing for a skin that cannot be opened.
+void ForEachLoadedPicture(
+    const QString& indexPath,
+    const std::function<void(const std::string& name, const TRecEntry& record, const QByteArray& data)>& visit) {
     TRecFile file;
     file.SetFilename(indexPath);
     file.SetActive(true);
@@ -28,15 +30,23 @@ void ForEachLoadedPicture(const QString& indexPath,
         if (number < 0) continue;
         QByteArray data;
         file.RecordData(number, data);
-        if (!data.isEmpty()) visit(name, data);
+        visit(name, file.Record(number), data);
     }
+}
+
+// True for the pictures whose info text places their control when a window loads them:
+// the buttons' normal pictures and the animation strip.
+bool PlacesItsControl(const std::string& name) {
+    return name == kAnimation || std::string_view(name).ends_with(kNormalSuffix);
 }
 
 } // namespace
 
 int64_t SkinDecodedBytes(const QString& indexPath) {
     int64_t total = 0;
-    ForEachLoadedPicture(indexPath, [&](const std::string& name, const QByteArray& data) {
+    ForEachLoadedPicture(indexPath, [&](const std::string& name, const TRecEntry&, const QByteArray& data) {
+        // An empty record loads as no picture and takes nothing.
+        if (data.isEmpty()) return;
         try {
             const QSize size = platform::JpegSize(data);
             // Decoded, and the copy fitted to the screen with the work of fitting it.
@@ -77,7 +87,17 @@ bool WithinSkinBudget(const QString& indexPath, int64_t budget) {
 }
 
 void CheckSkinPictures(const QString& indexPath) {
-    ForEachLoadedPicture(indexPath, [](const std::string& name, const QByteArray& data) {
+    ForEachLoadedPicture(indexPath, [](const std::string& name, const TRecEntry& record, const QByteArray& data) {
+        // The control is placed before its picture is decoded, even from an empty record: a
+        // place that does not read would stop the skin halfway.
+        if (PlacesItsControl(name) && !record.Info.empty()) {
+            try {
+                (void)ParseInfoPlacement(record.Info);
+            } catch (const ConversionError& e) {
+                throw SkinPictureError("Skin picture " + name + " places nothing: " + e.what());
+            }
+        }
+        if (data.isEmpty()) return;
         try {
             (void)platform::DecodeJpeg(data, platform::JpegDecode::Accurate);
         } catch (const platform::JpegError& e) {
@@ -94,6 +114,7 @@ bool SkinApplicable(const QString& indexPath) {
         if (!file.Active()) return false;
         CheckSkinBudget(indexPath);
         CheckSkinPictures(indexPath);
+        CheckSkinSettings(indexPath);
         return true;
     } catch (const std::exception&) {
         return false;

@@ -35,12 +35,15 @@ bool WithinSkinBudget(const QString& indexPath, int64_t budget = kSkinMemoryBudg
 
 // Throws SkinPictureError naming the first picture the windows load (LoadedPictures) that
 // the skin at indexPath holds but that does not decode as the windows decode it (damaged,
-// truncated, no picture at all); a name the skin lacks is no fault. Nothing for a skin
-// that cannot be opened. Throws RecFileError when the open skin cannot be read.
+// truncated, no picture at all), or whose info text, read to place its control (a
+// button's normal picture, the animation strip), places nothing; a name the skin lacks is
+// no fault. Nothing for a skin that cannot be opened. Throws RecFileError when the open
+// skin cannot be read.
 void CheckSkinPictures(const QString& indexPath);
 
 // True when the main window can wear the skin at indexPath whole: its index opens, and
-// neither CheckSkinBudget nor CheckSkinPictures refuses it.
+// neither CheckSkinBudget, CheckSkinPictures nor CheckSkinSettings (SkinSettings.h)
+// refuses it.
 bool SkinApplicable(const QString& indexPath);
 
 } // namespace skin

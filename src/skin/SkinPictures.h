@@ -28,6 +28,8 @@ inline constexpr std::string_view kBottomFrame = "ABAJO";
 inline constexpr std::string_view kLeftFrame = "IZQUIERDA";
 inline constexpr std::string_view kRightFrame = "DERECHA";
 inline constexpr std::string_view kAnimation = "ANIM";
+// The busy animation's strip holds this many frames side by side.
+inline constexpr int kAnimationFrames = 5;
 // The splash picture and the bookmarks window's background.
 inline constexpr std::string_view kSplash = "LOGO";
 inline constexpr std::string_view kBookBackground = "VBOOKMARK";

@@ -1,8 +1,10 @@
 #include "skin/SkinSettings.h"
 
+#include "platform/paths.h"
 #include "platform/text.h"
 #include "settings/Prefs.h"
 #include "skin/SkinErrors.h"
+#include "skin/TRecFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -62,6 +64,13 @@ int RequiredSkinInt(const QString& settingsFile, const char* section, const char
     if (i != std::string::npos && i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X'))
         throw ConversionError("'" + text + "' is not a valid integer value");
     return StrToInt(text);
+}
+
+void CheckSkinSettings(const QString& indexPath) {
+    const QString settings = platform::ResolveCaseBlind(TRecFile::SiblingPath(indexPath, QStringLiteral("ini")));
+    if (!QFileInfo(settings).isFile()) return;
+    for (const char* key : {"Left", "Top", "Width", "height"}) (void)RequiredSkinInt(settings, "Direcciones", key);
+    for (const char* key : {"ColorFondo", "ColorFuente"}) (void)RequiredSkinInt(settings, "Estado", key);
 }
 
 int OptionalSkinInt(const QString& settingsFile, const char* section, const char* key) {

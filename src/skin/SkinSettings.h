@@ -36,6 +36,12 @@ QStringList InstalledSkins(const QString& folder);
 // missing key) otherwise.
 int RequiredSkinInt(const QString& settingsFile, const char* section, const char* key);
 
+// Throws ConversionError when the skin whose index file is indexPath has a settings file
+// that lacks a value the main window's layout needs ("Direcciones" Left, Top, Width,
+// height; "Estado" ColorFondo, ColorFuente) or holds one that is no integer. Nothing for a
+// skin without a settings file.
+void CheckSkinSettings(const QString& indexPath);
+
 // A value the settings file may leave out ("Ventana"): decimal, "$" or "0x" hexadecimal;
 // 0 when missing or unreadable.
 int OptionalSkinInt(const QString& settingsFile, const char* section, const char* key);

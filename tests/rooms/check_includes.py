@@ -7,7 +7,9 @@ The chain, from the bottom:
 A room may include its own headers and those of rooms on lower tiers, never those of a
 room on its own tier or above. The installer may include cab, settings and platform, and the
 bookmark store, whose rules put a bookmark package's folders in place for tessaro as for the
-update check (one merge of a package into a person's folders, not two); the tools anything
+update check (one merge of a package into a person's folders, not two), and of the skin room
+the skin file and the checks of whether korrix can wear a skin (one reading of what decodes,
+for tessaro's refusal of a skin package as for korrix's), not its controls; the tools anything
 below browser. The rooms below every window (CORE_ONLY) include no Qt header outside Qt
 Core (no widgets, no pictures) and no room but each other and platform.
 
@@ -30,6 +32,10 @@ TIERS = {
 OUTSIDE = {
     "installer": {"installer", "cab", "bookmarks/store", "settings", "platform"},
     "tools": {room for room, tier in TIERS.items() if tier < TIERS["browser"]},
+}
+# Single headers of a room outside a room's list that it may include all the same.
+OUTSIDE_HEADERS = {
+    "installer": {"skin/TRecFile.h", "skin/SkinBudget.h", "skin/SkinErrors.h"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s*<([^>]+)>')
@@ -87,8 +93,10 @@ def room_of_file(relative):
     return parts[1]
 
 
-def allowed(source_room, header_room):
+def allowed(source_room, header_room, header=None):
     if header_room is None or header_room == source_room:
+        return True
+    if header in OUTSIDE_HEADERS.get(source_room, ()):
         return True
     # Below the windows only rooms below the windows (and the platform's seams).
     if source_room in CORE_ONLY and header_room not in CORE_ONLY | {"platform"}:
@@ -116,7 +124,7 @@ def violations(root):
                 with open(path, encoding="utf-8", errors="replace") as f:
                     for number, line in enumerate(f, 1):
                         m = INCLUDE.match(line)
-                        if m and not allowed(source_room, room_of_header(m.group(1))):
+                        if m and not allowed(source_room, room_of_header(m.group(1)), m.group(1)):
                             found.append(f"{relative}:{number}: {source_room} includes {m.group(1)}")
                         s = SYSTEM_INCLUDE.match(line)
                         if s and source_room in CORE_ONLY and is_window_header(s.group(1), windows):

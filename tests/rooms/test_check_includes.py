@@ -20,7 +20,11 @@ CASES = [
     ("src/settings/Prefs.cpp", "platform/ini.h", False),
     ("src/platform/ini.cpp", "settings/Prefs.h", True),
     ("src/installer/TForm1.cpp", "cab/TCABFile.h", False),
-    ("src/installer/TForm1.cpp", "skin/TRecFile.h", True),
+    ("src/installer/TForm1.cpp", "skin/TRecFile.h", False),          # the skin file and its checks
+    ("src/installer/TForm1.cpp", "skin/SkinBudget.h", False),
+    ("src/installer/TForm1.cpp", "skin/TRecImagen.h", True),         # not the skinned controls
+    ("src/installer/TForm1.cpp", "browser/TVSkins.h", True),
+    ("src/cab/TCABFile.cpp", "skin/SkinBudget.h", True),             # the installer's allowance only
     ("src/startup/KorrixMain.cpp", "installer/TForm1.h", True),
     ("tools/korrix-skin/main.cpp", "skin/TRecFile.h", False),
     ("tools/korrix-skin/main.cpp", "browser/TVPrincipal.h", True),

@@ -4,7 +4,7 @@ korrix shows the folder in its bookmarks window; a newer package of a folder the
 a bookmark to merges into it, keeping the person's bookmark and its picture; a whole skin
 package installs and the skin
 chooser offers the skin. A damaged package (cut short, a zip, random bytes, no file at all,
-a skin cut in its last file) is named in a box captioned "Error", and nothing of it is
+a skin cut in its last file, a skin whose pictures do not decode) is named in a box captioned "Error", and nothing of it is
 installed. The installer's window is captioned with the package's name alone."""
 
 import os
@@ -33,11 +33,18 @@ class TessaroJourney(d.Journey):
         return d.make_cabinet(os.path.join(self.made, folder + ".twb"), self.made,
                               [folder + ".dbb", folder + ".mbb"], compress)
 
-    def skin_package(self, skin, name):
+    def skin_package(self, skin, name, damaged=False):
         """A package of the shipped skin "azul" under the name skin: its index, data and
-        settings files; returns its path."""
+        settings files, with damaged every picture's bytes overwritten past the first
+        kilobyte of the data file; returns its path."""
         for ext in ("dbr", "mbr", "ini"):
             shutil.copyfile(self.inst.file("skins", "azul." + ext), os.path.join(self.made, skin + "." + ext))
+        if damaged:
+            data = os.path.join(self.made, skin + ".mbr")
+            size = os.path.getsize(data)
+            with open(data, "r+b") as f:
+                f.seek(1024)
+                f.write(b"\x55" * (size - 1024))
         return d.make_cabinet(os.path.join(self.made, name), self.made,
                               [skin + ".dbr", skin + ".mbr", skin + ".ini"], compress=False)
 
@@ -129,6 +136,9 @@ class TessaroJourney(d.Journey):
         with open(self.skin_package("cortada", "cortada [1].tws"), "rb") as f:
             skin = f.read()
         os.remove(os.path.join(self.made, "cortada [1].tws"))
+        with open(self.skin_package("danada", "danada [1].tws", damaged=True), "rb") as f:
+            undecodable = f.read()
+        os.remove(os.path.join(self.made, "danada [1].tws"))
         packed = os.path.join(self.made, "comprimido.twb")
         with zipfile.ZipFile(packed, "w") as z:
             z.write(os.path.join(self.made, "viajes.dbb"), "comprimido.dbb")
@@ -140,6 +150,8 @@ class TessaroJourney(d.Journey):
             ("cut short", "roto.twb", whole[:len(whole) // 2]),
             # The index lies whole before the cut, which falls in the data file.
             ("a skin cut in its last file", "cortada [1].tws", skin[:len(skin) - 5000]),
+            # A whole cabinet, but korrix could not wear the skin it brings.
+            ("a skin whose pictures do not decode", "danada [1].tws", undecodable),
             ("a zip", "comprimido.twb", zipped),
             ("random bytes", "ruido.tws", random.Random(7).randbytes(4096)),
             ("no file at all", "ausente.twb", None),

@@ -601,7 +601,10 @@ void TestApplySkin::chooserListsAndApplies() {
     WriteFile(env.PrefsPath(), "[Korrix]\r\nPath=" + env.dir.path().toUtf8() + "\r\nSkin=prueba\r\n");
     WriteSkin(env, kFullSettings);
     WriteSkin(env, kFullSettings, "otra.b");
-    WriteFile(env.dir.file("skins/MAYUS.DBR"), "");
+    // A skin whose files are named in capitals is listed and worn like any other.
+    WriteSkin(env, kFullSettings, "MAYUS");
+    for (const QString ext : {"dbr", "mbr", "ini"})
+        QVERIFY(QFile::rename(env.dir.file("skins/MAYUS." + ext), env.dir.file("skins/MAYUS." + ext.toUpper())));
     WriteFile(env.dir.file("skins/nota.txt"), "");
     OpenAt(env, 800, 600);
     QStringList listed = skin::InstalledSkins(env.window->Installation().SkinsDir);

@@ -1,6 +1,8 @@
 // The skin chooser's input (fake browser controls, skins made by the test): a mouse click
 // on an item applies that skin, a press alone does not, arrow keys apply each skin passed
-// over; applying the current skin again or a skin that fails leaves "skin" as it was.
+// over; applying the current skin again or a skin that fails leaves "skin" as it was. The
+// picture beside the list follows the current line; a skin the window would refuse shows
+// "Skin dañado" and is not applied.
 #include "BrowserTestEnv.h"
 #include "FindChild.h"
 
@@ -11,6 +13,7 @@
 #include "browser/TVSkins.h"
 #include "settings/Prefs.h"
 
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -27,10 +30,12 @@ QByteArray Jpeg(int w, int h, QColor c) {
     return platform::EncodeJpeg(img, 90);
 }
 
-// A skin with a top frame piece and the window colour windowColor ("0x00BBGGRR"); with
-// broken set, its settings file lacks the "Estado" keys, so applying it fails.
-void WriteSkin(BrowserTestEnv& env, const QString& name, const QByteArray& windowColor, bool broken = false) {
-    skin::WriteRecFile(env.dir.file("skins/" + name + ".dbr"), {{"ARRIBA", "", 2, Jpeg(800, 60, Qt::gray)}});
+// A skin with a top frame piece of colour frame and the window colour windowColor
+// ("0x00BBGGRR"); with broken set, its settings file lacks the "Estado" keys, so applying
+// it fails.
+void WriteSkin(BrowserTestEnv& env, const QString& name, const QByteArray& windowColor, bool broken = false,
+               QColor frame = Qt::gray) {
+    skin::WriteRecFile(env.dir.file("skins/" + name + ".dbr"), {{"ARRIBA", "", 2, Jpeg(800, 60, frame)}});
     QByteArray settings = "[Direcciones]\r\nLeft=100\r\nTop=30\r\nWidth=200\r\nheight=20\r\n";
     if (!broken) settings += "[Estado]\r\nColorFondo=0\r\nColorFuente=255\r\n";
     settings += "[Ventana]\r\nColor=" + windowColor + "\r\n";
@@ -51,6 +56,8 @@ private slots:
     void failingSkinKeepsTheSetting();
     void emptySkinsFolderListsNothing();
     void everyTabsAgentFollowsTheChoice();
+    void pictureFollowsTheLineByMouseAndKeys_data();
+    void pictureFollowsTheLineByMouseAndKeys();
 
 private:
     TVPrincipal& W() { return *env_->window; }
@@ -70,9 +77,9 @@ private:
 void TestTVSkins::init() {
     env_ = std::make_unique<BrowserTestEnv>();
     WriteFile(env_->PrefsPath(), "[Korrix]\r\nPath=" + env_->dir.path().toUtf8() + "\r\nSkin=rojo\r\n");
-    WriteSkin(*env_, "rojo", "$0000FF");
-    WriteSkin(*env_, "verde", "$00FF00");
-    WriteSkin(*env_, "azulado", "$FF0000");
+    WriteSkin(*env_, "rojo", "$0000FF", false, QColor(200, 0, 0));
+    WriteSkin(*env_, "verde", "$00FF00", false, QColor(0, 200, 0));
+    WriteSkin(*env_, "azulado", "$FF0000", false, QColor(0, 0, 200));
     WriteSkin(*env_, "roto", "$FFFFFF", true);
     platform::DisplayInfo d;
     d.width = 800;
@@ -94,7 +101,7 @@ void TestTVSkins::OpenChooser() {
     chooser_ = std::make_unique<TVSkins>(env_->window.get());
     chooser_->show();
     QVERIFY(QTest::qWaitForWindowExposed(chooser_.get()));
-    QCOMPARE(list()->count(), 4);
+    QCOMPARE(list()->count(), int(skin::InstalledSkinFiles(env_->dir.file("skins")).size()));
 }
 
 QListWidgetItem* TestTVSkins::Item(const QString& name) const {
@@ -187,15 +194,26 @@ void TestTVSkins::failingSkinKeepsTheSetting() {
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, At("verde"));
     QCOMPARE(Setting(), std::string("verde"));
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, At("roto"));
-    // The failure ends the choice before it is recorded; the chooser stays usable.
+    // A skin the window would refuse is not tried: nothing is recorded, the window and the
+    // agent's token stay as they were, and the chooser stays usable.
     QCOMPARE(Setting(), std::string("verde"));
+    QCOMPARE(Applied(), QString("verde"));
+    QCOMPARE(WindowColor(), QColor(Qt::green));
     QVERIFY(chooser_->isVisible());
-    // The old token was taken away before the attempt and no new one was written.
-    QCOMPARE(settings::ReadRegValue(settings::HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, "BelvaneClub; verde"), std::string(settings::kRegError));
+    QCOMPARE(settings::ReadRegValue(settings::HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, "BelvaneClub; verde"), std::string("IEAK"));
     QCOMPARE(settings::ReadRegValue(settings::HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, "BelvaneClub; roto"), std::string(settings::kRegError));
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, At("azulado"));
     QCOMPARE(Setting(), std::string("azulado"));
     QCOMPARE(WindowColor(), QColor(Qt::blue));
+
+    // A skin damaged after its line was shown fails in the window itself: the old token
+    // was taken away before the attempt and no new one was written.
+    QTest::mousePress(list()->viewport(), Qt::LeftButton, {}, At("verde"));
+    WriteSkin(*env_, "verde", "$00FF00", true);
+    QTest::mouseRelease(list()->viewport(), Qt::LeftButton, {}, At("verde"));
+    QCOMPARE(Setting(), std::string("azulado"));
+    QCOMPARE(settings::ReadRegValue(settings::HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, "BelvaneClub; azulado"), std::string(settings::kRegError));
+    QCOMPARE(settings::ReadRegValue(settings::HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath, "BelvaneClub; verde"), std::string(settings::kRegError));
 }
 
 void TestTVSkins::emptySkinsFolderListsNothing() {
@@ -217,22 +235,93 @@ void TestTVSkins::emptySkinsFolderListsNothing() {
 }
 
 // The tabs already open send the chosen skin's token from their next request on: each pick
-// brings every tab's agent up to date, also one whose skin fails after the old token went.
+// brings every tab's agent up to date, also one whose skin fails after the old token went
+// (a skin damaged after its line was shown); a skin the chooser refuses changes nothing.
 void TestTVSkins::everyTabsAgentFollowsTheChoice() {
     W().NewTab();
     W().NewTab();
     OpenChooser();
-    for (const char* name : {"verde", "roto"}) {
+    const auto clearCalls = [&] {
         for (auto& f : env_->fakes)
             if (f) f->calls.clear();
-        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, At(name));
-        for (int i = 0; i < 3; ++i) QVERIFY2(env_->Tab(i)->calls.contains("RefreshUserAgent"), name);
-    }
+    };
+    clearCalls();
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, At("verde"));
+    for (int i = 0; i < 3; ++i) QVERIFY(env_->Tab(i)->calls.contains("RefreshUserAgent"));
+    clearCalls();
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, At("roto"));
+    for (int i = 0; i < 3; ++i) QVERIFY(!env_->Tab(i)->calls.contains("RefreshUserAgent"));
+    clearCalls();
+    QTest::mousePress(list()->viewport(), Qt::LeftButton, {}, At("rojo"));
+    WriteSkin(*env_, "rojo", "$0000FF", true);
+    QTest::mouseRelease(list()->viewport(), Qt::LeftButton, {}, At("rojo"));
+    QCOMPARE(Setting(), std::string("verde"));
+    for (int i = 0; i < 3; ++i) QVERIFY(env_->Tab(i)->calls.contains("RefreshUserAgent"));
     // Applying a skin by itself (as the start does) reaches the open tabs too.
-    for (auto& f : env_->fakes)
-        if (f) f->calls.clear();
+    clearCalls();
     W().ApplySkin(env_->dir.file("skins/azulado.dbr"));
     for (int i = 0; i < 3; ++i) QVERIFY(env_->Tab(i)->calls.contains("RefreshUserAgent"));
+}
+
+void TestTVSkins::pictureFollowsTheLineByMouseAndKeys_data() {
+    QTest::addColumn<QStringList>("steps"); // "click:<skin>", "press:<skin>" or "key:Home|Up|Down"
+    QTest::newRow("mouse") << QStringList{"press:verde", "click:azulado", "click:danada", "click:roto", "click:rojo"};
+    QTest::newRow("keys") << QStringList{"key:Home", "key:Down", "key:Down", "key:Down", "key:Down", "key:Up", "key:Up"};
+}
+
+// The picture beside the list is the main window in the current line's skin: its top frame
+// in the skin's colour, the screen's proportions. A skin whose settings lack a value or
+// whose picture does not decode shows "Skin dañado" and is not applied.
+void TestTVSkins::pictureFollowsTheLineByMouseAndKeys() {
+    QFETCH(QStringList, steps);
+    WriteSkin(*env_, "danada", "$00FFFF", false, QColor(200, 200, 0));
+    {
+        // Its top frame cut short past the header.
+        const QString data = env_->dir.file("skins/danada.mbr");
+        QFile f(data);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.resize(400));
+    }
+    OpenChooser();
+    const QMap<QString, QColor> frames{{"rojo", QColor(200, 0, 0)}, {"verde", QColor(0, 200, 0)}, {"azulado", QColor(0, 0, 200)}};
+    QLabel* picture = chooser_->imgMuestra;
+    QCOMPARE(picture->objectName(), QString("imgMuestra"));
+    list()->setFocus();
+    for (const QString& step : steps) {
+        const QString what = step.section(':', 0, 0), arg = step.section(':', 1);
+        const std::string settingBefore = Setting();
+        const QString appliedBefore = Applied();
+        if (what == "key") {
+            QTest::keyClick(list(), arg == "Up" ? Qt::Key_Up : arg == "Home" ? Qt::Key_Home : Qt::Key_Down);
+        } else {
+            QTest::mousePress(list()->viewport(), Qt::LeftButton, {}, At(arg));
+            if (what == "click") QTest::mouseRelease(list()->viewport(), Qt::LeftButton, {}, At(arg));
+        }
+        QListWidgetItem* line = list()->currentItem();
+        QVERIFY2(line, qPrintable(step));
+        const QString name = line->text();
+        if (frames.contains(name)) {
+            const QImage shown = picture->pixmap().toImage();
+            // 800 x 600 fitted into the frame's inside.
+            QCOMPARE(shown.size(), QSize(236, 177));
+            QVERIFY(picture->text().isEmpty());
+            // The top frame takes the top 60 of 600 rows.
+            const QColor top = shown.pixelColor(shown.width() / 2, 8);
+            QVERIFY2(qAbs(top.red() - frames[name].red()) + qAbs(top.green() - frames[name].green()) +
+                             qAbs(top.blue() - frames[name].blue()) < 60,
+                     qPrintable(step + " " + name + " " + top.name()));
+            if (what != "press") QCOMPARE(Applied(), name);
+        } else {
+            QCOMPARE(picture->text(), QString("Skin dañado"));
+            QVERIFY(picture->pixmap().isNull());
+            // Not chosen: the window, the setting and the token stay.
+            QCOMPARE(Applied(), appliedBefore);
+            QCOMPARE(Setting(), settingBefore);
+            QCOMPARE(settings::ReadRegValue(settings::HKEY_LOCAL_MACHINE, skin::kPostPlatformKeyPath,
+                                            "BelvaneClub; " + settingBefore),
+                     std::string("IEAK"));
+        }
+    }
 }
 
 QTEST_MAIN(TestTVSkins)

@@ -11,7 +11,10 @@
 #include "TempDir.h"
 #include "platform/folderlock.h"
 #include "platform/leftovers.h"
+#include "platform/jpeg.h"
 #include "platform/paths.h"
+#include "skin/RecFileWriter.h"
+#include "SkinFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +31,7 @@ using installer::TForm1;
 using testing_helpers::Bookmark;
 Q_DECLARE_METATYPE(std::vector<Bookmark>)
 using Tree = std::vector<std::pair<QString, QByteArray>>;
+Q_DECLARE_METATYPE(Tree)
 
 namespace {
 
@@ -66,6 +70,20 @@ Tree FolderFiles(const QString& name, const std::vector<Bookmark>& bookmarks) {
     TempDir dir;
     WriteBookmarkFolder(dir.path(), name, bookmarks);
     return {{name + ".dbb", ReadFile(dir.file(name + ".dbb"))}, {name + ".mbb", ReadFile(dir.file(name + ".mbb"))}};
+}
+
+// The index and data files of a skin named name holding items, as a package carries them
+// (name.dbr, name.mbr).
+Tree SkinFiles(const QString& name, const std::vector<skin::RecFileItem>& items) {
+    TempDir dir;
+    skin::WriteRecFile(dir.file(name + ".dbr"), items);
+    return {{name + ".dbr", ReadFile(dir.file(name + ".dbr"))}, {name + ".mbr", ReadFile(dir.file(name + ".mbr"))}};
+}
+
+QByteArray Jpeg(int w, int h) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::darkCyan);
+    return platform::EncodeJpeg(img, 90);
 }
 
 // Runs the form as the program would, until it has finished and closed.
@@ -388,6 +406,73 @@ private slots:
         QVERIFY(boxes.boxes.back().text.contains("Roto [1].tws"));
         QCOMPARE(TreeContents(program.file("skins")), (Tree{{"roto.dbr", "installed before"}}));
         QCOMPARE(TreeContents(temp.path()), Tree());
+    }
+
+    // A skin package is installed only when korrix could wear every skin it brings or
+    // changes, as it will stand afterwards: every picture decodes and the skin is not too
+    // large. Otherwise the failure message, exit status 1, and the skins folder as it was.
+    void aSkinWhosePicturesDoNotDecodeIsRefused_data() {
+        const Tree whole = SkinFiles("cielo", {{"ARRIBA", "", 2, Jpeg(80, 6)}, {"BBACK_N", "10,4", 2, Jpeg(8, 8)}});
+        const Tree cut = SkinFiles("cielo", {{"ARRIBA", "", 2, Jpeg(80, 6).left(200)}, {"BBACK_N", "10,4", 2, Jpeg(8, 8)}});
+        const Tree claiming = SkinFiles("cielo", {{"ABAJO", "", 2, testing_helpers::JpegClaiming(64, 64)}});
+        std::vector<skin::RecFileItem> huge;
+        for (const char* name : {"ARRIBA", "ABAJO", "IZQUIERDA", "DERECHA", "LOGO", "VBOOKMARK"})
+            huge.push_back({name, "", 2, testing_helpers::JpegClaiming(8192, 8192)});
+        const Tree tooLarge = SkinFiles("cielo", huge);
+        const Tree misplaced = SkinFiles("cielo", {{"BBACK_N", "diez,4", 2, Jpeg(8, 8)}});
+        QTest::addColumn<Tree>("installed"); // the skins folder before
+        QTest::addColumn<Tree>("package");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a whole skin") << Tree() << whole << false;
+        QTest::newRow("a picture cut short") << Tree() << cut << true;
+        QTest::newRow("a header without its picture") << Tree() << claiming << true;
+        QTest::newRow("more than a skin may take") << Tree() << tooLarge << true;
+        QTest::newRow("a button placed where no number says") << Tree() << misplaced << true;
+        QTest::newRow("the settings file alone") << whole << Tree{{"cielo.ini", "[Ventana]\r\nColor=0\r\n"}} << false;
+        // A package that brings one file of a skin is weighed with the installed others.
+        QTest::newRow("a damaged data file for an installed index") << whole << Tree{{"CIELO.MBR", cut[1].second}} << true;
+        QTest::newRow("a new index over the installed data") << whole << Tree{whole[0]} << false;
+        QTest::newRow("an index whose records the installed data do not fill")
+            << Tree{cut[0], whole[1]} << Tree{cut[0]} << true;
+        QTest::newRow("a damaged skin in a folder below") << Tree()
+            << Tree{{"viejos/cielo.dbr", cut[0].second}, {"viejos/cielo.mbr", cut[1].second}} << false;
+    }
+    void aSkinWhosePicturesDoNotDecodeIsRefused() {
+        QFETCH(Tree, installed);
+        QFETCH(Tree, package);
+        QFETCH(bool, refused);
+        TempDir program;
+        QDir().mkpath(program.file("skins"));
+        for (const auto& [name, data] : installed) WriteFile(program.file("skins/" + name), data);
+        const Tree before = TreeContents(program.file("skins"));
+        const QString path = program.file("Cielo [2].tws");
+        MakePackage(path, package);
+        MessageBoxRecorder boxes;
+        TForm1 form({"tessaro", path}, program.path());
+        QSignalSpy finished(&form, &TForm1::Finished);
+        form.show();
+        QVERIFY(finished.wait(30000) || !finished.isEmpty());
+        QCOMPARE(form.Failed(), refused);
+        // Over an installed skin of its name the design's notice comes first.
+        if (!installed.empty()) {
+            QVERIFY(!boxes.boxes.empty());
+            QCOMPARE(boxes.boxes.front().text, kInstalled);
+            boxes.boxes.erase(boxes.boxes.begin());
+        }
+        if (refused) {
+            QCOMPARE(boxes.boxes.size(), size_t(1));
+            QCOMPARE(boxes.boxes.back().caption, QStringLiteral("Error"));
+            QCOMPARE(boxes.boxes.back().text, installer::FailureText("Cielo [2].tws"));
+            QCOMPARE(TreeContents(program.file("skins")), before);
+        } else {
+            QCOMPARE(boxes.boxes.size(), size_t(0));
+            for (const auto& [name, data] : package) {
+                const QString there = platform::ResolveCaseBlind(program.file("skins/" + name));
+                QCOMPARE(ReadFile(there), data);
+            }
+        }
+        // Nothing is left beside the skins folder.
+        QCOMPARE(QDir(program.path()).entryList({".tessaro-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
     }
 
     // What a tessaro killed midway left beside the target (its scratch folder, files of a

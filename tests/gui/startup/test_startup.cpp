@@ -307,6 +307,7 @@ void TestStartup::skinTooLargeFallsBackToTheShippedOne_data() {
     QTest::newRow("a name cut at its dot") << QByteArray("a") << "belvane" << true;
     QTest::newRow("a name Windows-1252 lost") << QByteArray("?mega") << "belvane" << true;
     QTest::newRow("a damaged picture") << QByteArray("danada") << "belvane" << true;
+    QTest::newRow("settings without a value the layout needs") << QByteArray("sinestado") << "belvane" << true;
 }
 
 void TestStartup::skinTooLargeFallsBackToTheShippedOne() {
@@ -332,6 +333,10 @@ void TestStartup::skinTooLargeFallsBackToTheShippedOne() {
         data.seek(1024);
         data.write(QByteArray(int(data.size()) - 1024, '\x55'));
     }
+    // Whole pictures, but settings without the status colours.
+    QFile::copy(env.program + "/skins/belvane.dbr", env.program + "/skins/sinestado.dbr");
+    QFile::copy(env.program + "/skins/belvane.mbr", env.program + "/skins/sinestado.mbr");
+    WriteFile(env.program + "/skins/sinestado.ini", "[Direcciones]\r\nLeft=1\r\nTop=1\r\nWidth=90\r\nheight=20\r\n");
     QVERIFY(!skin::SkinApplicable(env.program + "/skins/danada.dbr"));
     QVERIFY(skin::SkinApplicable(env.program + "/skins/belvane.dbr"));
     env.Prefs("Path=" + env.program.toUtf8() + "\r\nSkin=" + named + "\r\nComprobar=NO\r\n");

@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using testing_helpers::ReadFile;
 using testing_helpers::TempDir;
@@ -158,6 +160,71 @@ TEST(UserInstallation, LaterStartsNeverOverwriteAndBringOnlyNewShippedFiles) {
     QFile::remove(user + "/skins/verde.dbr");
     settings::LayOutUserInstallation(shared.dataDir, user);
     EXPECT_FALSE(QFile::exists(user + "/skins/verde.dbr"));
+}
+
+// While it lives, a write that would make a file larger than limit bytes fails (EFBIG)
+// instead of ending the process: a disk that fills up, even for root.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit) : oldHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit cut = old_;
+        cut.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &cut);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int);
+};
+
+bool Listed(const QString& user, const QString& entry) {
+    return ReadFile(user + "/.shipped").split('\n').contains(entry.toUtf8());
+}
+
+// A shipped file whose first copy fails is named in the ".shipped" list only once it has
+// been copied: it arrives at a later start, whole, beside the files that were copied the
+// first time; nothing of it is left under its name or another.
+TEST(UserInstallation, AShippedFileWhoseCopyFailedArrivesAtALaterStart) {
+    struct Case {
+        const char* name;
+        bool writeFails; // the disk fills up while it is written, else it cannot be read
+    };
+    for (const Case& c : {Case{"a disk that fills up", true}, Case{"a shipped file that cannot be read", false}}) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        TempDir home;
+        const Shared shared(root);
+        const QString user = home.file("korrix");
+        const QByteArray big(256 * 1024, 'x');
+        const QString shipped = shared.dataDir + "/skins/grande.mbr";
+        if (c.writeFails) {
+            Put(shipped, big);
+            const FileSizeLimit limit(64 * 1024);
+            ASSERT_FALSE(settings::LayOutUserInstallation(shared.dataDir, user).isEmpty());
+        } else {
+            // A file that opens but whose read fails (EIO at its first byte).
+            ASSERT_TRUE(QFile::link("/proc/self/mem", shipped));
+            ASSERT_FALSE(settings::LayOutUserInstallation(shared.dataDir, user).isEmpty());
+        }
+        EXPECT_FALSE(QFile::exists(user + "/skins/grande.mbr"));
+        EXPECT_FALSE(Listed(user, "skins/grande.mbr"));
+        EXPECT_TRUE(Listed(user, "skins/belvane.mbr"));
+        EXPECT_EQ(ReadFile(user + "/skins/belvane.mbr"), ReadFile(shared.dataDir + "/skins/belvane.mbr"));
+        for (const QString& name : QDir(user + "/skins").entryList(QDir::Files | QDir::Hidden))
+            EXPECT_FALSE(name.startsWith(".korrix-")) << name.toStdString();
+
+        // The next start, with room on the disk and the file readable again.
+        QFile::remove(shipped);
+        Put(shipped, big);
+        ASSERT_FALSE(settings::LayOutUserInstallation(shared.dataDir, user).isEmpty());
+        EXPECT_EQ(ReadFile(user + "/skins/grande.mbr"), big);
+        EXPECT_TRUE(Listed(user, "skins/grande.mbr"));
+    }
 }
 
 TEST(UserInstallation, InstalledIntoTheUsersOwnDataFolder) {

@@ -181,7 +181,15 @@ INSTANTIATE_TEST_SUITE_P(
         PicturesCase{"a picture cut short", {{"ABAJO", "", 2, Jpeg(200, 100).left(300)}}, false},
         PicturesCase{"a header without its picture", {{"PERSO01_N", "", 2, JpegClaiming(64, 64)}}, false},
         PicturesCase{"a damaged disabled picture of the bookmarks window", {{"BOOKMAS_D", "", 2, QByteArray(64, '\x55')}},
-                     false}));
+                     false},
+        // The windows place a button by its normal picture's info text, and the animation by
+        // its strip's, before decoding it.
+        PicturesCase{"a button placed where no number says", {{"BBACK_N", "x,1", 2, Jpeg(10, 10)}}, false},
+        PicturesCase{"a custom button's place without a comma", {{"PERSO01_N", "12", 2, Jpeg(10, 10)}}, false},
+        PicturesCase{"an empty animation strip that places nothing", {{"ANIM", "a,b", 2, QByteArray()}}, false},
+        PicturesCase{"a place with a link", {{"PERSO02_N", "10,4*http://example.org/", 2, Jpeg(10, 10)}}, true},
+        PicturesCase{"info texts no window reads for a place", {{"ARRIBA", "basura", 2, Jpeg(80, 6)},
+                                                                {"BBACK_I", "x,1", 2, Jpeg(10, 10)}}, true}));
 
 TEST(SkinPictures, ASkinThatCannotBeOpenedIsNotApplicable) {
     TempDir dir;
