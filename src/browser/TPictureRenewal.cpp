@@ -48,9 +48,10 @@ void TPictureRenewal::Take(QPointer<platform::BrowserControl> browser, const QSt
     if (browser->LocationURL() != location || browser->property(kErrorPage).toBool()) return;
     // A form's answer is the person's own page, not the bookmark's.
     if (browser->PostAnswer()) return;
-    // Only what is on screen has been painted: a background tab's capture is no picture.
+    // Only what is on screen has been painted: a background tab's page (or one under its
+    // grid) is hidden, and a minimised window's capture is no picture either.
     const QWidget* top = browser->window();
-    if (!browser->isVisible() || browser->visibleRegion().isEmpty() || !top || top->isMinimized()) return;
+    if (!browser->isVisible() || !top || top->isMinimized()) return;
     const int days = days_();
     const QString address = FileUrlToPath(location);
     const std::optional<bookmarks::TPictureDue> due = session_->PictureDue(address, days);

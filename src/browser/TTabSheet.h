@@ -64,10 +64,14 @@ public:
     bool GridShown() const;
     void ShowGrid(bool shown);
     // With a grid: the page's own back and forward states as its control last reported
-    // them, and the page's caption while the grid covers it.
+    // them, the page's caption while the grid covers it, and the address the page last
+    // opened from the grid arrived at (Back from it shows the grid; Entry is taken from the
+    // first completed navigation after the opening while AwaitEntry).
     struct TPageState {
         bool Back = false, Forward = false;
         QString Caption;
+        QString Entry;
+        bool AwaitEntry = false;
     };
     TPageState& Page() { return page_; }
 

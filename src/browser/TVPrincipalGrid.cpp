@@ -46,6 +46,21 @@ bool TVPrincipal::ShowGridInNewest() {
             [this](const QString& folder, const bookmarks::TLineMark& mark, const QString& address) {
                 Guarded("TVPrincipal::GridRefresh", [&] { RefreshFromGrid(folder, mark, address); });
             });
+    // Whatever loads in the tab (an address typed over the grid, a page opened from it)
+    // comes to the front.
+    connect(newest_, &platform::BrowserControl::BeforeNavigate2, grid, [this, tab] {
+        Guarded("TVPrincipal::GridPageComes", [&] {
+            if (!tab || !tab->GridShown()) return;
+            tab->ShowGrid(false);
+            Control->SetPageCaption(Control->indexOf(tab), tab->Page().Caption);
+            ApplyGridState(tab);
+        });
+    });
+    connect(newest_, &platform::BrowserControl::NavigateComplete2, grid, [tab](platform::BrowserControl* page) {
+        if (!tab || !tab->Page().AwaitEntry) return;
+        tab->Page().AwaitEntry = false;
+        tab->Page().Entry = page->LocationURL();
+    });
     ApplyGridState(sheet);
     grid->FocusTiles();
     return true;
@@ -66,10 +81,8 @@ void TVPrincipal::ApplyGridState(TTabSheet* sheet) {
     if (sheet != Control->currentWidget()) return;
     SetButtonState(BAtras, state.BackEnabled);
     SetButtonState(BAdelante, state.ForwardEnabled);
-    if (shown) {
-        UrlCombo->setEditText(QString());
-        setWindowTitle(QString::fromLatin1(platform::kProductName) + QStringLiteral(" - ") + sheet->Caption());
-    }
+    if (shown) UrlCombo->setEditText(QString());
+    setWindowTitle(QString::fromLatin1(platform::kProductName) + QStringLiteral(" - ") + sheet->Caption());
 }
 
 bool TVPrincipal::GridCommandState(TTabSheet* sheet, int command, bool enable) {
@@ -87,7 +100,10 @@ bool TVPrincipal::GridCommandState(TTabSheet* sheet, int command, bool enable) {
 
 bool TVPrincipal::GridBack() {
     TTabSheet* sheet = SheetOf(current_);
-    if (!sheet || !sheet->Grid() || sheet->GridShown() || sheet->Page().Back) return false;
+    if (!sheet || !sheet->Grid() || sheet->GridShown()) return false;
+    // Pages reached from the one opened from the grid go back through their history first.
+    if (sheet->Page().Back && !sheet->Page().AwaitEntry && current_->LocationURL() != sheet->Page().Entry)
+        return false;
     sheet->Page().Caption = sheet->Caption();
     sheet->ShowGrid(true);
     Control->SetPageCaption(IndexOfBrowser(current_), QString::fromUtf8(kGridCaption));
@@ -118,8 +134,13 @@ void TVPrincipal::OpenFromGrid(TTabSheet* sheet, const QString& address, bool ba
     if (!sheet || !sheet->Browser()) return;
     platform::BrowserControl* page = sheet->Browser();
     sheet->ShowGrid(false);
+    // The page's title replaces this once it comes; a page of the same title as the one
+    // shown before says none.
+    Control->SetPageCaption(Control->indexOf(sheet), sheet->Page().Caption);
     ApplyGridState(sheet);
     if (page == current_) page->setFocus(Qt::OtherFocusReason);
+    sheet->Page().AwaitEntry = true;
+    sheet->Page().Entry = address;
     MarkLoadAskedFromWindow(page);
     page->Navigate(address);
 }
