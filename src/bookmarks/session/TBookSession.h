@@ -140,8 +140,8 @@ public:
     // The folders there are, sorted by name, without compacting or opening any.
     QStringList FolderNames() const;
     // The live bookmarks of folder name in file order (description order) with their
-    // pictures, read without opening it and without writing anything. Throws when its
-    // record file cannot be read.
+    // pictures, read without opening it and without writing anything (none for a folder
+    // without a record file). Throws when its record file cannot be read.
     std::vector<TBookTile> Tiles(const QString& name) const;
 
     // --- finding a bookmark again -------------------------------------------------------
