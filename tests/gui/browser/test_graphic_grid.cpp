@@ -8,11 +8,14 @@
 #include "bookmarks/store/PictureDates.h"
 #include "bookmarks/store/TBookmarkFolder.h"
 #include "browser/TGraphicGrid.h"
+#include "browser/TOpcionesInternet.h"
 #include "browser/TPictureRenewal.h"
 #include "browser/TTabSheet.h"
 #include "platform/jpeg.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -97,6 +100,8 @@ private slots:
     void typingFiltersAcrossEveryFolder();
     void scriptsAndInlineDocumentsAreNeverOpened_data();
     void scriptsAndInlineDocumentsAreNeverOpened();
+    void theOptionsSwitchTheGridAndTheRenewal_data();
+    void theOptionsSwitchTheGridAndTheRenewal();
     void aPictureRenewsItselfOnlyFromAPaintedPageOfItsOwn_data();
     void aPictureRenewsItselfOnlyFromAPaintedPageOfItsOwn();
 };
@@ -366,6 +371,53 @@ void GraphicGridTest::aPictureRenewsItselfOnlyFromAPaintedPageOfItsOwn() {
                 QCOMPARE(platform::JpegSize(t.Picture), QSize(bookmarks::kThumbnailWidth, bookmarks::kThumbnailHeight));
         QVERIFY(!g.session->PictureDue(page, 7));
     }
+}
+
+void GraphicGridTest::theOptionsSwitchTheGridAndTheRenewal_data() {
+    QTest::addColumn<QByteArray>("prefs");
+    QTest::addColumn<bool>("gridShown");
+    QTest::addColumn<bool>("renewShown");
+    QTest::addColumn<int>("daysShown");
+    QTest::addColumn<QString>("change"); // "" none, "grid", "renew", "days"
+    QTest::addColumn<QByteArray>("written"); // the lines Apply leaves for the two keys
+    QTest::newRow("defaults, untouched") << QByteArray() << false << true << 7 << "" << QByteArray("");
+    QTest::newRow("grid switched on") << QByteArray() << false << true << 7 << "grid"
+                                      << QByteArray("CarpetaNueva=favoritos\r\n");
+    QTest::newRow("grid switched off") << QByteArray("CarpetaNueva=favoritos\r\n") << true << true << 7 << "grid"
+                                       << QByteArray("CarpetaNueva=blanco\r\n");
+    QTest::newRow("renewal switched off") << QByteArray("RenovarImagenes=30\r\n") << false << true << 30 << "renew"
+                                          << QByteArray("RenovarImagenes=0\r\n");
+    QTest::newRow("renewal switched on at the default") << QByteArray("RenovarImagenes=0\r\n") << false << false << 7
+                                                        << "renew" << QByteArray("RenovarImagenes=7\r\n");
+    QTest::newRow("other days") << QByteArray() << false << true << 7 << "days" << QByteArray("RenovarImagenes=21\r\n");
+}
+
+void GraphicGridTest::theOptionsSwitchTheGridAndTheRenewal() {
+    QFETCH(QByteArray, prefs);
+    QFETCH(bool, gridShown);
+    QFETCH(bool, renewShown);
+    QFETCH(int, daysShown);
+    QFETCH(QString, change);
+    QFETCH(QByteArray, written);
+    testing_helpers::TempDir dir;
+    const QString path = dir.file("Prefs.ini");
+    testing_helpers::WriteFile(path, "[Korrix]\r\n" + prefs);
+    platform::BrowserSettings::SetFileForTests(dir.file("motor.ini"));
+    TOpcionesInternet options(path);
+    QCOMPARE(options.FavoritosGraficos->text(), QStringLiteral("Mostrar los favoritos gráficos en las carpetas nuevas"));
+    QCOMPARE(options.FavoritosGraficos->isChecked(), gridShown);
+    QCOMPARE(options.RenovarImagenes->isChecked(), renewShown);
+    QCOMPARE(options.DiasImagenes->value(), daysShown);
+    QCOMPARE(options.DiasImagenes->isEnabled(), renewShown);
+    if (change == "grid") options.FavoritosGraficos->toggle();
+    if (change == "renew") options.RenovarImagenes->toggle();
+    if (change == "days") options.DiasImagenes->setValue(21);
+    options.Apply({});
+    // Only what was changed is written, in place of what the file said.
+    const QByteArray after = testing_helpers::ReadFile(path);
+    const QByteArray expected = "[Korrix]\r\n" + (change.isEmpty() ? prefs : written);
+    QCOMPARE(after, expected);
+    platform::BrowserSettings::SetFileForTests({});
 }
 
 QTEST_MAIN(GraphicGridTest)
