@@ -212,6 +212,31 @@ class GraphicGridJourney(d.Journey):
         k.stays("^Belvane Club - Pagina Roja$", 1.5)
         self.assertEqual(os.path.getsize(mbb), size)
 
+    def test_the_options_switch_the_grid_on_and_the_renewal_off(self):
+        self.inst.write_prefs("Skin=belvane\r\nComprobar=NO\r\nActualizar=NO\r\n")
+        k = self.start(self.start_page, caption_regex="Pagina A")
+        k.wait_loaded()
+        # Without the key a new tab is blank, as it was before the grid.
+        d.key("ctrl+t")
+        k.wait_caption("^Belvane Club -\\s*$")
+        k.stays("^Belvane Club -\\s*$", 1.0)
+        k.click_button("BPropiedades")
+        options = k.wait_window("^Opciones de Internet$", timeout=15)
+        k.focus(options)
+        # From the home page box past the clearings, the update switch and its button to
+        # the grid's switch, ticked; then the renewal's, unticked; Enter accepts.
+        d.key("Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "space")
+        d.key("Tab", "space")
+        d.screenshot("options-grid")
+        d.key("Return")
+        d.wait_for("the options to close", lambda: not d.windows("^Opciones de Internet$", pid=k.proc.pid), 10)
+        prefs = self.inst.prefs()
+        self.assertIn("CarpetaNueva=favoritos\r\n", prefs)
+        self.assertIn("RenovarImagenes=0\r\n", prefs)
+        k.focus(k.main())
+        d.key("ctrl+t")
+        k.wait_caption(GRID)
+
 
 if __name__ == "__main__":
     import unittest
