@@ -212,6 +212,50 @@ class GraphicGridJourney(d.Journey):
         k.stays("^Belvane Club - Pagina Roja$", 1.5)
         self.assertEqual(os.path.getsize(mbb), size)
 
+    def test_the_menu_renews_a_picture_and_deletes_a_bookmark_after_asking(self):
+        # The blue bookmark's page is orange now.
+        self.server.page("/azul.html", "Pagina Azul", "ahora naranja", ORANGE)
+        k = self.start(self.start_page, caption_regex="Pagina A")
+        k.wait_loaded()
+        self.show_folder_in_bookmarks_window("Noticias")
+        k.focus(k.main())
+        d.key("ctrl+t")
+        k.wait_caption(GRID)
+        book = d.Book(k, None)
+        # "Actualizar imagen": the second entry; the page is taken out of sight and the grid
+        # shows its new picture, the tab staying on the grid.
+        blue = self.wait_tile(BLUE, "the blue picture")
+        d.move(blue[0] - 3, blue[1] - 3)
+        d.click(blue[0], blue[1], button=3)
+        book.menu()
+        d.screenshot("grid-menu")
+        d.key("Down", "Down", "Return")
+        book.menu_closed()
+        self.wait_tile(ORANGE, "the picture taken again from the page", timeout=30)
+        self.wait_tile(BLUE, "the old picture gone", present=False)
+        k.stays(GRID, 0.5)
+        # "Eliminar", the last entry: "No" keeps the bookmark, "Sí" removes it.
+        red = self.wait_tile(RED, "the red picture")
+        dbb = self.inst.file("bookmarks", "Noticias.dbb")
+        for answer, gone in (("n", False), ("s", True)):
+            d.move(red[0] - 3, red[1] - 3)
+            d.click(red[0], red[1], button=3)
+            book.menu()
+            d.key("Up", "Return")
+            box = book.box("^Eliminar Bookmark$")
+            self.assertIn("Noticia roja", d.copy_box_text(box).replace("\r", "\n").split("\n"))
+            d.key(answer)
+            book.gone(box, "the question")
+            held = lambda: any(r["Address"].endswith("/roja.html") and not r["Deleted"] for r in d.folder_records(dbb))
+            if gone:
+                d.wait_for("the bookmark removed", lambda: not held(), 10)
+                self.wait_tile(RED, "the red picture gone", present=False)
+            else:
+                k.stays(GRID, 0.5)
+                self.assertTrue(held())
+                self.wait_tile(RED, "the red picture kept")
+        d.screenshot("grid-deleted")
+
     def test_the_options_switch_the_grid_on_and_the_renewal_off(self):
         self.inst.write_prefs("Skin=belvane\r\nComprobar=NO\r\nActualizar=NO\r\n")
         k = self.start(self.start_page, caption_regex="Pagina A")
