@@ -30,10 +30,25 @@ constexpr int kGap = 14;
 constexpr int kMinPictureWidth = bookmarks::kThumbnailWidth * 2 / 3;
 constexpr int kTextGap = 4;
 constexpr int kFrame = 3;
+// Pictures are the thumbnail's size; a far bigger one is drawn as a tile without one.
+constexpr int kMaxPictureSide = 2048;
 
 QColor Mix(const QColor& a, const QColor& b, double t) {
     return QColor::fromRgbF(float(a.redF() * (1 - t) + b.redF() * t), float(a.greenF() * (1 - t) + b.greenF() * t),
                             float(a.blueF() * (1 - t) + b.blueF() * t));
+}
+
+// A tile's picture decoded, or a null image for one that does not decode or is too big to
+// be worth decoding for a tile (another writer's folder may hold anything).
+QImage Decoded(const QByteArray& jpeg) {
+    try {
+        const QSize size = platform::JpegSize(jpeg);
+        if (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide) return {};
+        return platform::DecodeJpeg(jpeg, platform::JpegDecode::Fast);
+    } catch (const std::exception& e) {
+        platform::DropError("TGraphicGrid::Decoded", &e);
+        return {};
+    }
 }
 
 } // namespace
@@ -115,7 +130,7 @@ protected:
             TGraphicGrid::Item& item = grid_->items_[size_t(i)];
             const QRect pictureRect(r.topLeft(), picture);
             if (!item.Tile.Picture.isEmpty() && (item.Picture.isNull() || item.Size != picture)) {
-                const QImage decoded = platform::DecodeJpeg(item.Tile.Picture, platform::JpegDecode::Fast);
+                const QImage decoded = Decoded(item.Tile.Picture);
                 item.Picture = decoded.isNull() ? QPixmap()
                                                 : QPixmap::fromImage(decoded.scaled(picture, Qt::IgnoreAspectRatio,
                                                                                     Qt::SmoothTransformation));

@@ -98,6 +98,7 @@ private slots:
     void aMiddleOrControlClickOpensInABackgroundTab();
     void keysMoveTheSelectionAndEnterOpensIt();
     void typingFiltersAcrossEveryFolder();
+    void aPictureThatDoesNotDecodeIsDrawnAsATileWithoutOne();
     void scriptsAndInlineDocumentsAreNeverOpened_data();
     void scriptsAndInlineDocumentsAreNeverOpened();
     void theOptionsSwitchTheGridAndTheRenewal_data();
@@ -273,6 +274,30 @@ void GraphicGridTest::typingFiltersAcrossEveryFolder() {
     QCOMPARE(grid->Folder(), QStringLiteral("Noticias"));
     grid->SetFilter("zzz");
     QCOMPARE(grid->Count(), 0);
+}
+
+void GraphicGridTest::aPictureThatDoesNotDecodeIsDrawnAsATileWithoutOne() {
+    GridEnv g;
+    QImage huge(4000, 10, QImage::Format_RGB32);
+    huge.fill(Qt::gray);
+    MakeFolder(g.bookmarks, "Aaa", {{"a rota", "http://rota/", QByteArray("\xFF\xD8 no es un JPEG")},
+                                    {"b enorme", "http://enorme/", platform::EncodeJpeg(huge, 75)},
+                                    {"c buena", "http://buena/", Jpeg(Qt::red)}});
+    g.session->SetCurrentFolder("Aaa");
+    TVPrincipal& w = g.Window();
+    w.show();
+    TGraphicGrid* grid = g.NewTab();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QSignalSpy painted(grid, &TGraphicGrid::Painted);
+    grid->TileWidget()->repaint();
+    QVERIFY(!painted.isEmpty());
+    // The broken and the oversized ones are drawn as tiles without a picture; the good one
+    // is drawn all the same.
+    QVERIFY(!grid->HasPictureAt(0));
+    QVERIFY(!grid->HasPictureAt(1));
+    QVERIFY(grid->HasPictureAt(2));
+    const QImage shot = grid->TileWidget()->grab().toImage();
+    QCOMPARE(QColor(shot.pixel(grid->TileRect(2).center())).red() > 200, true);
 }
 
 void GraphicGridTest::scriptsAndInlineDocumentsAreNeverOpened_data() {
