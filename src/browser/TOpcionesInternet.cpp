@@ -6,8 +6,10 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 TOpcionesInternet::TOpcionesInternet(const QString& prefsPath, QWidget* parent)
@@ -44,6 +46,29 @@ TOpcionesInternet::TOpcionesInternet(const QString& prefsPath, QWidget* parent)
     BBuscarAhora->setAutoDefault(false);
     row->addWidget(BuscarFavoritos);
     row->addWidget(BBuscarAhora, 0, Qt::AlignLeft);
+
+    const settings::ProgramSettings program(prefsPath_);
+    gridInNewTabs_ = program.GridInNewTabs();
+    renewDays_ = program.RenewPicturesDays();
+    FavoritosGraficos = new QCheckBox(QStringLiteral("Mostrar los favoritos gráficos en las carpetas nuevas"), updates);
+    FavoritosGraficos->setObjectName("FavoritosGraficos");
+    FavoritosGraficos->setChecked(gridInNewTabs_);
+    row->addWidget(FavoritosGraficos);
+    auto* renew = new QHBoxLayout;
+    RenovarImagenes = new QCheckBox(QStringLiteral("Renovar las imágenes de los favoritos visitados cada"), updates);
+    RenovarImagenes->setObjectName("RenovarImagenes");
+    RenovarImagenes->setChecked(renewDays_ > 0);
+    DiasImagenes = new QSpinBox(updates);
+    DiasImagenes->setObjectName("DiasImagenes");
+    DiasImagenes->setRange(1, 3650);
+    DiasImagenes->setSuffix(QStringLiteral(" días"));
+    DiasImagenes->setValue(renewDays_ > 0 ? renewDays_ : settings::ProgramSettings::kRenewPicturesDefault);
+    DiasImagenes->setEnabled(renewDays_ > 0);
+    connect(RenovarImagenes, &QCheckBox::toggled, DiasImagenes, &QWidget::setEnabled);
+    renew->addWidget(RenovarImagenes);
+    renew->addWidget(DiasImagenes);
+    renew->addStretch(1);
+    row->addLayout(renew);
     form->addRow(updates);
     connect(BBuscarAhora, &QPushButton::clicked, this, &TOpcionesInternet::BuscarAhora);
 
@@ -77,5 +102,9 @@ void TOpcionesInternet::Apply(const QList<QPointer<platform::BrowserControl>>& b
     // Written only when changed: an untouched switch leaves Prefs.ini as it was.
     if (BuscarFavoritos->isChecked() != updateAtStart_)
         settings::ProgramSettings(prefsPath_).SetUpdateAtStart(BuscarFavoritos->isChecked());
+    if (FavoritosGraficos->isChecked() != gridInNewTabs_)
+        settings::ProgramSettings(prefsPath_).SetGridInNewTabs(FavoritosGraficos->isChecked());
+    const int days = RenovarImagenes->isChecked() ? DiasImagenes->value() : 0;
+    if (days != renewDays_) settings::ProgramSettings(prefsPath_).SetRenewPicturesDays(days);
     platform::BrowserSettings::SetHomePage(PaginaInicio->text().trimmed());
 }

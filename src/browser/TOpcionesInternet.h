@@ -12,6 +12,7 @@
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 
 class TOpcionesInternet : public QDialog {
     Q_OBJECT
@@ -26,6 +27,13 @@ public:
     QCheckBox* BorrarHistorial = nullptr;
     // "Buscar nuevos favoritos al iniciar": Actualizar=SI / NO.
     QCheckBox* BuscarFavoritos = nullptr;
+    // "Mostrar los favoritos gráficos en las carpetas nuevas": CarpetaNueva=favoritos /
+    // blanco.
+    QCheckBox* FavoritosGraficos = nullptr;
+    // "Renovar las imágenes de los favoritos visitados" after DiasImagenes days:
+    // RenovarImagenes=<days>, unticked 0.
+    QCheckBox* RenovarImagenes = nullptr;
+    QSpinBox* DiasImagenes = nullptr;
     // "Buscar ahora": emits BuscarAhora at once; the dialog stays open. It is never the
     // dialog's default: Enter still answers "Aceptar".
     QPushButton* BBuscarAhora = nullptr;
@@ -46,4 +54,6 @@ signals:
 private:
     QString prefsPath_;
     bool updateAtStart_ = false;
+    bool gridInNewTabs_ = false;
+    int renewDays_ = 0;
 };

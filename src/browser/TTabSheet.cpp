@@ -34,6 +34,26 @@ void TTabSheet::FitContent() {
     const int top = notice_->isVisibleTo(this) ? notice_->sizeHint().height() : 0;
     notice_->setGeometry(0, 0, width(), top);
     if (browser_) browser_->setGeometry(0, top, width(), height() - top);
+    if (grid_) grid_->setGeometry(0, 0, width(), height());
+}
+
+void TTabSheet::SetGrid(QWidget* grid) {
+    delete grid_;
+    grid_ = grid;
+    if (!grid_) return;
+    grid_->setParent(this);
+    FitContent();
+}
+
+bool TTabSheet::GridShown() const { return grid_ && grid_->isVisibleTo(this); }
+
+void TTabSheet::ShowGrid(bool shown) {
+    if (!grid_) return;
+    grid_->setVisible(shown);
+    if (shown) grid_->raise();
+    // The page under a shown grid is out of sight, as a tab in the background is.
+    if (browser_) browser_->setVisible(!shown);
+    FitContent();
 }
 
 void TTabSheet::ShowCrashNotice() {

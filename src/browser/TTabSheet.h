@@ -57,6 +57,24 @@ public:
     const QString& PendingAddress() const { return pendingAddress_; }
     void SetPendingAddress(const QString& address) { pendingAddress_ = address; }
 
+    // The graphic grid a new tab was opened on (owned; nullptr in a tab opened without one):
+    // shown over the page, or kept behind it once a bookmark was opened from it.
+    QWidget* Grid() const { return grid_; }
+    void SetGrid(QWidget* grid);
+    bool GridShown() const;
+    void ShowGrid(bool shown);
+    // With a grid: the page's own back and forward states as its control last reported
+    // them, the page's caption while the grid covers it, and the address the page last
+    // opened from the grid arrived at (Back from it shows the grid; Entry is taken from the
+    // first completed navigation after the opening while AwaitEntry).
+    struct TPageState {
+        bool Back = false, Forward = false;
+        QString Caption;
+        QString Entry;
+        bool AwaitEntry = false;
+    };
+    TPageState& Page() { return page_; }
+
     // Puts the browser control back to fill the page (below the notice when it is shown).
     void FitContent();
 
@@ -84,6 +102,8 @@ private:
     bool loadAskedFromWindow_ = false;
     QString pendingAddress_;
     QPointer<platform::BrowserControl> browser_;
+    QPointer<QWidget> grid_;
+    TPageState page_;
     QFrame* notice_ = nullptr;
     QLabel* noticeText_ = nullptr;
     QPushButton* reloadButton_ = nullptr;

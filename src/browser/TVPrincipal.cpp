@@ -1,4 +1,5 @@
 #include "browser/TVPrincipal.h"
+#include "browser/TPictureRenewal.h"
 
 #include "bookmarks/store/BookmarkFolders.h"
 #include "browser/addresses.h"
@@ -471,6 +472,7 @@ void TVPrincipal::BindBrowser(platform::BrowserControl* b) {
     connect(b, &BC::CloseRequest, this, &TVPrincipal::WebBrowserCloseRequest, direct);
     connect(b, &BC::PageProcessGone, this, &TVPrincipal::WebBrowserPageProcessGone, direct);
     connect(b, &BC::PopupBlocked, this, &TVPrincipal::WebBrowserPopupBlocked, direct);
+    if (renewal_) renewal_->Watch(b);
 }
 
 void TVPrincipal::NewTab() {
@@ -572,9 +574,11 @@ void TVPrincipal::DestroyBrowser(platform::BrowserControl* browser) {
 void TVPrincipal::BanadirClick() {
     Guarded("TVPrincipal::BanadirClick", [&] {
         NewTab();
+        const bool grid = ShowGridInNewest();
         Control->SetActivePageIndex(Control->PageCount() - 1);
         ControlChange();
-        UrlCombo->setFocus(Qt::OtherFocusReason);
+        // On the grid, typing filters its bookmarks.
+        if (!grid) UrlCombo->setFocus(Qt::OtherFocusReason);
     });
 }
 
@@ -623,6 +627,7 @@ void TVPrincipal::ControlChange() {
         TEstadoBotones& state = tab->Buttons();
         SetButtonState(BAdelante, state.ForwardEnabled);
         SetButtonState(BAtras, state.BackEnabled);
+        ApplyGridState(tab);
         if (busy) {
             Progreso->SetPosition(state.Progress);
         } else {
@@ -941,6 +946,7 @@ void TVPrincipal::WebBrowserCommandStateChange(platform::BrowserControl* sender,
     Guarded("TVPrincipal::CommandStateChange", [&] {
         TTabSheet* tab = SheetOf(sender);
         if (!tab) return;
+        enable = GridCommandState(tab, command, enable);
         const bool current = IsCurrent(sender);
         if (command == platform::kCommandForward) {
             if (current) BAdelante->SetEnabled(enable);

@@ -35,6 +35,13 @@ namespace cab {
 class TCABFile;
 }
 class TBookmarkUpdater;
+class TGraphicGrid;
+class TPageThumbnailer;
+class TPictureRenewal;
+namespace bookmarks {
+class TBookSession;
+struct TLineMark;
+} // namespace bookmarks
 
 // Page titles longer than this are cut and followed by "...".
 inline constexpr int kTitleMax = 75;
@@ -205,6 +212,14 @@ public:
     void CloseBookmarksFolder() override;
     void RefreshBookmarksFoldersIfVisible() override;
 
+    // --- graphic bookmarks (TVPrincipalGrid.cpp) ----------------------------------------
+    // The bookmark session of the run (not owned; outlives the window, or is set back to
+    // nullptr first): with it a new tab the person opens shows the graphic grid when
+    // CarpetaNueva says so, and the pictures of bookmarked pages renew themselves.
+    void SetBookSession(bookmarks::TBookSession* session);
+    // The grid tab index shows or keeps behind its page (nullptr: none).
+    TGraphicGrid* GridOf(int index) const;
+
 signals:
     // Applying a skin has put its pictures in Recursos: the windows drawn from it (the
     // bookmarks window) take theirs now. Emitted where the skin's order of steps puts it.
@@ -334,6 +349,25 @@ private:
     // The person clicked or typed in the page of browser's tab: what loads there now is
     // theirs, neither the address box's nor the toolbar's.
     void PageInput(platform::BrowserControl* browser);
+
+    // The graphic grid in tabs (TVPrincipalGrid.cpp). Covers the newest tab's page with a
+    // grid when the settings ask for one; true when it did.
+    bool ShowGridInNewest();
+    // Caption, address box, colours and Back / Forward of sheet's tab as its grid has them
+    // (nothing for a tab without a grid).
+    void ApplyGridState(TTabSheet* sheet);
+    // The state the toolbar shows for command of sheet's tab when its control reports
+    // enable (enable itself for a tab without a grid).
+    bool GridCommandState(TTabSheet* sheet, int command, bool enable);
+    // Back from the first page opened from the grid shows the grid again, Forward from the
+    // grid shows that page: true when the active tab did so.
+    bool GridBack();
+    bool GridForward();
+    void OpenFromGrid(TTabSheet* sheet, const QString& address, bool background);
+    void RefreshFromGrid(const QString& folder, const bookmarks::TLineMark& mark, const QString& address);
+    bookmarks::TBookSession* bookSession_ = nullptr;
+    TPictureRenewal* renewal_ = nullptr;
+    TPageThumbnailer* gridPictures_ = nullptr; // the grid's "Actualizar imagen", made on first use
 
     // --- the form: each control named as its objectName -------------------------------
     QWidget* Parriba = nullptr;

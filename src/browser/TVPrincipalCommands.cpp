@@ -34,7 +34,7 @@ using platform::Guarded;
 
 void TVPrincipal::BAtrasClick() {
     Guarded("TVPrincipal::BAtrasClick", [&] {
-        if (!current_) return;
+        if (!current_ || GridBack()) return;
         MarkLoadAskedFromWindow(current_);
         current_->GoBack();
     });
@@ -42,7 +42,7 @@ void TVPrincipal::BAtrasClick() {
 
 void TVPrincipal::BAdelanteClick() {
     Guarded("TVPrincipal::BAdelanteClick", [&] {
-        if (!current_) return;
+        if (!current_ || GridForward()) return;
         MarkLoadAskedFromWindow(current_);
         current_->GoForward();
     });

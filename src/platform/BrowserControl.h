@@ -55,6 +55,9 @@ public:
     // "https" page that loaded. False while a page loads, for the engine's error pages (a
     // refused certificate among them) and for every other scheme, whatever the address holds.
     virtual bool Secure() const = 0;
+    // True when the page shown came as the answer to a form's POST (false while a page
+    // loads, for the error pages, and for controls that cannot tell).
+    virtual bool PostAnswer() const { return false; }
 
     // Print and save as, each asking the user with a dialog; nothing without a document.
     virtual void PrintWithDialog() = 0;

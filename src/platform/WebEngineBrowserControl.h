@@ -84,6 +84,7 @@ public:
     QString LocationURL() const override;
     bool HasDocument() const override { return hasDocument_; }
     bool Secure() const override { return secure_; }
+    bool PostAnswer() const override { return shownPosted_ && !loading_; }
     void PrintWithDialog() override;
     void SaveAsWithDialog() override;
     int TextSize() const override { return textSize_; }

@@ -4,6 +4,8 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 
+#include <algorithm>
+
 namespace settings {
 
 std::string key::TypedAddress(int n) { return "url" + std::to_string(n); }
@@ -53,5 +55,33 @@ void ProgramSettings::SetChangeCounter(std::string_view value) { Write(key::kCha
 
 std::optional<std::string> ProgramSettings::UpdateServer() const { return Read(key::kUpdateServer); }
 std::optional<std::string> ProgramSettings::UpdateFolder() const { return Read(key::kUpdateFolder); }
+
+namespace {
+constexpr std::string_view kGridValue = "favoritos";
+constexpr std::string_view kBlankValue = "blanco";
+constexpr int kRenewPicturesMax = 3650;
+} // namespace
+
+bool ProgramSettings::GridInNewTabs() const {
+    const std::optional<std::string> value = Read(key::kNewTab);
+    return value && platform::LowerAZ(*value) == kGridValue;
+}
+
+void ProgramSettings::SetGridInNewTabs(bool on) { Write(key::kNewTab, on ? kGridValue : kBlankValue); }
+
+int ProgramSettings::RenewPicturesDays() const {
+    const std::optional<std::string> value = Read(key::kRenewPictures);
+    if (!value || value->empty() || value->size() > 4) return kRenewPicturesDefault;
+    int days = 0;
+    for (const char c : *value) {
+        if (c < '0' || c > '9') return kRenewPicturesDefault;
+        days = days * 10 + (c - '0');
+    }
+    return days <= kRenewPicturesMax ? days : kRenewPicturesDefault;
+}
+
+void ProgramSettings::SetRenewPicturesDays(int days) {
+    Write(key::kRenewPictures, std::to_string(std::clamp(days, 0, kRenewPicturesMax)));
+}
 
 } // namespace settings

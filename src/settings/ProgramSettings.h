@@ -27,6 +27,9 @@ inline constexpr std::string_view kShellClass = "Clase";      // the shell class
 inline constexpr std::string_view kChangeCounter = "Bookmark Updates"; // changes made to bookmark folders
 inline constexpr std::string_view kUpdateServer = "servidor"; // the host of the update check
 inline constexpr std::string_view kUpdateFolder = "directorio"; // its folder on that host
+// What a new tab shows, and how old a bookmark's picture may grow before a visit renews it.
+inline constexpr std::string_view kNewTab = "CarpetaNueva";          // "favoritos": the graphic grid
+inline constexpr std::string_view kRenewPictures = "RenovarImagenes"; // days; 0: never
 // The typed-address history: url1 .. url<kTypedAddressCount>.
 inline constexpr int kTypedAddressCount = 20;
 // "url<n>", the key of the nth typed address (n from 1).
@@ -73,6 +76,17 @@ public:
     // servidor / directorio: where the update check looks; nothing when absent.
     std::optional<std::string> UpdateServer() const;
     std::optional<std::string> UpdateFolder() const;
+
+    // CarpetaNueva: true when a new tab shows the graphic bookmarks ("favoritos", any A-Z
+    // case); a missing key or any other value keeps the blank new tab. Written as
+    // "favoritos" / "blanco".
+    bool GridInNewTabs() const;
+    void SetGridInNewTabs(bool on);
+    // RenovarImagenes: the days after which a visit renews a bookmark's picture; 0 renews
+    // none. Missing or not a decimal number of 0..3650: kRenewPicturesDefault.
+    static constexpr int kRenewPicturesDefault = 7;
+    int RenewPicturesDays() const;
+    void SetRenewPicturesDays(int days);
 
 private:
     std::optional<std::string> Read(std::string_view key) const;

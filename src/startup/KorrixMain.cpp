@@ -66,6 +66,7 @@ TKorrixStartup::~TKorrixStartup() {
         host_->SetWindows(nullptr, nullptr);
         host_->SetSession(nullptr);
     }
+    if (VPrincipal) VPrincipal->SetBookSession(nullptr);
     delete VSMS;
     VSMS = nullptr;
     // The dialogs belong to the bookmarks window.
@@ -142,6 +143,8 @@ bool TKorrixStartup::Run() {
     VCModLink = Book->VCModLink();
     host_->SetWindows(Book, VSMS);
     VPrincipal->SetHost(host_.get());
+    // After the bookmarks window has made its first folder the session's current one.
+    VPrincipal->SetBookSession(Session.get());
 
     Splash->deleteLater();
     QCoreApplication::processEvents();

@@ -25,6 +25,7 @@ public:
     QString location;
     bool hasDocument = false;
     bool secure = false;
+    bool postAnswer = false;
     int textSize = platform::kTextSizeNormal;
     QImage capture;
 
@@ -38,6 +39,7 @@ public:
     QString LocationURL() const override { return location; }
     bool HasDocument() const override { return hasDocument; }
     bool Secure() const override { return secure; }
+    bool PostAnswer() const override { return postAnswer; }
     void PrintWithDialog() override { calls << "Print"; }
     void SaveAsWithDialog() override { calls << "SaveAs"; }
     int TextSize() const override { return textSize; }

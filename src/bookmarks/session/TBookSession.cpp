@@ -4,6 +4,7 @@
 
 #include "bookmarks/store/BookmarkFiles.h"
 #include "bookmarks/store/BookmarkFolders.h"
+#include "bookmarks/store/PictureDates.h"
 #include "bookmarks/store/StoredText.h"
 #include "platform/debug.h"
 #include "platform/folderlock.h"
@@ -39,6 +40,33 @@ std::string NotesOf(QFile& blobs, const TBookmarkRecord& r) {
     // A run a damaged record declares past the file's end is read as far as there are bytes.
     const QByteArray run = blobs.read(std::min<qint64>(r.NotesSize, blobs.size() - r.NotesOffset));
     return std::string(run.constData(), size_t(run.size()));
+}
+
+// The picture run of r in the blob file blobs (empty when it has none or the file does
+// not hold it whole).
+QByteArray PictureOf(QFile& blobs, const TBookmarkRecord& r) {
+    if (!r.HasPicture() || r.PictureSize <= 0 || !blobs.isOpen() || r.PictureOffset < 0 ||
+        qint64(r.PictureOffset) + r.PictureSize > blobs.size() || !blobs.seek(r.PictureOffset))
+        return {};
+    QByteArray run = blobs.read(r.PictureSize);
+    return run.size() == r.PictureSize ? run : QByteArray();
+}
+
+// The folder's blob file opened for reading only (closed when there is none).
+void OpenBlobs(QFile& blobs, const QString& bookmarksDir, const QString& folder) {
+    blobs.setFileName(files::FindFileAZ(bookmarksDir, folder + QStringLiteral(".mbb")));
+    if (!blobs.fileName().isEmpty()) blobs.open(QIODevice::ReadOnly);
+}
+
+// Notes now as the date of jpeg, the picture of address in folder; the caller holds the
+// writers' lock. A date that cannot be written costs only an early renewal.
+void NoteDate(const QString& bookmarksDir, const QString& folder, const std::string& address,
+              std::string_view jpeg) {
+    try {
+        NotePictureTaken(bookmarksDir, folder, address, jpeg, QDateTime::currentSecsSinceEpoch());
+    } catch (const std::exception& e) {
+        platform::DropError("TBookSession::NoteDate", &e);
+    }
 }
 
 } // namespace
@@ -109,8 +137,14 @@ TBookSession::TBookSession(QString bookmarksDir, QString prefsPath, QObject* par
     : QObject(parent), prefs_(std::move(prefsPath)), folder_(std::move(bookmarksDir)) {
     // Every writer advances the lock file's generation; a package replacing a folder's
     // files renames them into the directory.
-    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { CheckOtherWriters(); });
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { CheckOtherWriters(); });
+    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] {
+        CheckOtherWriters();
+        emit DirectoryChanged();
+    });
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
+        CheckOtherWriters();
+        emit DirectoryChanged();
+    });
 }
 
 void TBookSession::Watch() {
@@ -217,6 +251,23 @@ std::vector<TBookmarkRecord> TBookSession::LiveRecords(const QString& name) cons
     return live;
 }
 
+QStringList TBookSession::FolderNames() const { return FolderNamesIn(BookmarksDir()); }
+
+std::vector<TBookTile> TBookSession::Tiles(const QString& name) const {
+    const std::vector<TBookmarkRecord> records = ReadFolderRecords(BookmarksDir(), name);
+    // Read only, as the records are: showing a folder writes nothing, not even a lock file.
+    QFile blobs;
+    OpenBlobs(blobs, BookmarksDir(), name);
+    std::vector<TBookTile> tiles;
+    tiles.reserve(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        const TBookmarkRecord& r = records[i];
+        if (r.IsDeleted()) continue;
+        tiles.push_back({int(i), r.Description, r.Address, PictureOf(blobs, r)});
+    }
+    return tiles;
+}
+
 int TBookSession::RecordOfMark(const TLineMark& mark) const {
     if (mark.Record < 0) return -1;
     return Seek(folder_, mark.Record, mark.Description, mark.Address);
@@ -276,10 +327,12 @@ int TBookSession::AddPage(const QString& pageAddress, const QString& caption, co
             target = found;
         }
         placed = folder_.PutRecord(r, target);
+        if (!thumbnail.empty()) NoteDate(BookmarksDir(), current_, r.Address, thumbnail);
     }
     CountChange();
     if (reread) emit FolderReread();
     emit RecordChanged(placed);
+    emit BookmarksWritten(current_);
     return placed;
 }
 
@@ -387,14 +440,101 @@ TMarkChange TBookSession::StorePicture(const TLineMark& mark, const QByteArray& 
         change.Record = RecordOfMark(mark);
         if (change.Record >= 0) {
             TBookmarkRecord r = folder_.ReadRecord(change.Record);
-            folder_.StoreBlob(TBlobKind::Picture, std::string_view(jpeg.constData(), size_t(jpeg.size())), r);
+            const std::string_view bytes(jpeg.constData(), size_t(jpeg.size()));
+            folder_.StoreBlob(TBlobKind::Picture, bytes, r);
             folder_.WriteRecord(change.Record, r);
+            NoteDate(BookmarksDir(), current_, r.Address, bytes);
         }
     }
     if (change.Record >= 0) CountChange();
     if (change.Reread) emit FolderReread();
-    if (change.Record >= 0) emit RecordChanged(change.Record);
+    if (change.Record >= 0) {
+        emit RecordChanged(change.Record);
+        emit BookmarksWritten(current_);
+    }
     return change;
+}
+
+template <typename Write>
+std::pair<int, bool> TBookSession::WriteIn(const QString& folder, const TLineMark& mark, Write&& write) {
+    if (folder_.IsOpen() && folder_.Name() == current_ && SameFolderName(current_, folder)) {
+        bool reread = false;
+        int record;
+        {
+            TFolderWrite held(folder_);
+            record = FreshRecord(held, mark, &reread);
+            if (record >= 0) write(folder_, record);
+        }
+        if (reread) emit FolderReread();
+        return {record, true};
+    }
+    // Another folder: the session's own stays as it is, open or closed.
+    TBookmarkFolder other(BookmarksDir());
+    TFolderWrite held(other);
+    // Opening creates a missing folder: one deleted meanwhile is not brought back.
+    if (!FolderExists(BookmarksDir(), folder)) return {-1, false};
+    other.OpenFolder(folder);
+    const int record = Seek(other, mark.Record, mark.Description, mark.Address);
+    if (record >= 0) write(other, record);
+    return {record, false};
+}
+
+bool TBookSession::RemoveIn(const QString& folder, const TLineMark& mark) {
+    const auto [record, open] =
+        WriteIn(folder, mark, [](TBookmarkFolder& f, int at) { f.RemoveRecord(at); });
+    if (record < 0) return false;
+    CountChange();
+    if (open) emit RecordRemoved(record);
+    emit BookmarksWritten(folder);
+    return true;
+}
+
+bool TBookSession::StorePictureIn(const QString& folder, const TLineMark& mark, const QByteArray& jpeg) {
+    if (jpeg.isEmpty()) return false;
+    const std::string_view bytes(jpeg.constData(), size_t(jpeg.size()));
+    const auto [record, open] = WriteIn(folder, mark, [&](TBookmarkFolder& f, int at) {
+        TBookmarkRecord r = f.ReadRecord(at);
+        f.StoreBlob(TBlobKind::Picture, bytes, r);
+        f.WriteRecord(at, r);
+        NoteDate(BookmarksDir(), folder, r.Address, bytes);
+    });
+    if (record < 0) return false;
+    CountChange();
+    if (open) emit RecordChanged(record);
+    emit BookmarksWritten(folder);
+    return true;
+}
+
+std::optional<TPictureDue> TBookSession::PictureDue(const QString& pageAddress, int days,
+                                                    const QDateTime& now) const {
+    if (days <= 0 || pageAddress.isEmpty()) return std::nullopt;
+    const std::string address = CutText(platform::ToAnsi(pageAddress));
+    std::optional<std::vector<TPictureDate>> dates;
+    const long long oldest = now.toSecsSinceEpoch() - (long long)days * 24 * 60 * 60;
+    for (const QString& folder : FolderNames()) {
+        std::vector<TBookmarkRecord> records;
+        try {
+            records = ReadFolderRecords(BookmarksDir(), folder);
+        } catch (const std::exception& e) {
+            // A folder that cannot be read has no picture to renew.
+            platform::DropError("TBookSession::PictureDue", &e);
+            continue;
+        }
+        QFile blobs;
+        for (size_t i = 0; i < records.size(); ++i) {
+            const TBookmarkRecord& r = records[i];
+            if (r.IsDeleted() || r.Address != address) continue;
+            const TPictureDue due{folder, {int(i), r.Description, r.Address}};
+            if (!blobs.isOpen()) OpenBlobs(blobs, BookmarksDir(), folder);
+            const QByteArray picture = PictureOf(blobs, r);
+            if (picture.isEmpty()) return due;
+            if (!dates) dates = ReadPictureDates(BookmarksDir());
+            const std::optional<long long> taken =
+                PictureTaken(*dates, folder, r.Address, std::string_view(picture.constData(), size_t(picture.size())));
+            if (!taken || *taken < oldest) return due;
+        }
+    }
+    return std::nullopt;
 }
 
 TMoveResult TBookSession::CopyTo(const TLineMark& mark, const QString& target, bool copy, bool stale) {

@@ -26,6 +26,7 @@
 #include "bookmarks/store/TBookmarkFolder.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
@@ -86,6 +87,21 @@ struct TMoveResult {
     std::optional<std::string> HeldAddress;
 };
 
+// A live bookmark of a folder as the views that show pictures read it: its record's index
+// when read, its texts as stored and its picture (a JPEG; empty when it has none or the
+// blob file does not hold it).
+struct TBookTile {
+    int Record = -1;
+    std::string Description, Address;
+    QByteArray Picture;
+};
+
+// A bookmark whose picture a visit of its page should renew: its folder and its mark.
+struct TPictureDue {
+    QString Folder;
+    TLineMark Mark;
+};
+
 // Why a file cannot be imported, or Readable.
 enum class TImportCheck { Readable, Unreadable, TooBig, NotBookmarks };
 
@@ -120,6 +136,13 @@ public:
     // The records of folder name not flagged Deleted, in file order, read without opening
     // it (the quick lists). Throws when it cannot be read.
     std::vector<TBookmarkRecord> LiveRecords(const QString& name) const;
+
+    // The folders there are, sorted by name, without compacting or opening any.
+    QStringList FolderNames() const;
+    // The live bookmarks of folder name in file order (description order) with their
+    // pictures, read without opening it and without writing anything (none for a folder
+    // without a record file). Throws when its record file cannot be read.
+    std::vector<TBookTile> Tiles(const QString& name) const;
 
     // --- finding a bookmark again -------------------------------------------------------
     // The record of the open folder that holds mark's bookmark (its description and
@@ -158,6 +181,21 @@ public:
     // its address already is left alone (HeldAddress). CurrentFolder is the open folder
     // afterwards, whatever happens.
     TMoveResult CopyTo(const TLineMark& mark, const QString& target, bool copy, bool stale = false);
+
+    // --- commands on any folder (the open one or another, which stays closed) -----------
+    // Removes the bookmark mark names (sought by description and address) from folder:
+    // true when it was there. The open folder, when it is folder, is written through the
+    // session (RecordRemoved follows); the session's own folder is never changed. Counts a
+    // change; BookmarksWritten follows a removal.
+    bool RemoveIn(const QString& folder, const TLineMark& mark);
+    // Stores jpeg as the picture of the bookmark mark names in folder and notes when it was
+    // taken (PictureDates.h); true when stored. As RemoveIn for the open folder.
+    bool StorePictureIn(const QString& folder, const TLineMark& mark, const QByteArray& jpeg);
+    // The first live bookmark of the folders (by name) whose whole address, as stored, is
+    // address and whose picture is missing or was taken more than days days before now
+    // (a picture of no known date counts as old): nothing when none is, or for days <= 0.
+    std::optional<TPictureDue> PictureDue(const QString& address, int days,
+                                          const QDateTime& now = QDateTime::currentDateTimeUtc()) const;
 
     // --- finding and searching ----------------------------------------------------------
     // Opens the folders of folders in turn and answers the first record of a live one that
@@ -222,6 +260,12 @@ signals:
     // Record of the open folder was added or changed; record was removed.
     void RecordChanged(int record);
     void RecordRemoved(int record);
+    // A bookmark of folder was written by this session (a picture stored, a removal by
+    // RemoveIn), whichever folder is open.
+    void BookmarksWritten(const QString& folder);
+    // Some writer (this session or another program) changed the bookmarks directory or its
+    // lock: views showing a folder other than the open one read it again.
+    void DirectoryChanged();
 
 private:
     // Under write: when the open folder is no longer the one read (another writer changed
@@ -234,6 +278,12 @@ private:
     // Under write: makes text the notes of the open folder's record.
     void WriteNotes(int record, const QString& text);
     void CountChange();
+    // Runs write(folder object, record of mark) on folder under the writers' lock: through
+    // the open folder when it is folder, else through a folder object of its own. Answers
+    // the record (-1: the bookmark is gone; write not run) and whether the open folder was
+    // the one written.
+    template <typename Write>
+    std::pair<int, bool> WriteIn(const QString& folder, const TLineMark& mark, Write&& write);
     // Watches the bookmarks directory and its writers' lock file (again after either was
     // replaced).
     void Watch();

@@ -9,6 +9,7 @@
 #include "bookmarks/session/TBookSession.h"
 #include "bookmarks/session/TPictureRefresh.h"
 #include "bookmarks/store/BookmarkFolders.h"
+#include "bookmarks/store/PictureDates.h"
 #include "bookmarks/store/TBookmarkFolder.h"
 #include "platform/ini.h"
 
@@ -804,6 +805,145 @@ TEST_F(RefreshTest, ABookmarkWithoutAnAddressFailsWithoutAPageAndAnAnswerForAnot
     EXPECT_EQ(ended[0][1].toInt(), 1);
     EXPECT_FALSE(refresh.Start(&taker_, {}, 1000));
     EXPECT_FALSE(refresh.Start(nullptr, Marks(), 1000));
+}
+
+// --- pictures of any folder, and when they were taken ----------------------------------------
+
+// Folder "g" beside the open "f": a bookmark with a picture, one without, one deleted of the
+// address of another, one whose address begins with another's.
+void MakePictureFolder(const QString& dir) {
+    MakeFolder(dir, "g", {{"a con", "http://con/", std::nullopt, std::string("JPEG con")},
+                          {"b sin", "http://sin/"},
+                          {"c largo", "http://con/mas", std::nullopt, std::string("JPEG largo")}});
+}
+
+TEST_F(SessionTest, APictureIsDueWhenMissingOrOlderThanTheDaysAndOnlyForItsWholeAddress) {
+    MakePictureFolder(dir_);
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(2000000000, Qt::UTC);
+    const long long day = 24 * 60 * 60;
+    struct Case {
+        const char* name;
+        QString address;
+        int days;
+        std::optional<long long> notedAgo; // when "a con"'s picture was noted; none: never
+        std::string notedBytes;            // the picture the date was noted with
+        bool due;
+    };
+    const std::vector<Case> cases = {
+        {"no picture", "http://sin/", 7, std::nullopt, "", true},
+        {"a picture of no known date", "http://con/", 7, std::nullopt, "", true},
+        {"taken just now", "http://con/", 7, 0, "JPEG con", false},
+        {"six days old", "http://con/", 7, 6 * day, "JPEG con", false},
+        {"eight days old", "http://con/", 7, 8 * day, "JPEG con", true},
+        {"a date noted for other bytes (replaced since)", "http://con/", 7, 0, "JPEG viejo", true},
+        {"switched off", "http://sin/", 0, std::nullopt, "", false},
+        {"a page under a bookmark's address", "http://con/otra", 7, std::nullopt, "", false},
+        {"a page no bookmark holds", "http://nadie/", 7, std::nullopt, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(QDir(dir_).filePath(kPictureDatesName));
+        if (c.notedAgo) NotePictureTaken(dir_, "G", "http://con/", c.notedBytes, now.toSecsSinceEpoch() - *c.notedAgo);
+        const std::optional<TPictureDue> due = session_->PictureDue(c.address, c.days, now);
+        ASSERT_EQ(due.has_value(), c.due);
+        if (!due) continue;
+        EXPECT_EQ(due->Folder, "g");
+        EXPECT_EQ(due->Mark.Address, c.address.toStdString());
+    }
+    // A deleted bookmark of the address is none.
+    TBookmarkFolder g(dir_);
+    g.OpenFolder("g");
+    TBookmarkRecord r = g.ReadRecord(1);
+    r.Deleted = 1;
+    g.WriteRecord(1, r);
+    EXPECT_FALSE(session_->PictureDue("http://sin/", 7, now));
+}
+
+TEST_F(SessionTest, APictureStoredInAnotherFolderLeavesTheOpenOneAsItWasAndNotesItsDate) {
+    MakePictureFolder(dir_);
+    QSignalSpy changed(&*session_, &TBookSession::RecordChanged);
+    QSignalSpy written(&*session_, &TBookSession::BookmarksWritten);
+    const TLineMark mark{1, "b sin", "http://sin/"};
+    ASSERT_TRUE(session_->PictureDue("http://sin/", 7));
+    ASSERT_TRUE(session_->StorePictureIn("g", mark, "JPEG nuevo"));
+    EXPECT_EQ(Live(dir_, "g", [](const SeenRecord& r) { return r.Picture.value_or("-"); }),
+              (std::vector<std::string>{"a con=JPEG con", "b sin=JPEG nuevo", "c largo=JPEG largo"}));
+    // The session's own folder is still "f", open, and no view of it was told of a change.
+    EXPECT_EQ(session_->CurrentFolder(), "f");
+    EXPECT_EQ(session_->Folder().Name(), "f");
+    EXPECT_TRUE(session_->Folder().IsOpen());
+    EXPECT_EQ(changed.count(), 0);
+    ASSERT_EQ(written.count(), 1);
+    EXPECT_EQ(written.at(0).at(0).toString(), "g");
+    EXPECT_EQ(Counter(), "4");
+    // Taken now: no longer due.
+    EXPECT_FALSE(session_->PictureDue("http://sin/", 7));
+
+    // The open folder is written through the session: its views hear of the record.
+    ASSERT_TRUE(session_->StorePictureIn("f", MarkOf(*session_, "m medio"), "JPEG m"));
+    EXPECT_EQ(changed.count(), 1);
+    // A bookmark gone meanwhile gets nothing, and nothing else gets its picture.
+    EXPECT_FALSE(session_->StorePictureIn("g", {1, "b borrado", "http://sin/"}, "JPEG perdido"));
+    EXPECT_FALSE(session_->StorePictureIn("nohay", mark, "JPEG perdido"));
+    EXPECT_FALSE(FolderExists(dir_, "nohay"));
+    EXPECT_EQ(Counter(), "5");
+}
+
+TEST_F(SessionTest, RemovingFromAnotherFolderTakesOutThatBookmarkOnly) {
+    MakePictureFolder(dir_);
+    // Another writer put a bookmark before it since the grid read its record number.
+    MakeFolder(dir_, "g", {{"0 primero", "http://0/"}});
+    QSignalSpy removed(&*session_, &TBookSession::RecordRemoved);
+    EXPECT_TRUE(session_->RemoveIn("g", {1, "b sin", "http://sin/"}));
+    EXPECT_EQ(Live(dir_, "g"), (std::vector<std::string>{"0 primero=http://0/", "a con=http://con/",
+                                                          "c largo=http://con/mas"}));
+    EXPECT_EQ(removed.count(), 0);
+    EXPECT_EQ(Live(dir_, "f").size(), 3u);
+    EXPECT_FALSE(session_->RemoveIn("g", {1, "b sin", "http://sin/"}));
+}
+
+TEST_F(SessionTest, TilesAreTheLiveBookmarksWithTheirPicturesReadWithoutWriting) {
+    MakePictureFolder(dir_);
+    // A record whose picture run lies past the blob file's end shows no picture.
+    TBookmarkFolder g(dir_);
+    g.OpenFolder("g");
+    TBookmarkRecord broken = g.ReadRecord(1);
+    broken.PictureOffset = 1 << 20;
+    broken.PictureSize = 100;
+    g.WriteRecord(1, broken);
+    g.CloseFolder();
+    const QByteArray lock = testing_helpers::ReadFile(QDir(dir_).filePath(bookmark_tests::kWritersLockFile));
+    const std::vector<TBookTile> tiles = session_->Tiles("G");
+    ASSERT_EQ(tiles.size(), 3u);
+    EXPECT_EQ(tiles[0].Description, "a con");
+    EXPECT_EQ(tiles[0].Picture, "JPEG con");
+    EXPECT_TRUE(tiles[1].Picture.isEmpty());
+    EXPECT_EQ(tiles[2].Record, 2);
+    EXPECT_EQ(testing_helpers::ReadFile(QDir(dir_).filePath(bookmark_tests::kWritersLockFile)), lock);
+    EXPECT_TRUE(session_->Tiles("nohay").empty());
+}
+
+TEST(PictureDates, DatesKeepTheirTextsAndSkipWhatIsNotTheirs) {
+    TempDir tmp;
+    const QString dir = tmp.file("b");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    NotePictureTaken(dir, "Mis viajes ñ", "http://h/a%20b c", "JPEG", 1234);
+    NotePictureTaken(dir, "otra", "http://h/", "JPEG 2", 99);
+    // The same bookmark again: its earlier date goes.
+    NotePictureTaken(dir, "MIS VIAJES ñ", "http://h/a%20b c", "JPEG", 5678);
+    std::vector<TPictureDate> dates = ReadPictureDates(dir);
+    ASSERT_EQ(dates.size(), 2u);
+    EXPECT_EQ(PictureTaken(dates, "mis viajes ñ", "http://h/a%20b c", "JPEG"), 5678);
+    EXPECT_EQ(PictureTaken(dates, "otra", "http://h/", "JPEG 2"), 99);
+    EXPECT_EQ(PictureTaken(dates, "otra", "http://h/", "JPEG 3"), std::nullopt);
+    EXPECT_EQ(PictureTaken(dates, "otra", "http://h/", ""), std::nullopt);
+
+    const QString path = QDir(dir).filePath(kPictureDatesName);
+    QByteArray bytes = testing_helpers::ReadFile(path);
+    testing_helpers::WriteFile(path, bytes + "basura\n-5 x y z\n12 a\n\n");
+    EXPECT_EQ(ReadPictureDates(dir).size(), 2u);
+    testing_helpers::WriteFile(path, "OTRA COSA\n" + bytes.mid(bytes.indexOf('\n') + 1));
+    EXPECT_TRUE(ReadPictureDates(dir).empty());
 }
 
 } // namespace

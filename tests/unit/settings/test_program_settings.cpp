@@ -103,6 +103,39 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"counter", [](ProgramSettings& s) { s.SetChangeCounter("3"); }, "[Korrix]\r\nBookmark Updates=3\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+const Getter kGrid = [](const ProgramSettings& s) { return s.GridInNewTabs() ? "true" : "false"; };
+const Getter kRenew = [](const ProgramSettings& s) { return std::to_string(s.RenewPicturesDays()); };
+
+INSTANTIATE_TEST_SUITE_P(
+    NewTabAndPictures, GetTest,
+    ::testing::Values(
+        GetCase{"grid", "[Korrix]\r\nCarpetaNueva=favoritos\r\n", kGrid, "true"},
+        GetCase{"grid_any_case", "[Korrix]\r\ncarpetanueva=Favoritos\r\n", kGrid, "true"},
+        GetCase{"grid_blank_tab", "[Korrix]\r\nCarpetaNueva=blanco\r\n", kGrid, "false"},
+        GetCase{"grid_absent_keeps_the_blank_tab", "[Korrix]\r\nSkin=a\r\n", kGrid, "false"},
+        GetCase{"grid_no_file", nullptr, kGrid, "false"},
+        GetCase{"renew", "[Korrix]\r\nRenovarImagenes=30\r\n", kRenew, "30"},
+        GetCase{"renew_off", "[Korrix]\r\nRenovarImagenes=0\r\n", kRenew, "0"},
+        GetCase{"renew_absent", "[Korrix]\r\n", kRenew, "7"},
+        GetCase{"renew_empty", "[Korrix]\r\nRenovarImagenes=\r\n", kRenew, "7"},
+        GetCase{"renew_negative", "[Korrix]\r\nRenovarImagenes=-3\r\n", kRenew, "7"},
+        GetCase{"renew_not_a_number", "[Korrix]\r\nRenovarImagenes=7d\r\n", kRenew, "7"},
+        GetCase{"renew_too_big", "[Korrix]\r\nRenovarImagenes=99999999999\r\n", kRenew, "7"},
+        GetCase{"renew_ten_years", "[Korrix]\r\nRenovarImagenes=3650\r\n", kRenew, "3650"},
+        GetCase{"renew_beyond_ten_years", "[Korrix]\r\nRenovarImagenes=3651\r\n", kRenew, "7"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    NewTabAndPictures, SetTest,
+    ::testing::Values(
+        SetCase{"grid_on", [](ProgramSettings& s) { s.SetGridInNewTabs(true); }, "[Korrix]\r\nCarpetaNueva=favoritos\r\n"},
+        SetCase{"grid_off", [](ProgramSettings& s) { s.SetGridInNewTabs(false); }, "[Korrix]\r\nCarpetaNueva=blanco\r\n"},
+        SetCase{"renew", [](ProgramSettings& s) { s.SetRenewPicturesDays(14); }, "[Korrix]\r\nRenovarImagenes=14\r\n"},
+        SetCase{"renew_off", [](ProgramSettings& s) { s.SetRenewPicturesDays(0); }, "[Korrix]\r\nRenovarImagenes=0\r\n"},
+        SetCase{"renew_negative_is_off", [](ProgramSettings& s) { s.SetRenewPicturesDays(-2); },
+                "[Korrix]\r\nRenovarImagenes=0\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A setter keeps the key's spelling and every other byte of an existing file, and finds the
 // file as the getters do: "prefs.ini" on disk is updated, no second file appears.
 TEST(ProgramSettings, SetterUpdatesTheFileFoundCaseBlind) {
