@@ -47,6 +47,15 @@ TOpcionesInternet::TOpcionesInternet(const QString& prefsPath, QWidget* parent)
     form->addRow(updates);
     connect(BBuscarAhora, &QPushButton::clicked, this, &TOpcionesInternet::BuscarAhora);
 
+    auto* session = new QGroupBox(QStringLiteral("Carpetas"), this);
+    auto* sessionRow = new QVBoxLayout(session);
+    restoreAtStart_ = settings::ProgramSettings(prefsPath_).RestoreSession();
+    Restaurar = new QCheckBox(QStringLiteral("Restaurar las carpetas de la última sesión al iniciar"), session);
+    Restaurar->setObjectName("Restaurar");
+    Restaurar->setChecked(restoreAtStart_);
+    sessionRow->addWidget(Restaurar);
+    form->addRow(session);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     BAceptar = buttons->button(QDialogButtonBox::Ok);
     BAceptar->setText(QStringLiteral("Aceptar"));
@@ -77,5 +86,7 @@ void TOpcionesInternet::Apply(const QList<QPointer<platform::BrowserControl>>& b
     // Written only when changed: an untouched switch leaves Prefs.ini as it was.
     if (BuscarFavoritos->isChecked() != updateAtStart_)
         settings::ProgramSettings(prefsPath_).SetUpdateAtStart(BuscarFavoritos->isChecked());
+    if (Restaurar->isChecked() != restoreAtStart_)
+        settings::ProgramSettings(prefsPath_).SetRestoreSession(Restaurar->isChecked());
     platform::BrowserSettings::SetHomePage(PaginaInicio->text().trimmed());
 }

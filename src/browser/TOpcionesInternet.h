@@ -29,6 +29,8 @@ public:
     // "Buscar ahora": emits BuscarAhora at once; the dialog stays open. It is never the
     // dialog's default: Enter still answers "Aceptar".
     QPushButton* BBuscarAhora = nullptr;
+    // "Restaurar las carpetas de la última sesión al iniciar": Restaurar=SI / NO.
+    QCheckBox* Restaurar = nullptr;
     QPushButton* BAceptar = nullptr;
     QPushButton* BCancelar = nullptr;
 
@@ -46,4 +48,5 @@ signals:
 private:
     QString prefsPath_;
     bool updateAtStart_ = false;
+    bool restoreAtStart_ = false;
 };

@@ -54,4 +54,10 @@ void ProgramSettings::SetChangeCounter(std::string_view value) { Write(key::kCha
 std::optional<std::string> ProgramSettings::UpdateServer() const { return Read(key::kUpdateServer); }
 std::optional<std::string> ProgramSettings::UpdateFolder() const { return Read(key::kUpdateFolder); }
 
+std::optional<std::string> ProgramSettings::SearchUrl() const { return Read(key::kSearch); }
+void ProgramSettings::SetSearchUrl(std::string_view url) { Write(key::kSearch, url); }
+
+bool ProgramSettings::RestoreSession() const { return Read(key::kRestore) == kYes; }
+void ProgramSettings::SetRestoreSession(bool on) { Write(key::kRestore, on ? kYes : kNo); }
+
 } // namespace settings

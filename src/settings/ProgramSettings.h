@@ -27,6 +27,8 @@ inline constexpr std::string_view kShellClass = "Clase";      // the shell class
 inline constexpr std::string_view kChangeCounter = "Bookmark Updates"; // changes made to bookmark folders
 inline constexpr std::string_view kUpdateServer = "servidor"; // the host of the update check
 inline constexpr std::string_view kUpdateFolder = "directorio"; // its folder on that host
+inline constexpr std::string_view kSearch = "Busqueda";       // the search engine's URL, "%s" for the words
+inline constexpr std::string_view kRestore = "Restaurar";     // "SI": a start reopens the last session's tabs
 // The typed-address history: url1 .. url<kTypedAddressCount>.
 inline constexpr int kTypedAddressCount = 20;
 // "url<n>", the key of the nth typed address (n from 1).
@@ -73,6 +75,15 @@ public:
     // servidor / directorio: where the update check looks; nothing when absent.
     std::optional<std::string> UpdateServer() const;
     std::optional<std::string> UpdateFolder() const;
+
+    // Busqueda: the address that searches for words typed in the address box, "%s" where
+    // the words go; nothing when absent.
+    std::optional<std::string> SearchUrl() const;
+    void SetSearchUrl(std::string_view url);
+    // Restaurar: true only for "SI" (a start reopens the tabs the last run left open without
+    // asking); written as "SI" / "NO".
+    bool RestoreSession() const;
+    void SetRestoreSession(bool on);
 
 private:
     std::optional<std::string> Read(std::string_view key) const;

@@ -79,6 +79,10 @@ void SweepDownloadLeftovers(const QString& downloadDir);
 inline constexpr char kNothingNewText[] = "No hay favoritos nuevos.";
 inline constexpr char kUnreachableText[] = "No se ha podido conectar con el servidor de favoritos.";
 
+// The lock file a running check holds in downloadDir (platform::FileLock): while one holds
+// it, a check started by any process or thread ends at once without doing anything.
+QString CheckLockFile(const QString& downloadDir);
+
 class TDownload : public QThread {
     Q_OBJECT
 public:

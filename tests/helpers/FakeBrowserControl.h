@@ -27,6 +27,9 @@ public:
     bool secure = false;
     int textSize = platform::kTextSizeNormal;
     QImage capture;
+    // What SaveHistory gives; RestoreHistory stores what it takes here and records
+    // "RestoreHistory <bytes>". Bytes starting "bad" are refused (as damaged ones are).
+    QByteArray history;
 
     void Navigate(const QString& address) override;
     void GoBack() override { calls << "GoBack"; }
@@ -44,6 +47,8 @@ public:
     void SetTextSize(int size) override;
     void ShowFindDialog() override { calls << "Find"; }
     QImage Capture() override;
+    QByteArray SaveHistory() const override { return history; }
+    bool RestoreHistory(const QByteArray& bytes) override;
     void ClearCache() override { calls << "ClearCache"; }
     void ClearCookies() override { calls << "ClearCookies"; }
     void ClearHistory() override { calls << "ClearHistory"; }
