@@ -32,7 +32,7 @@ void PutBytes(QByteArray& out, const QByteArray& bytes) {
 // Reads the session's fields in order; any read past the end or over a bound fails it.
 class Reader {
 public:
-    explicit Reader(const QByteArray& bytes) : bytes_(bytes) {}
+    explicit Reader(QByteArray bytes) : bytes_(std::move(bytes)) {}
     bool U32(quint32& v) {
         if (bytes_.size() - at_ < 4) return false;
         v = qFromLittleEndian<quint32>(bytes_.constData() + at_);
@@ -49,7 +49,7 @@ public:
     bool AtEnd() const { return at_ == bytes_.size(); }
 
 private:
-    const QByteArray& bytes_;
+    const QByteArray bytes_;
     qsizetype at_ = 0;
 };
 
