@@ -784,3 +784,22 @@ TEST_F(UpdateCheck, StopReachesARunningExtraction) {
     EXPECT_EQ(left, QStringList({"grande.mbb"}));
     EXPECT_EQ(DownloadFolder(), QStringList({"uploads.cfg"}));
 }
+
+TEST_F(UpdateCheck, OneCheckAtATimeWhicheverProcessStartedIt) {
+    Package("viajes.twb", "viajes");
+    List("[bookmarks]\n1=viajes.twb\n");
+    QDir().mkpath(install + "/down");
+    {
+        // Another check holds the download folder (another korrix, another thread: the lock
+        // is the same): this one asks the server nothing and brings nothing.
+        platform::FileLock running(CheckLockFile(install + "/down"));
+        ASSERT_TRUE(Check(true));
+        EXPECT_TRUE(server.Requests().empty());
+        EXPECT_TRUE(boxes.boxes.empty());
+        EXPECT_FALSE(QFileInfo::exists(bookmarks + "/viajes.dbb"));
+    }
+    // Once it has ended, the next check runs whole.
+    ASSERT_TRUE(Check());
+    EXPECT_EQ(Targets(), std::vector<std::string>({"/dir/uploads.cfg", "/dir/viajes.twb"}));
+    EXPECT_TRUE(QFileInfo::exists(bookmarks + "/viajes.dbb"));
+}
