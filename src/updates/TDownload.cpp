@@ -129,7 +129,9 @@ void TDownload::run() {
 }
 
 QString CheckLockFile(const QString& downloadDir) {
-    return platform::JoinPath(downloadDir, QStringLiteral(".korrix-comprobacion"));
+    // Beside the download folder, not in it: what the folder holds is what checks received.
+    const QString parent = QFileInfo(QDir::cleanPath(downloadDir)).absolutePath();
+    return platform::JoinPath(parent, QStringLiteral(".korrix-comprobacion"));
 }
 
 qint64 TDownload::PackageAllowance() const {
