@@ -6,6 +6,7 @@
 #include "platform/guarded.h"
 #include "platform/messagebox.h"
 #include "platform/product.h"
+#include "platform/updatelock.h"
 #include "settings/ProgramSettings.h"
 
 #include <QKeySequence>
@@ -176,9 +177,15 @@ std::optional<TSession> TVPrincipal::SessionToRestore() {
     if (last->Ended) return std::nullopt;
     // The splash stays above every window: the question would be hidden under it.
     if (desktop_.BeforeRefusal) desktop_.BeforeRefusal();
-    if (platform::ShowMessage(this, QString::fromLatin1(platform::kProductName), QString::fromUtf8(kRestoreQuestion),
-                              platform::MbButtons::YesNo, platform::MbIcon::Question) != platform::MbAnswer::Yes)
-        return std::nullopt;
+    // A drawing lock held by the start would hold the box too: it would not repaint what
+    // the person does in it. The lock is given back as it was.
+    QWidget* locked = platform::DrawingLockHolder();
+    platform::UnlockDrawing();
+    const platform::MbAnswer answer =
+        platform::ShowMessage(this, QString::fromLatin1(platform::kProductName), QString::fromUtf8(kRestoreQuestion),
+                              platform::MbButtons::YesNo, platform::MbIcon::Question);
+    if (locked) platform::LockDrawing(locked);
+    if (answer != platform::MbAnswer::Yes) return std::nullopt;
     return last;
 }
 
