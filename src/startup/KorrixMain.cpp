@@ -14,6 +14,7 @@
 #include "platform/paths.h"
 #include "platform/product.h"
 #include "platform/singleinstance.h"
+#include "platform/termination.h"
 #include "platform/text.h"
 #include "platform/WebEngineCatalog.h"
 #include "platform/WebEngineRendering.h"
@@ -232,6 +233,13 @@ int RunKorrix(int argc, char** argv) {
     if (started && instance)
         instance->SetReceiver([window = QPointer<TVPrincipal>(start.VPrincipal.get())](const QByteArray& message) {
             if (window) window->OpenHandedAddress(QString::fromUtf8(message));
+        });
+    // Ended by the desktop (a logout, kill): the tabs are kept as at a normal end, so the
+    // next start does not take it for a crash.
+    std::unique_ptr<platform::TerminationWatch> termination;
+    if (started)
+        termination = std::make_unique<platform::TerminationWatch>([window = QPointer<TVPrincipal>(start.VPrincipal.get())] {
+            if (window) window->SaveSession(true);
         });
     // The engine has read its flags with the first tab: programs started from now on get
     // the environment korrix was given.

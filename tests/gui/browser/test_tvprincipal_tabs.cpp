@@ -10,11 +10,14 @@
 #include "browser/TabSession.h"
 #include "settings/ProgramSettings.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QPushButton>
 #include <QDir>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using testing_helpers::BrowserTestEnv;
 using testing_helpers::Child;
@@ -90,6 +93,7 @@ private slots:
     void wordsTypedAreSearched_data();
     void wordsTypedAreSearched();
     void optionsRestaurarSwitch();
+    void clearingTheHistoryForgetsTheClosedTabs();
 };
 
 void TestTVPrincipalTabs::closedTabsReopenLastFirstWithTheirHistory() {
@@ -351,6 +355,35 @@ void TestTVPrincipalTabs::optionsRestaurarSwitch() {
     Child<QCheckBox>(dialog, "Restaurar")->setChecked(false);
     dialog.Apply({});
     QVERIFY(ReadFile(env.PrefsPath()).contains("Restaurar=NO"));
+}
+
+void TestTVPrincipalTabs::clearingTheHistoryForgetsTheClosedTabs() {
+    BrowserTestEnv env;
+    TVPrincipal& w = OpenKeeping(env);
+    env.Tab(0)->location = "http://a.test/";
+    w.BanadirClick();
+    env.Tab(1)->location = "http://b.test/";
+    env.Tab(1)->history = "historia-b";
+    w.BEliminarClick();
+    QCOMPARE(w.ClosedTabCount(), 1);
+    for (const bool clear : {false, true}) {
+        QTimer::singleShot(0, &w, [clear] {
+            auto* d = qobject_cast<TOpcionesInternet*>(QApplication::activeModalWidget());
+            if (!d) return;
+            d->BorrarHistorial->setChecked(clear);
+            QTest::mouseClick(d->BAceptar, Qt::LeftButton);
+        });
+        QTimer::singleShot(10000, &w, [] {
+            if (auto* m = QApplication::activeModalWidget()) m->close();
+        });
+        w.BPropiedadesClick();
+        QCOMPARE(w.ClosedTabCount(), clear ? 0 : 1);
+    }
+    // The session file holds the tabs as their lists are now.
+    const std::optional<TSession> now = ReadSessionFile(SessionOf(env));
+    QVERIFY(now);
+    QCOMPARE(now->Tabs.size(), 1);
+    QCOMPARE(now->Tabs[0].Address, QString("http://a.test/"));
 }
 
 QTEST_MAIN(TestTVPrincipalTabs)
