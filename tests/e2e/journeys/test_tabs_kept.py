@@ -85,6 +85,21 @@ class TabsKept(d.Journey):
         # The start page did not come on top of them.
         self.assertEqual(len(k.tabs()), 2)
 
+    def test_ended_by_the_desktop_the_next_start_asks_nothing(self):
+        a = self.server.page("/a.html", "Pagina A", "A", "#e0f0e0")
+        k = self.start(a, caption_regex="Pagina A")
+        k.wait_loaded()
+        d.wait_for("the session file to hold the tab", lambda: self.session_holds(b"/a.html"), 15)
+        # A logout or `kill` ends korrix as its close button does, by the signal it was sent.
+        k.proc.terminate()
+        self.assertEqual(k.proc.wait(15), -15)
+        # The next start opens its start page without a question, the tab not reopened.
+        k = self.start(caption_regex="^Belvane Club - ")
+        k.wait_loaded()
+        self.assertEqual(len(k.tabs()), 1)
+        self.assertEqual(d.windows("^Belvane Club$", pid=k.proc.pid), [])
+        self.assertEqual(1, sum(1 for p, _ in self.server.requests if p == "/a.html"))
+
     def test_a_second_start_hands_its_address_to_the_running_window(self):
         a = self.server.page("/a.html", "Pagina A", "A", "#e0f0e0")
         b = self.server.page("/b.html", "Pagina B", "B", "#e0e0f0")
