@@ -157,6 +157,8 @@ class TabsKept(d.Journey):
 
         normal = ink()
         self.assertGreater(normal, 50)
+        # The keys work with the page itself in focus too: a click on it, clear of its text.
+        d.click(k.screen[0] * 0.75, k.screen[1] * 0.6)
         d.key("ctrl+plus")
         d.wait_for("larger text", lambda: ink() > normal * 1.2, 15)
         d.screenshot("tabs-kept-zoomed")
