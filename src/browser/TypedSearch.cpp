@@ -1,18 +1,16 @@
 #include "browser/TypedSearch.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <QUrl>
 
 namespace {
 
-// A scheme as URLs spell it, followed by ':' ("http:", "about:", "view-source:").
+// A scheme as URLs spell it, followed by ':' ("http:", "about:", "view-source:"). A host with
+// its port ("localhost:8080", "ejemplo.es:8080/x") reads as one too: an address either way.
 bool HasScheme(const QString& text) {
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
-    const QRegularExpressionMatch m = scheme.match(text);
-    if (!m.hasMatch()) return false;
-    // "localhost:8080" and "ejemplo.es:8080/x" read as a host and a port, not a scheme; both
-    // are addresses anyway. "que es:" followed by words holds a blank and is searched.
-    return true;
+    return scheme.match(text).hasMatch();
 }
 
 } // namespace
