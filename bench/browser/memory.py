@@ -9,6 +9,7 @@
 Runs under a private Xvfb with a window manager (keys need the focus), alternating the
 programs round by round; prints every figure and the medians in MB.
 Usage: bench/browser/memory.py [BUILD_DIR] [ROUNDS]      (defaults: build, 3)
+With KORRIX_BENCH_BEFORE=<another build folder>, that build's korrix runs beside this one.
 """
 import os
 import shutil
@@ -158,6 +159,15 @@ def main():
         pages = sorted(os.path.join(PAGES, p) for p in os.listdir(PAGES) if p.endswith(".html"))
         browsers = [Browser("korrix", [os.path.join(inst, "korrix")], env),
                     Browser("bare", [os.path.join(build, "bin", "bare_webengine_page")], env)]
+        # Another build of korrix (an earlier commit, say) side by side, on its own copy of
+        # the installation: KORRIX_BENCH_BEFORE=<its build folder>.
+        before = os.environ.get("KORRIX_BENCH_BEFORE")
+        if before:
+            other = os.path.join(work, "before")
+            shutil.copytree(os.path.join(before, "demo"), other)
+            with open(os.path.join(other, "Prefs.ini"), "w", newline="") as f:
+                f.write(f"[Korrix]\r\nPath={other}\r\nSkin=belvane\r\nComprobar=NO\r\nActualizar=NO\r\n")
+            browsers.insert(1, Browser("before", [os.path.join(other, "korrix")], env))
         falkon = shutil.which("falkon")
         if falkon:
             browsers.append(Browser("falkon", [falkon, "--private-browsing", "--no-extensions"], env))

@@ -72,6 +72,15 @@ TOpcionesInternet::TOpcionesInternet(const QString& prefsPath, QWidget* parent)
     form->addRow(updates);
     connect(BBuscarAhora, &QPushButton::clicked, this, &TOpcionesInternet::BuscarAhora);
 
+    auto* session = new QGroupBox(QStringLiteral("Carpetas"), this);
+    auto* sessionRow = new QVBoxLayout(session);
+    restoreAtStart_ = settings::ProgramSettings(prefsPath_).RestoreSession();
+    Restaurar = new QCheckBox(QStringLiteral("Restaurar las carpetas de la última sesión al iniciar"), session);
+    Restaurar->setObjectName("Restaurar");
+    Restaurar->setChecked(restoreAtStart_);
+    sessionRow->addWidget(Restaurar);
+    form->addRow(session);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     BAceptar = buttons->button(QDialogButtonBox::Ok);
     BAceptar->setText(QStringLiteral("Aceptar"));
@@ -106,5 +115,7 @@ void TOpcionesInternet::Apply(const QList<QPointer<platform::BrowserControl>>& b
         settings::ProgramSettings(prefsPath_).SetGridInNewTabs(FavoritosGraficos->isChecked());
     const int days = RenovarImagenes->isChecked() ? DiasImagenes->value() : 0;
     if (days != renewDays_) settings::ProgramSettings(prefsPath_).SetRenewPicturesDays(days);
+    if (Restaurar->isChecked() != restoreAtStart_)
+        settings::ProgramSettings(prefsPath_).SetRestoreSession(Restaurar->isChecked());
     platform::BrowserSettings::SetHomePage(PaginaInicio->text().trimmed());
 }

@@ -37,6 +37,8 @@ public:
     // "Buscar ahora": emits BuscarAhora at once; the dialog stays open. It is never the
     // dialog's default: Enter still answers "Aceptar".
     QPushButton* BBuscarAhora = nullptr;
+    // "Restaurar las carpetas de la última sesión al iniciar": Restaurar=SI / NO.
+    QCheckBox* Restaurar = nullptr;
     QPushButton* BAceptar = nullptr;
     QPushButton* BCancelar = nullptr;
 
@@ -56,4 +58,5 @@ private:
     bool updateAtStart_ = false;
     bool gridInNewTabs_ = false;
     int renewDays_ = 0;
+    bool restoreAtStart_ = false;
 };

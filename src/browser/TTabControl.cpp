@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <algorithm>
+#include <utility>
 
 TTabControl::TTabControl(QWidget* parent) : QTabWidget(parent) {
     setTabBar(new TTabStrip(this));
@@ -93,6 +94,7 @@ void TTabStrip::mousePressEvent(QMouseEvent* event) {
     const int target = tabAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton && target >= 0 && target != currentIndex())
         emit owner_->Changing();
+    if (event->button() == Qt::MiddleButton) middlePressed_ = target;
     QTabBar::mousePressEvent(event);
     emit owner_->MouseDown();
 }
@@ -110,4 +112,15 @@ void TTabStrip::keyPressEvent(QKeyEvent* event) {
     emit owner_->Changing();
     QTabBar::keyPressEvent(event);
     if (currentIndex() == before) emit owner_->Change();
+}
+
+void TTabStrip::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::MiddleButton) {
+        // A click is a press and a release on the same header: a drag off it closes nothing.
+        const int target = tabAt(event->position().toPoint());
+        const int pressed = std::exchange(middlePressed_, -1);
+        if (target >= 0 && target == pressed) emit owner_->MiddleClick(target);
+        return;
+    }
+    QTabBar::mouseReleaseEvent(event);
 }

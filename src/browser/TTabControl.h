@@ -40,6 +40,8 @@ signals:
     void Changing();
     void Change();
     void MouseDown();
+    // The person pressed and let go the middle button on the header of page index.
+    void MiddleClick(int index);
 
 private:
     friend class TTabStrip;
@@ -64,7 +66,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     TTabControl* owner_;
+    // The header the middle button went down on (-1: none).
+    int middlePressed_ = -1;
 };

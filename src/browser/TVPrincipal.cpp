@@ -3,6 +3,7 @@
 
 #include "bookmarks/store/BookmarkFolders.h"
 #include "browser/addresses.h"
+#include "browser/TypedSearch.h"
 #include "cab/TCABFile.h"
 #include "platform/WebEngineBrowserControl.h"
 #include "platform/application.h"
@@ -343,6 +344,7 @@ void TVPrincipal::CreateShortcuts() {
     // Shift+Tab arrives as Backtab.
     add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), nullptr, [this] { NextTab(-1); });
     add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), nullptr, [this] { NextTab(-1); });
+    CreateTabShortcuts();
 }
 
 void TVPrincipal::PlaceFormLayout() {
@@ -419,19 +421,49 @@ void TVPrincipal::FormShow() {
         current_ = Tab(0)->Browser();
         const QString argument = arguments_.value(1);
         ProcessPendingMessages();
+        // The last session's tabs come first (the first of them in the first tab when no
+        // argument names another page), the start-up bookmarks after them.
+        std::optional<TSession> restored;
+        Guarded("TVPrincipal::SessionToRestore", [&] { restored = SessionToRestore(); });
+        StartSession(restored);
+        QList<TKeptTab> reopen = restored ? restored->Tabs : QList<TKeptTab>();
         Guarded("TVPrincipal::FormShow", [&] {
             // The start's own pages, not loads the person asked for from the window: the
             // address box does not take the focus when they complete.
-            if (argument.isEmpty())
+            const bool firstRestored = argument.isEmpty() && !reopen.isEmpty();
+            if (firstRestored) {
+                NoteStartupOrigin(current_, reopen.front().Origin);
+                RestoreInto(current_, reopen.front());
+            } else if (argument.isEmpty())
                 current_->Navigate(Install.StartPageAddress());
             else if (IsInternetShortcut(argument))
                 current_->Navigate(ReadInternetShortcut(argument));
             else
                 current_->Navigate(argument);
             platform::DebugStep("first page asked for");
-            OpenStartupBookmarks(Install.BookmarksDir, [this](const QString& address) {
+            QStringList reopenedOrigins;
+            for (qsizetype i = 0; i < reopen.size(); ++i) {
+                if (!reopen[i].Origin.isEmpty()) reopenedOrigins << reopen[i].Origin;
+                if (i == 0 && firstRestored) continue;
+                NewTab();
+                if (!newest_) break;
+                NoteStartupOrigin(newest_, reopen[i].Origin);
+                RestoreInto(newest_, reopen[i]);
+            }
+            if (restored) {
+                // The tab that was active is active again.
+                const int active = restored->Active + (firstRestored ? 0 : 1);
+                if (active > 0 && active < Control->PageCount()) {
+                    Control->SetActivePageIndex(active);
+                    ControlChange();
+                }
+            }
+            OpenStartupBookmarks(Install.BookmarksDir, [this, &reopenedOrigins](const QString& address) {
+                // A start-up bookmark whose tab came back with the session is open already.
+                if (reopenedOrigins.removeOne(address)) return;
                 NewTab();
                 if (!newest_) throw platform::KorrixError("There is no newest browser");
+                NoteStartupOrigin(newest_, address);
                 newest_->Navigate(address);
             });
             platform::UnlockDrawing();
@@ -590,6 +622,7 @@ void TVPrincipal::CloseTab(int i) {
     if (Control->PageCount() <= 1) return;
     if (i < 0 || i >= Control->PageCount()) return;
     const int active = Control->ActivePageIndex();
+    Guarded("TVPrincipal::KeepClosedTab", [&] { KeepClosedTab(i); });
     DestroyBrowser(Control->Page(i) ? Control->Page(i)->Browser() : nullptr);
     if (i == active) Control->SetActivePageIndex(i == 0 ? 1 : i - 1);
     try {
@@ -604,6 +637,7 @@ void TVPrincipal::CloseTab(int i) {
                               QStringLiteral("Error:\n") + QString::fromLocal8Bit(e.what()));
     }
     ControlChange();
+    ScheduleSessionSave();
 }
 
 void TVPrincipal::ControlChanging() { platform::LockDrawing(Control); }
@@ -744,6 +778,10 @@ bool TVPrincipal::eventFilter(QObject* watched, QEvent* event) {
 void TVPrincipal::FormActivate() { RewritePackageInstallCommand(); }
 
 bool TVPrincipal::FormCloseQuery() {
+    // The tabs as they are now, before their controls go: the next start may reopen them.
+    Guarded("TVPrincipal::SaveSession", [&] {
+        if (SaveSession(true)) sessionEnded_ = true;
+    });
     for (int i = 0; i < Control->PageCount(); ++i)
         if (TTabSheet* tab = Control->Page(i)) DestroyBrowser(tab->Browser());
     return true;
@@ -855,6 +893,7 @@ void TVPrincipal::WebBrowserNavigateComplete2(platform::BrowserControl* sender, 
         if (sheet) sheet->SetLoadAskedFromWindow(false);
         if (asked && IsCurrent(sender)) UrlCombo->setFocus(Qt::OtherFocusReason);
     });
+    ScheduleSessionSave();
 }
 
 void TVPrincipal::RecordTypedAddress(const QString& address) {
@@ -1025,6 +1064,8 @@ void TVPrincipal::UrlComboKeyPress(QObject*, char16_t& key) {
         // leave nothing raised for the next link the person follows.
         typedFor_ = TypedStartsNoLoad(CurrentLocation(), text) ? nullptr : current_;
         typedLoadBegun_ = false;
-        NavigateCurrent(text);
+        // Words that are no address are searched for with the settings' search engine.
+        const std::string search = settings::ProgramSettings(PrefsPath).SearchUrl().value_or(kShippedSearchUrl);
+        NavigateCurrent(TypedToAddress(text, platform::FromAnsi(search)));
     });
 }

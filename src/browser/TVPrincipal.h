@@ -12,6 +12,7 @@
 #include "browser/TImageList.h"
 #include "browser/TTabControl.h"
 #include "browser/TBrowserHost.h"
+#include "browser/TabSession.h"
 #include "browser/TUrlCombo.h"
 #include "settings/Installation.h"
 #include "platform/BrowserControl.h"
@@ -27,9 +28,11 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QThread;
+class QTimer;
 
 namespace cab {
 class TCABFile;
@@ -93,6 +96,18 @@ int NextTextSize(int current, int smallest, int largest);
 // ("" without one).
 QString CustomButtonTarget(const QString& buttonName, const std::string& info);
 
+// The question of a start after a run that did not end normally (Sí the default).
+inline constexpr char kRestoreQuestion[] = "¿Restaurar las carpetas de la última sesión?";
+// How soon after a change of the tabs the session file is written again.
+inline constexpr int kSessionSaveDelayMs = 1000;
+
+// The text size after step (+1 larger, -1 smaller) from current, held within
+// smallest..largest; step 0 gives platform::kTextSizeNormal.
+int ZoomedTextSize(int current, int step, int smallest, int largest);
+// The tab Ctrl+n picks among count tabs: n 1..8 the nth tab (if there is one), 9 the last;
+// -1 for none.
+int TabForNumber(int n, int count);
+
 // The longest the desktop registration waits for the first page.
 inline constexpr int kDesktopRegistrationDelayMs = 5000;
 
@@ -108,6 +123,10 @@ struct TDesktopHooks {
     // Just before the window shows its creation refusal (CreationRefused): the start
     // takes away what it shows above every window (its splash), so the box is seen.
     std::function<void()> BeforeRefusal;
+    // Where the tabs are kept across runs (SessionFilePath of the installation); empty: the
+    // window keeps no session and asks nothing about one. Before the question about the last
+    // session, BeforeRefusal takes the splash away too.
+    QString SessionFile;
 };
 
 class TVPrincipal : public QWidget, public TDownloadHost {
@@ -274,6 +293,27 @@ public:
     void FocusAddressBox();
     void NextTab(int step);
 
+    // --- tabs kept and the keys of every browser (TVPrincipalTabs.cpp) ----------------
+    // Reopens the tab closed last in this run (kClosedTabsMax are kept) as the last tab,
+    // made active, with its back and forward list; nothing when none is left.
+    void ReopenClosedTab();
+    int ClosedTabCount() const { return closedTabs_.Count(); }
+    // Ctrl+1..9: makes TabForNumber(n) active as a person's switch would.
+    void SelectTab(int n);
+    // Ctrl+plus / Ctrl+minus (step +1 / -1) and Ctrl+0 (step 0): the active page's text size.
+    void ZoomStep(int step);
+    // What a later start of the program on this installation hands over: address (an
+    // address or a file; "" for a blank tab) in a new last tab made active, and the window
+    // comes to the front.
+    void OpenHandedAddress(const QString& address);
+    // The tabs open now, as the session keeps them.
+    TSession CurrentSession(bool ended) const;
+    // Writes the session file now (ended: the run is ending normally); nothing without one
+    // or before the start has decided about the last session. False when it failed.
+    bool SaveSession(bool ended);
+    // Writes the session file kSessionSaveDelayMs from now, once for every burst of changes.
+    void ScheduleSessionSave();
+
     // --- window events ----------------------------------------------------------------
     void FormCreate();
     void FormShow();
@@ -349,6 +389,20 @@ private:
     // The person clicked or typed in the page of browser's tab: what loads there now is
     // theirs, neither the address box's nor the toolbar's.
     void PageInput(platform::BrowserControl* browser);
+    // The last session when this start reopens its tabs (asking when the last run did not
+    // end normally, unless Restaurar=SI), else nothing.
+    std::optional<TSession> SessionToRestore();
+    // Starts keeping this run's session: the file now says a run is under way (with the
+    // tabs of restored, until the tabs of this run replace them).
+    void StartSession(const std::optional<TSession>& restored);
+    // Notes on browser the start-up bookmark its tab was opened for ("" for none).
+    void NoteStartupOrigin(platform::BrowserControl* browser, const QString& origin);
+    // Loads kept into browser: its history when the control takes it back, else its address.
+    void RestoreInto(platform::BrowserControl* browser, const TKeptTab& kept);
+    // Keeps tab index for ReopenClosedTab before it is closed.
+    void KeepClosedTab(int index);
+    // Makes the tab keys (TVPrincipalTabs.cpp).
+    void CreateTabShortcuts();
 
     // The graphic grid in tabs (TVPrincipalGrid.cpp). Covers the newest tab's page with a
     // grid when the settings ask for one; true when it did.
@@ -456,4 +510,10 @@ private:
     QString lastHint_;
     // The registration's worker; waited for before the window goes.
     QThread* registration_ = nullptr;
+    // The tabs closed in this run, and the session's writing: started once the start has
+    // decided about the last session, ended by the window's normal close.
+    TClosedTabs closedTabs_;
+    QTimer* sessionTimer_ = nullptr;
+    bool sessionStarted_ = false;
+    bool sessionEnded_ = false;
 };

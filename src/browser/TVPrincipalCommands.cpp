@@ -154,6 +154,9 @@ void TVPrincipal::BPropiedadesClick() {
         if (dialog.BorrarHistorial->isChecked()) {
             UrlCombo->SetItemsKeepingText({});
             settings::TypedHistory(PrefsPath).Clear();
+            // So are the closed tabs' lists and those the session file keeps.
+            closedTabs_ = TClosedTabs();
+            SaveSession(false);
         }
     });
 }

@@ -71,6 +71,16 @@ public:
     // The pixels of the control's window as they are shown now.
     virtual QImage Capture() = 0;
 
+    // The control's back and forward list with the page shown, as bytes RestoreHistory takes
+    // back ("" when there is nothing to keep, or the control cannot keep it).
+    virtual QByteArray SaveHistory() const { return {}; }
+    // Puts back a list SaveHistory gave and loads its current page. False, and nothing
+    // changed, for bytes it cannot read (damaged, of another engine version, "").
+    virtual bool RestoreHistory(const QByteArray& history) {
+        (void)history;
+        return false;
+    }
+
     // The engine layer's stored browsing data, which every control of the program shares:
     // the cache of fetched files, and every cookie (stored and of this session).
     virtual void ClearCache() = 0;

@@ -9,6 +9,7 @@
 #include "platform/registry.h"
 #include "platform/text.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -452,6 +453,44 @@ void WebEngineBrowserControl::ClearHistory() {
     // Clearing the list raises no signal of the page: the window's back and forward
     // buttons learn it here.
     EmitCommandStates();
+}
+
+} // namespace platform
+
+namespace platform {
+namespace {
+
+// The saved history: this mark, the engine's version and the engine's own stream of the
+// list. Bytes of another mark or version are never handed to the engine.
+constexpr char kHistoryMark[] = "KRXH";
+
+QByteArray EngineVersionTag() { return QByteArrayLiteral(QT_VERSION_STR); }
+
+} // namespace
+
+QByteArray WebEngineBrowserControl::SaveHistory() const {
+    QWebEngineHistory* history = page_->history();
+    if (history->count() == 0) return {};
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    out.writeRawData(kHistoryMark, 4);
+    out << EngineVersionTag();
+    out << *history;
+    return out.status() == QDataStream::Ok ? bytes : QByteArray();
+}
+
+bool WebEngineBrowserControl::RestoreHistory(const QByteArray& bytes) {
+    if (bytes.size() < 4 || !bytes.startsWith(kHistoryMark)) return false;
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_6_4);
+    in.skipRawData(4);
+    QByteArray version;
+    in >> version;
+    if (in.status() != QDataStream::Ok || version != EngineVersionTag()) return false;
+    // The engine reads its own part and loads the page that was shown.
+    in >> *page_->history();
+    return in.status() == QDataStream::Ok && page_->history()->count() > 0;
 }
 
 } // namespace platform

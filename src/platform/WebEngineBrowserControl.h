@@ -91,6 +91,8 @@ public:
     void SetTextSize(int size) override;
     void ShowFindDialog() override;
     QImage Capture() override;
+    QByteArray SaveHistory() const override;
+    bool RestoreHistory(const QByteArray& history) override;
     void ClearCache() override;
     void ClearCookies() override;
     void ClearHistory() override;

@@ -83,5 +83,10 @@ int ProgramSettings::RenewPicturesDays() const {
 void ProgramSettings::SetRenewPicturesDays(int days) {
     Write(key::kRenewPictures, std::to_string(std::clamp(days, 0, kRenewPicturesMax)));
 }
+std::optional<std::string> ProgramSettings::SearchUrl() const { return Read(key::kSearch); }
+void ProgramSettings::SetSearchUrl(std::string_view url) { Write(key::kSearch, url); }
+
+bool ProgramSettings::RestoreSession() const { return Read(key::kRestore) == kYes; }
+void ProgramSettings::SetRestoreSession(bool on) { Write(key::kRestore, on ? kYes : kNo); }
 
 } // namespace settings

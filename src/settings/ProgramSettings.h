@@ -30,6 +30,8 @@ inline constexpr std::string_view kUpdateFolder = "directorio"; // its folder on
 // What a new tab shows, and how old a bookmark's picture may grow before a visit renews it.
 inline constexpr std::string_view kNewTab = "CarpetaNueva";          // "favoritos": the graphic grid
 inline constexpr std::string_view kRenewPictures = "RenovarImagenes"; // days; 0: never
+inline constexpr std::string_view kSearch = "Busqueda";       // the search engine's URL, "%s" for the words
+inline constexpr std::string_view kRestore = "Restaurar";     // "SI": a start reopens the last session's tabs
 // The typed-address history: url1 .. url<kTypedAddressCount>.
 inline constexpr int kTypedAddressCount = 20;
 // "url<n>", the key of the nth typed address (n from 1).
@@ -87,6 +89,14 @@ public:
     static constexpr int kRenewPicturesDefault = 7;
     int RenewPicturesDays() const;
     void SetRenewPicturesDays(int days);
+    // Busqueda: the address that searches for words typed in the address box, "%s" where
+    // the words go; nothing when absent.
+    std::optional<std::string> SearchUrl() const;
+    void SetSearchUrl(std::string_view url);
+    // Restaurar: true only for "SI" (a start reopens the tabs the last run left open without
+    // asking); written as "SI" / "NO".
+    bool RestoreSession() const;
+    void SetRestoreSession(bool on);
 
 private:
     std::optional<std::string> Read(std::string_view key) const;

@@ -13,6 +13,8 @@
 #include "platform/messagebox.h"
 #include "platform/paths.h"
 #include "platform/product.h"
+#include "platform/singleinstance.h"
+#include "platform/termination.h"
 #include "platform/text.h"
 #include "platform/WebEngineCatalog.h"
 #include "platform/WebEngineRendering.h"
@@ -28,6 +30,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <cstdio>
 #include <unistd.h>
 
@@ -122,6 +125,7 @@ bool TKorrixStartup::Run() {
         delete Splash.data();
         QCoreApplication::processEvents();
     };
+    if (KeepSession) desktop.SessionFile = SessionFilePath(install.InstallPath);
     VPrincipal = std::make_unique<TVPrincipal>(arguments_, install, std::move(desktop), factory_);
     host_->SetWindow(VPrincipal.get());
     platform::DebugStep("main window made");
@@ -166,6 +170,23 @@ constexpr char kUsage[] =
 
 } // namespace
 
+QString HandOverMessage(const QString& argument) {
+    if (argument.isEmpty()) return {};
+    if (IsInternetShortcut(argument)) {
+        try {
+            return ReadInternetShortcut(argument);
+        } catch (const std::exception& e) {
+            // A shortcut that cannot be read still brings the running window a new tab.
+            platform::DropError("HandOverMessage", &e);
+            return {};
+        }
+    }
+    // A file named relative to this start's folder is found from the running one's too.
+    const QFileInfo file(argument);
+    if (file.exists()) return file.absoluteFilePath();
+    return argument;
+}
+
 int RunKorrix(int argc, char** argv) {
     // Answered before anything needs a display: a terminal without one gets its answer.
     if (const auto answer = platform::InformationAnswer(argc, argv, "korrix", kUsage)) {
@@ -197,8 +218,32 @@ int RunKorrix(int argc, char** argv) {
     if (!rendering) platform::PrepareEngineRenderingAfterApplication(environment);
 
     platform::DebugStep("application made");
-    TKorrixStartup start(BrowserArguments(arguments));
+    const QStringList browserArguments = BrowserArguments(arguments);
+    // One program per installation: a start on an installation that already runs hands it
+    // what it was asked to open and ends.
+    std::unique_ptr<platform::SingleInstance> instance;
+    if (const auto folder = settings::ProgramSettings(settings::PrefsOfProgram(platform::ProgramDir())).Path()) {
+        instance = std::make_unique<platform::SingleInstance>(*folder);
+        const QByteArray message = HandOverMessage(browserArguments.value(1)).toUtf8();
+        if (instance->Claim(message) == platform::SingleInstance::Role::HandedOver) {
+            platform::DebugStep("handed over to the running program");
+            return 0;
+        }
+    }
+    TKorrixStartup start(browserArguments);
+    start.KeepSession = true;
     const bool started = start.Run();
+    if (started && instance)
+        instance->SetReceiver([window = QPointer<TVPrincipal>(start.VPrincipal.get())](const QByteArray& message) {
+            if (window) window->OpenHandedAddress(QString::fromUtf8(message));
+        });
+    // Ended by the desktop (a logout, kill): the tabs are kept as at a normal end, so the
+    // next start does not take it for a crash.
+    std::unique_ptr<platform::TerminationWatch> termination;
+    if (started)
+        termination = std::make_unique<platform::TerminationWatch>([window = QPointer<TVPrincipal>(start.VPrincipal.get())] {
+            if (window) window->SaveSession(true);
+        });
     // The engine has read its flags with the first tab: programs started from now on get
     // the environment korrix was given.
     environment.RestoreAll();

@@ -51,6 +51,10 @@ public:
     bookmarks::TVSMS* VSMS = nullptr;
     bookmarks::TVCMod* VCMod = nullptr;
     bookmarks::TVCModLink* VCModLink = nullptr;
+    // True: the main window keeps the run's tabs in the installation's session file and may
+    // offer the last session's (the program's own start); false for starts that must leave
+    // no session behind. Set before Run.
+    bool KeepSession = false;
 
 private:
     // After the main window's creation: when the skin Prefs.ini names cannot be worn
@@ -64,6 +68,11 @@ private:
     QString programDir_;
     std::unique_ptr<TMainBookHost> host_;
 };
+
+// What a start hands to the program already running on its installation for argument (the
+// first tab's argument): the address of an Internet shortcut ("" when it cannot be read), the
+// absolute path of a file that exists, else argument itself ("" for none: a blank tab).
+QString HandOverMessage(const QString& argument);
 
 // Runs korrix with the program's arguments and returns its exit code.
 int RunKorrix(int argc, char** argv);

@@ -24,6 +24,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -61,6 +62,17 @@ void TDownload::run() {
     NewPackages.clear();
     ArrivedPackages.clear();
     ArrivedFolders.clear();
+    // One check at a time on a download folder, whichever process or thread started it: a
+    // second one finds the lock held and does nothing at all.
+    std::optional<platform::FileLock> oneCheck;
+    try {
+        oneCheck.emplace(CheckLockFile(DownloadDir), platform::FileLock::Access::Write, 0);
+    } catch (const platform::FileLockError& e) {
+        if (e.Error() == EWOULDBLOCK) return;
+        // A folder where the lock cannot be made cannot take downloads either: the check
+        // goes on and fails there as before.
+        platform::DropError("TDownload: the lock of the running check", &e);
+    }
     bool listFetched = false;
     if (FileName == kUploadsList) {
         const std::optional<TListValidators> kept = KeptListValidators(DownloadDir);
@@ -93,6 +105,12 @@ void TDownload::run() {
                                   text, platform::MbButtons::Ok, icon);
         });
     }
+}
+
+QString CheckLockFile(const QString& downloadDir) {
+    // Beside the download folder, not in it: what the folder holds is what checks received.
+    const QString parent = QFileInfo(QDir::cleanPath(downloadDir)).absolutePath();
+    return platform::JoinPath(parent, QStringLiteral(".korrix-comprobacion"));
 }
 
 qint64 TDownload::PackageAllowance() const {

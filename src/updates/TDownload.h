@@ -72,6 +72,11 @@ void SweepDownloadLeftovers(const QString& downloadDir);
 inline constexpr char kNothingNewText[] = "No hay favoritos nuevos.";
 inline constexpr char kUnreachableText[] = "No se ha podido conectar con el servidor de favoritos.";
 
+// The lock file a running check holds for downloadDir (platform::FileLock), beside it in the
+// installation folder: while one holds it, a check started by any process or thread on that
+// folder ends at once without doing anything.
+QString CheckLockFile(const QString& downloadDir);
+
 class TDownload : public QThread {
     Q_OBJECT
 public:

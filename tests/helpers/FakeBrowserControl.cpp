@@ -40,3 +40,14 @@ void FakeBrowserControl::FireLoad(const QString& address, const QString& title) 
 }
 
 } // namespace testing_helpers
+
+namespace testing_helpers {
+
+bool FakeBrowserControl::RestoreHistory(const QByteArray& bytes) {
+    calls << "RestoreHistory " + QString::fromLatin1(bytes);
+    if (bytes.isEmpty() || bytes.startsWith("bad")) return false;
+    history = bytes;
+    return true;
+}
+
+} // namespace testing_helpers

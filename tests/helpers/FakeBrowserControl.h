@@ -28,6 +28,9 @@ public:
     bool postAnswer = false;
     int textSize = platform::kTextSizeNormal;
     QImage capture;
+    // What SaveHistory gives; RestoreHistory stores what it takes here and records
+    // "RestoreHistory <bytes>". Bytes starting "bad" are refused (as damaged ones are).
+    QByteArray history;
 
     void Navigate(const QString& address) override;
     void GoBack() override { calls << "GoBack"; }
@@ -46,6 +49,8 @@ public:
     void SetTextSize(int size) override;
     void ShowFindDialog() override { calls << "Find"; }
     QImage Capture() override;
+    QByteArray SaveHistory() const override { return history; }
+    bool RestoreHistory(const QByteArray& bytes) override;
     void ClearCache() override { calls << "ClearCache"; }
     void ClearCookies() override { calls << "ClearCookies"; }
     void ClearHistory() override { calls << "ClearHistory"; }

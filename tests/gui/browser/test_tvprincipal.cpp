@@ -930,7 +930,7 @@ void TestTVPrincipal::typedAddresses_data() {
     QTest::newRow("error page is not recorded")
         << 3 << "http://no-existe/" << "about:neterror" << QStringList{"http://h1/"} << 3 << true;
     QTest::newRow("res: address is not recorded")
-        << 1 << "x" << "res://ieframe.dll/error.htm" << QStringList{"http://h1/"} << 1 << true;
+        << 1 << "x.test" << "res://ieframe.dll/error.htm" << QStringList{"http://h1/"} << 1 << true;
 }
 
 void TestTVPrincipal::typedAddresses() {

@@ -995,4 +995,45 @@ TEST_F(UpdateCheck, PublishedFoldersArriveAndAChangeBringsOnlyItself) {
     // Still exactly as the first package put it in place: replaced, not merged.
     EXPECT_EQ(testing_helpers::ReadBookmarkFolder(bookmarks, "Viajes"), (std::vector<Bookmark>{banco, tren}));
     EXPECT_EQ(first.Folders[0].Package, second.Folders[0].Package);
+TEST_F(UpdateCheck, OneCheckAtATimeWhicheverProcessStartedIt) {
+    Package("viajes.twb", "viajes");
+    List("[bookmarks]\n1=viajes.twb\n");
+    QDir().mkpath(install + "/down");
+    {
+        // Another check holds the download folder (another korrix, another thread: the lock
+        // is the same): this one asks the server nothing and brings nothing.
+        platform::FileLock running(CheckLockFile(install + "/down"));
+        ASSERT_TRUE(Check(true));
+        EXPECT_TRUE(server.Requests().empty());
+        EXPECT_TRUE(boxes.boxes.empty());
+        EXPECT_FALSE(QFileInfo::exists(bookmarks + "/viajes.dbb"));
+    }
+    // Once it has ended, the next check runs whole.
+    ASSERT_TRUE(Check());
+    EXPECT_EQ(Targets(), std::vector<std::string>({"/dir/uploads.cfg", "/dir/viajes.twb"}));
+    EXPECT_TRUE(QFileInfo::exists(bookmarks + "/viajes.dbb"));
+}
+
+TEST_F(UpdateCheck, TwoWindowsOnOneInstallationNeverCheckAtOnce) {
+    // A second program's updater on the same installation, while the first one's check waits
+    // for the server.
+    server.Route("/dir/uploads.cfg", {.fault = LoopbackHttpServer::Fault::NoAnswer});
+    ASSERT_TRUE(updater->ComprobarNuevosBookmarks());
+    ASSERT_TRUE(server.WaitForRequests(1, 10000));
+    TBookmarkUpdater other(&host, &cabFile);
+    other.PrefsPath = updater->PrefsPath;
+    other.InstallPath = updater->InstallPath;
+    other.BookmarksDir = updater->BookmarksDir;
+    other.ServerPort = updater->ServerPort;
+    int otherFinished = 0;
+    QObject::connect(&other, &TBookmarkUpdater::CheckFinished, [&] { ++otherFinished; });
+    ASSERT_TRUE(other.ComprobarNuevosBookmarks(true));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (otherFinished == 0 && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(otherFinished, 1);
+    // It asked the server nothing and said nothing.
+    EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_TRUE(boxes.boxes.empty());
+    updater->Stop();
 }
