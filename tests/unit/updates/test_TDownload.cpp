@@ -995,6 +995,8 @@ TEST_F(UpdateCheck, PublishedFoldersArriveAndAChangeBringsOnlyItself) {
     // Still exactly as the first package put it in place: replaced, not merged.
     EXPECT_EQ(testing_helpers::ReadBookmarkFolder(bookmarks, "Viajes"), (std::vector<Bookmark>{banco, tren}));
     EXPECT_EQ(first.Folders[0].Package, second.Folders[0].Package);
+}
+
 TEST_F(UpdateCheck, OneCheckAtATimeWhicheverProcessStartedIt) {
     Package("viajes.twb", "viajes");
     List("[bookmarks]\n1=viajes.twb\n");
