@@ -141,8 +141,10 @@ TVPrincipal::TVPrincipal(const QStringList& arguments, settings::Installation in
                          BrowserFactory factory, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), Install(std::move(install)), PrefsPath(Install.PrefsPath),
       factory_(std::move(factory)), desktop_(std::move(desktop)), arguments_(arguments) {
-    if (!factory_)
+    const bool engine = !factory_;
+    if (engine)
         factory_ = [](QWidget* owner) -> platform::BrowserControl* { return new platform::WebEngineBrowserControl(owner); };
+    CreateDownloads(engine);
     CreateForm();
     platform::DebugStep("main window's controls made");
     FormCreate();
@@ -470,6 +472,7 @@ void TVPrincipal::BindBrowser(platform::BrowserControl* b) {
     connect(b, &BC::CloseRequest, this, &TVPrincipal::WebBrowserCloseRequest, direct);
     connect(b, &BC::PageProcessGone, this, &TVPrincipal::WebBrowserPageProcessGone, direct);
     connect(b, &BC::PopupBlocked, this, &TVPrincipal::WebBrowserPopupBlocked, direct);
+    connect(b, &BC::DownloadsRequested, this, &TVPrincipal::ShowDownloads);
 }
 
 void TVPrincipal::NewTab() {
@@ -738,6 +741,7 @@ bool TVPrincipal::eventFilter(QObject* watched, QEvent* event) {
 void TVPrincipal::FormActivate() { RewritePackageInstallCommand(); }
 
 bool TVPrincipal::FormCloseQuery() {
+    if (!DownloadsCloseQuery()) return false;
     for (int i = 0; i < Control->PageCount(); ++i)
         if (TTabSheet* tab = Control->Page(i)) DestroyBrowser(tab->Browser());
     return true;
