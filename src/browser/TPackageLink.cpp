@@ -62,6 +62,8 @@ void TPackageLink::Offer(DownloadItem* item) {
         started = true;
     }
     if (started) return;
+    QFile::remove(path);
+    QDir().rmdir(QFileInfo(path).absolutePath());
     item->SetNote(QString::fromUtf8(kPackageNotInstalled));
     platform::ShowMessage(window_, caption,
                           QStringLiteral("No se pudo instalar «%1»: no se encuentra el programa de instalación.")

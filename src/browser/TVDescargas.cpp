@@ -90,6 +90,8 @@ TVDescargas::TVDescargas(platform::DownloadList* list, platform::ShellSeam& shel
 void TVDescargas::ShowList() {
     if (LDescargas->topLevelItemCount() > 0 && !LDescargas->currentItem())
         LDescargas->setCurrentItem(LDescargas->topLevelItem(LDescargas->topLevelItemCount() - 1));
+    // A finished file may have been moved or removed since the window was last shown.
+    UpdateButtons();
     show();
     raise();
     activateWindow();

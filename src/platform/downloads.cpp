@@ -147,7 +147,10 @@ QString DownloadStatusLine(const DownloadItem& item) {
 }
 
 bool IsPackageName(const QString& fileName) {
-    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    // A bare ".twb" names no package.
+    const QString name = QFileInfo(fileName).fileName();
+    if (name.lastIndexOf('.') <= 0) return false;
+    const QString suffix = QFileInfo(name).suffix().toLower();
     return suffix == QLatin1String("tws") || suffix == QLatin1String("twb");
 }
 

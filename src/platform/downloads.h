@@ -124,7 +124,7 @@ QString SpeedText(qint64 bytesPerSecond);
 // The status line of a running download: "Descargando <name>: <state text>[, <speed>]".
 QString DownloadStatusLine(const DownloadItem& item);
 
-// True for a package file name (".tws" or ".twb", any case).
+// True for a package file name: a name, then ".tws" or ".twb" (any case).
 bool IsPackageName(const QString& fileName);
 // The name a package is asked about: its file name without the extension.
 QString PackageName(const QString& fileName);
