@@ -446,9 +446,11 @@ void WebEngineBrowserControl::DownloadDocument() {
 }
 
 QMenu* WebEngineBrowserControl::MakePageMenu() {
-    QMenu* menu = view_->createStandardContextMenu();
+    // The engine's own lines describe the point last right-clicked; without one (the menu
+    // asked for by the program) only ours are there.
+    QMenu* menu = view_->lastContextMenuRequest() ? view_->createStandardContextMenu() : new QMenu(view_);
     menu->setObjectName(QStringLiteral("MenuPagina"));
-    menu->addSeparator();
+    if (!menu->isEmpty()) menu->addSeparator();
     if (showsPdf_) {
         QAction* download = menu->addAction(QStringLiteral("Descargar"));
         download->setObjectName(QStringLiteral("MDescargar"));

@@ -118,8 +118,8 @@ public:
     bool ShowsPdf() const { return showsPdf_; }
     // Downloads the document shown as any download (the page menu's "Descargar").
     void DownloadDocument();
-    // The page's menu with the program's lines, made for a right click at the view's point
-    // at (the caller shows it and owns it).
+    // The page's menu: the engine's lines for the point last right-clicked (none before a
+    // right click), then the program's. The caller shows it and owns it.
     QMenu* MakePageMenu();
 
 signals:

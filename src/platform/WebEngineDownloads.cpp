@@ -63,7 +63,7 @@ void Watch(QWebEngineDownloadRequest* request, QPointer<BrowserControl> control,
     };
     QObject::connect(request, &QWebEngineDownloadRequest::receivedBytesChanged, request, progress);
     QObject::connect(request, &QWebEngineDownloadRequest::totalBytesChanged, request, progress);
-    auto finished = [request, control, path, reported, item] {
+    auto finished = [request, control, path, reported, item, clock] {
         const auto state = request->state();
         // An interrupted transfer is not "finished" for the engine, which keeps it for a
         // resume; nothing here offers one, so it ends the download.
@@ -73,7 +73,7 @@ void Watch(QWebEngineDownloadRequest* request, QPointer<BrowserControl> control,
         const QString name = QFileInfo(path).fileName();
         if (state == QWebEngineDownloadRequest::DownloadCompleted) {
             if (item) {
-                item->SetProgress(request->receivedBytes(), request->totalBytes(), 0);
+                item->SetProgress(request->receivedBytes(), request->totalBytes(), clock->elapsed());
                 item->Finish(DownloadState::Completed);
             }
             if (control) emit control->StatusTextChange(control, QStringLiteral("Descarga terminada: ") + name);
@@ -134,7 +134,13 @@ DownloadHandler::DownloadHandler(QWebEngineProfile* profile) : QObject(profile) 
     connect(profile, &QWebEngineProfile::downloadRequested, this, &DownloadHandler::OnDownloadRequested);
 }
 
-DownloadHandler::~DownloadHandler() = default;
+DownloadHandler::~DownloadHandler() {
+    if (!packages_) return;
+    // A package tessaro is still installing stays for it; every folder emptied goes.
+    const QDir folder(packages_->path());
+    for (const QString& own : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) folder.rmdir(own);
+    QDir().rmdir(folder.path());
+}
 
 QString DownloadHandler::PackageFolder() {
     if (!packages_) {
@@ -143,6 +149,8 @@ QString DownloadHandler::PackageFolder() {
             packages_.reset();
             return {};
         }
+        // Removed by hand at the end (see the destructor): the installer may outlive korrix.
+        packages_->setAutoRemove(false);
     }
     return packages_->path();
 }

@@ -15,7 +15,9 @@
 // With a DownloadList set (SetList), every accepted download is an item of it, followed
 // while it runs and cancelled through it. When the list takes packages, a link to a .tws or
 // .twb package asks nothing: the package is written to a private folder of the handler (its
-// item marked Package), where the browser asks whether to install it.
+// item marked Package), where the browser asks whether to install it; the browser removes
+// each package once answered, the handler the emptied folders at its end (a package an
+// installer still reads stays for it).
 #include "platform/downloads.h"
 
 #include <QObject>

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -87,6 +88,7 @@ private slots:
     void listFollowsADownloadToItsEnd();
     void cancelFromTheListStopsTheTransferAndLeavesNothing();
     void packageLinkGoesAsideWithoutADialog();
+    void pageMenuListsDownloadsAndAPdfOffersItsDownload();
     void proposedDownloadName_data();
     void proposedDownloadName();
 
@@ -387,6 +389,52 @@ void TestDownloadsE2E::packageLinkGoesAsideWithoutADialog() {
     Follow("/paquete");
     QTRY_COMPARE_WITH_TIMEOUT(FilesUnder(target_->path()), QStringList{"Viajes.twb"}, kWait);
     QCOMPARE(proposals_.size(), 1);
+}
+
+void TestDownloadsE2E::pageMenuListsDownloadsAndAPdfOffersItsDownload() {
+    auto lines = [this] {
+        std::unique_ptr<QMenu> menu(control_->MakePageMenu());
+        QStringList texts;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) texts << a->text();
+        return texts;
+    };
+    // An HTML page: the list of downloads, nothing to download.
+    QVERIFY(!control_->ShowsPdf());
+    QCOMPARE(lines().last(), QString("Descargas"));
+    QVERIFY(!lines().contains("Descargar"));
+    QSignalSpy asked(control_.get(), &BrowserControl::DownloadsRequested);
+    {
+        std::unique_ptr<QMenu> menu(control_->MakePageMenu());
+        menu->findChild<QAction*>("MDescargas")->trigger();
+    }
+    QCOMPARE(asked.count(), 1);
+    // A PDF is shown in the tab, not downloaded, and its menu offers "Descargar".
+    const QByteArray pdf = "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                           "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+                           "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >> endobj\n"
+                           "trailer << /Root 1 0 R >>\n%EOF\n";
+    LoopbackHttpServer::Response document;
+    document.headers = {{"Content-Type", "application/pdf"}};
+    document.body = pdf.toStdString();
+    server_->Route("/documento.pdf", document);
+    QSignalSpy loaded(control_.get(), &BrowserControl::DocumentComplete);
+    control_->Navigate(QString::fromStdString(server_->base() + "/documento.pdf"));
+    QTRY_VERIFY_WITH_TIMEOUT(loaded.count() >= 1 && control_->ShowsPdf(), kWait);
+    QVERIFY(proposals_.isEmpty());
+    QCOMPARE(lines().mid(lines().size() - 2), (QStringList{"Descargar", "Descargas"}));
+    answer_ = target_->filePath("documento.pdf");
+    {
+        std::unique_ptr<QMenu> menu(control_->MakePageMenu());
+        menu->findChild<QAction*>("MDescargar")->trigger();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(answer_).size() == pdf.size(), kWait);
+    QCOMPARE(proposals_, QStringList{Downloads() + "/documento.pdf"});
+    QCOMPARE(ReadFile(answer_), pdf);
+    // Another page is no PDF again.
+    control_->Navigate(pageAddress_);
+    QTRY_VERIFY_WITH_TIMEOUT(loaded.count() >= 2 && control_->LocationURL() == pageAddress_, kWait);
+    QVERIFY(!control_->ShowsPdf());
 }
 
 void TestDownloadsE2E::realDialogAsksAndItsCancelRefuses() {

@@ -1,11 +1,13 @@
 """Downloads as a person follows them: a slow download seen growing in the list "Descargas"
 (Ctrl+J) and cancelled there, closing korrix while one runs (asked first), a PDF shown in
 the tab and downloaded from the page's menu, a .twb link installed (its folder then in the
-bookmarks window) or kept as a file, and the address box after a download showing the page
+bookmarks window) or kept as a file, a .tws link installed (its skin then in the chooser),
+and the address box after a download showing the page
 still shown."""
 
 import os
 import re
+import shutil
 
 import korrixdriver as d
 
@@ -186,6 +188,32 @@ class Downloads(d.Journey):
         self.korrix.focus(self.korrix.main())
         d.open_folder_bookmark(self.korrix, "viajes", "downloads-package-folder-in-bookmarks")
         self.korrix.wait_caption("^Belvane Club - Pagina Viajes$")
+
+    def test_a_tws_link_installed_is_offered_by_the_skin_chooser(self):
+        made = os.path.join(self.inst.work, "made")
+        os.makedirs(made)
+        for ext in ("dbr", "mbr", "ini"):
+            shutil.copyfile(self.inst.file("skins", "azul." + ext), os.path.join(made, "verde." + ext))
+        package = d.make_cabinet(os.path.join(made, "verde.tws"), made, ["verde.dbr", "verde.mbr", "verde.ini"],
+                                 compress=False)
+        with open(package, "rb") as f:
+            self.file_at("/verde.tws", f.read())
+        self.start_on_links(("/verde.tws", "tema"))
+        self.click_link()
+        box = self.korrix.wait_window("^Belvane Club$")
+        self.korrix.focus(box)
+        self.assertEqual(d.copy_box_text(box).strip(), "¿Instalar «verde»?")
+        d.key("s")
+        d.wait_for("the skin installed", lambda: os.path.isfile(self.inst.file("skins", "verde.ini")), d.WAIT)
+        self.open_list()
+        self.line(r"^verde\.tws\tInstalado$")
+        d.key("Escape")
+        self.korrix.focus(self.korrix.main())
+        chooser = d.SkinChooser.open(self.korrix)
+        self.assertIn("verde", chooser.names)
+        d.screenshot("downloads-skin-in-chooser")
+        chooser.click("verde")
+        d.wait_for("Skin=verde in Prefs.ini", lambda: "Skin=verde\r\n" in self.inst.prefs(), 10)
 
     def test_the_address_box_shows_the_page_after_a_download(self):
         a = self.server.page("/a.html", "Pagina A", "A", "#e0f0e0")
