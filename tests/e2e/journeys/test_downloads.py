@@ -13,6 +13,7 @@ import korrixdriver as d
 
 # A body of every byte value, larger than a few network reads.
 BODY = bytes((i * 7 + i // 251) & 0xFF for i in range(1 << 20))
+FAILURE = "No se ha podido instalar «%s»: el archivo está dañado o no es un paquete de Tessaro."
 LINK = "<a href='%s' style='display:block;height:300px;background:#c8c8c8'>%s</a>"
 
 
@@ -188,6 +189,26 @@ class Downloads(d.Journey):
         self.korrix.focus(self.korrix.main())
         d.open_folder_bookmark(self.korrix, "viajes", "downloads-package-folder-in-bookmarks")
         self.korrix.wait_caption("^Belvane Club - Pagina Viajes$")
+
+    def test_a_damaged_package_from_a_link_gets_the_installers_failure(self):
+        self.file_at("/roto.twb", b"MSCF" + bytes(range(256)) * 8)
+        before = d.tree(self.inst.file("bookmarks"))
+        self.start_on_links(("/roto.twb", "roto"))
+        self.click_link()
+        box = self.korrix.wait_window("^Belvane Club$")
+        self.korrix.focus(box)
+        self.assertEqual(d.copy_box_text(box).strip(), "¿Instalar «roto»?")
+        d.key("s")
+        # tessaro's own box, word for word as when the desktop opens the package.
+        failure = d.wait_for("the installer's failure box", lambda: (d.windows("^Error$") or [None])[-1], d.WAIT)
+        self.korrix.focus(failure)
+        d.screenshot("downloads-package-damaged")
+        self.assertEqual(d.copy_box_text(failure), FAILURE % "roto.twb")
+        d.key("Return")
+        self.korrix.focus(self.korrix.main())
+        self.open_list()
+        self.line(r"^roto\.twb\tNo instalado$")
+        self.assertEqual(d.tree(self.inst.file("bookmarks")), before)
 
     def test_a_tws_link_installed_is_offered_by_the_skin_chooser(self):
         made = os.path.join(self.inst.work, "made")
