@@ -1,7 +1,6 @@
 #include "platform/programs.h"
 
 #include <QFileInfo>
-#include <QPointer>
 #include <QProcess>
 #include <memory>
 
