@@ -8,8 +8,10 @@
 
 Runs under a private Xvfb with a window manager (keys need the focus), alternating the
 programs round by round; prints every figure and the medians in MB.
-Usage: bench/browser/memory.py [BUILD_DIR] [ROUNDS]      (defaults: build, 3)
-With KORRIX_BENCH_BEFORE=<another build folder>, that build's korrix runs beside this one.
+Usage: bench/browser/memory.py [BUILD_DIR] [ROUNDS] [BASE_BUILD_DIR]   (defaults: build, 3)
+With BASE_BUILD_DIR (the build of another commit) its korrix runs beside this one, as
+"korrix-base", in the same rounds: what a change costs, in one run. KORRIX_BENCH_BEFORE=<build folder>
+is the same as that third argument.
 """
 import os
 import shutil
@@ -137,18 +139,25 @@ def ten_tabs(browser, pages):
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 3
+    base = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else (
+        os.path.abspath(os.environ["KORRIX_BENCH_BEFORE"]) if os.environ.get("KORRIX_BENCH_BEFORE") else None)
     if os.environ.get("KORRIX_BENCH_INNER") != "1":
         env = dict(os.environ, KORRIX_BENCH_INNER="1")
         with_xvfb = os.path.join(HERE, "..", "..", "tests", "e2e", "with-xvfb")
-        sys.exit(subprocess.call([with_xvfb, "1024x768x24", sys.executable, __file__, build, str(rounds)], env=env))
+        sys.exit(subprocess.call([with_xvfb, "1024x768x24", sys.executable, __file__, build, str(rounds)]
+                                 + ([base] if base else []), env=env))
 
     work = tempfile.mkdtemp()
     wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        inst = os.path.join(work, "inst")
-        shutil.copytree(os.path.join(build, "demo"), inst)
-        with open(os.path.join(inst, "Prefs.ini"), "w", newline="") as f:
-            f.write(f"[Korrix]\r\nPath={inst}\r\nSkin=belvane\r\nComprobar=NO\r\nActualizar=NO\r\n")
+        def installation(name, source):
+            inst = os.path.join(work, name)
+            shutil.copytree(os.path.join(source, "demo"), inst)
+            with open(os.path.join(inst, "Prefs.ini"), "w", newline="") as f:
+                f.write(f"[Korrix]\r\nPath={inst}\r\nSkin=belvane\r\nComprobar=NO\r\nActualizar=NO\r\n")
+            return inst
+
+        inst = installation("inst", build)
         env = dict(os.environ, KORRIX_REGISTRY=os.path.join(work, "registry.reg"),
                    XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_DATA_HOME=os.path.join(work, "data"),
                    XDG_CACHE_HOME=os.path.join(work, "cache"), HOME=os.path.join(work, "home"))
@@ -159,15 +168,8 @@ def main():
         pages = sorted(os.path.join(PAGES, p) for p in os.listdir(PAGES) if p.endswith(".html"))
         browsers = [Browser("korrix", [os.path.join(inst, "korrix")], env),
                     Browser("bare", [os.path.join(build, "bin", "bare_webengine_page")], env)]
-        # Another build of korrix (an earlier commit, say) side by side, on its own copy of
-        # the installation: KORRIX_BENCH_BEFORE=<its build folder>.
-        before = os.environ.get("KORRIX_BENCH_BEFORE")
-        if before:
-            other = os.path.join(work, "before")
-            shutil.copytree(os.path.join(before, "demo"), other)
-            with open(os.path.join(other, "Prefs.ini"), "w", newline="") as f:
-                f.write(f"[Korrix]\r\nPath={other}\r\nSkin=belvane\r\nComprobar=NO\r\nActualizar=NO\r\n")
-            browsers.insert(1, Browser("before", [os.path.join(other, "korrix")], env))
+        if base:
+            browsers.insert(1, Browser("korrix-base", [os.path.join(installation("inst-base", base), "korrix")], env))
         falkon = shutil.which("falkon")
         if falkon:
             browsers.append(Browser("falkon", [falkon, "--private-browsing", "--no-extensions"], env))
@@ -191,7 +193,7 @@ def main():
                 print(f"round {r + 1}: {b.name} ten tabs {mb:.0f} MB", flush=True)
         print("medians (PSS of the process tree, MB):")
         for (what, name), values in sorted(results.items()):
-            print(f"  {what:8s} {name:7s} {statistics.median(values):7.0f}")
+            print(f"  {what:8s} {name:11s} {statistics.median(values):7.0f}")
         for what, goal in (("one tab", 1.0), ("ten tabs", 0.7)):
             k, f = results.get((what, "korrix")), results.get((what, "falkon"))
             if k and f:

@@ -144,8 +144,10 @@ TVPrincipal::TVPrincipal(const QStringList& arguments, settings::Installation in
                          BrowserFactory factory, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), Install(std::move(install)), PrefsPath(Install.PrefsPath),
       factory_(std::move(factory)), desktop_(std::move(desktop)), arguments_(arguments) {
-    if (!factory_)
+    const bool engine = !factory_;
+    if (engine)
         factory_ = [](QWidget* owner) -> platform::BrowserControl* { return new platform::WebEngineBrowserControl(owner); };
+    CreateDownloads(engine);
     CreateForm();
     platform::DebugStep("main window's controls made");
     FormCreate();
@@ -504,6 +506,7 @@ void TVPrincipal::BindBrowser(platform::BrowserControl* b) {
     connect(b, &BC::CloseRequest, this, &TVPrincipal::WebBrowserCloseRequest, direct);
     connect(b, &BC::PageProcessGone, this, &TVPrincipal::WebBrowserPageProcessGone, direct);
     connect(b, &BC::PopupBlocked, this, &TVPrincipal::WebBrowserPopupBlocked, direct);
+    connect(b, &BC::DownloadsRequested, this, &TVPrincipal::ShowDownloads);
     if (renewal_) renewal_->Watch(b);
 }
 
@@ -778,6 +781,7 @@ bool TVPrincipal::eventFilter(QObject* watched, QEvent* event) {
 void TVPrincipal::FormActivate() { RewritePackageInstallCommand(); }
 
 bool TVPrincipal::FormCloseQuery() {
+    if (!DownloadsCloseQuery()) return false;
     // The tabs as they are now, before their controls go: the next start may reopen them.
     Guarded("TVPrincipal::SaveSession", [&] {
         if (SaveSession(true)) sessionEnded_ = true;

@@ -33,6 +33,13 @@
 
 class QThread;
 class QTimer;
+class TVDescargas;
+class TPackageLink;
+
+namespace platform {
+class DownloadItem;
+class DownloadList;
+} // namespace platform
 
 namespace cab {
 class TCABFile;
@@ -224,6 +231,17 @@ public:
     // Every tab's requests from now on carry the user-agent tokens the registry holds now;
     // called whenever the window changes them (a skin applied or chosen).
     void RefreshUserAgents();
+
+    // --- downloads (TVPrincipalDownloads.cpp) --------------------------------------------
+    // The downloads of this run: the real engine's go into it, the status line shows the
+    // newest running one's progress, and closing the window while any runs asks first.
+    platform::DownloadList& Downloads() const { return *downloads_; }
+    // Shows the downloads window "Descargas" (Ctrl+J, the page menu's "Descargas").
+    void ShowDownloads();
+    // The downloads window once shown, else nullptr.
+    TVDescargas* DownloadsWindow() const { return descargas_; }
+    // What becomes of a package a link brought (asked, installed with tessaro).
+    TPackageLink* PackageLink() const { return packageLink_; }
 
     // The update check's hand-overs (TDownloadHost): the bookmarks window closes its open
     // folder; after the announcement a visible bookmarks window lists the folders again
@@ -516,4 +534,13 @@ private:
     QTimer* sessionTimer_ = nullptr;
     bool sessionStarted_ = false;
     bool sessionEnded_ = false;
+
+    // Downloads: the list, its window, the package question (TVPrincipalDownloads.cpp).
+    void CreateDownloads(bool engineDownloads);
+    void DownloadChanged(platform::DownloadItem* item);
+    // False when downloads run and the person chose to stay.
+    bool DownloadsCloseQuery();
+    platform::DownloadList* downloads_ = nullptr;
+    TVDescargas* descargas_ = nullptr;
+    TPackageLink* packageLink_ = nullptr;
 };

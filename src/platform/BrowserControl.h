@@ -133,6 +133,8 @@ signals:
     // The process that rendered the page ended abnormally; the page is gone until the
     // next Refresh or navigation.
     void PageProcessGone(platform::BrowserControl* sender);
+    // The person asked for the list of downloads from the page's menu ("Descargas").
+    void DownloadsRequested(platform::BrowserControl* sender);
 
 private:
     bool theaterMode_ = false;

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QHideEvent>
 #include <QInputDialog>
+#include <QMenu>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -54,6 +55,9 @@ QWebEngineProfile* KorrixWebProfile() {
         // Every window.open must reach the control, which opens those the person asked for
         // as tabs and tells of the others; off, the engine would drop them unseen.
         p->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+        // A PDF opens in the tab with the engine's own viewer, which is a plugin to it.
+        p->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
+        p->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
         EngineUserAgent() = p->httpUserAgent();
         // Files the pages offer for download are asked for once per profile, not per tab.
         InstallDownloadHandler(p);
@@ -212,6 +216,12 @@ WebEngineBrowserControl::WebEngineBrowserControl(QWidget* parent) : BrowserContr
                 if (wasLoading) emit DownloadComplete(this);
                 emit PageProcessGone(this);
             });
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu* menu = MakePageMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(view_->mapToGlobal(at));
+    });
     connect(view_, &QWebEngineView::printFinished, this, [this](bool ok) {
         if (!printer_) return;
         printer_.reset();
@@ -245,6 +255,7 @@ void WebEngineBrowserControl::OnLoadingChanged(const QWebEngineLoadingInfo& info
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
         loading_ = true;
+        showsPdf_ = false;
         // Until the new page has come, nothing vouches for its connection.
         secure_ = false;
         emit DownloadBegin(this);
@@ -252,6 +263,16 @@ void WebEngineBrowserControl::OnLoadingChanged(const QWebEngineLoadingInfo& info
     case QWebEngineLoadingInfo::LoadSucceededStatus:
         loading_ = false;
         hasDocument_ = true;
+        showsPdf_ = false;
+        // The engine tells a document's type to its scripts only.
+        if (!info.isErrorPage()) {
+            QPointer<WebEngineBrowserControl> self(this);
+            const QUrl shown = info.url();
+            page_->runJavaScript(QStringLiteral("document.contentType"), [self, shown](const QVariant& type) {
+                if (self && self->page_->url() == shown)
+                    self->showsPdf_ = type.toString() == QLatin1String("application/pdf");
+            });
+        }
         // A certificate the engine refuses fails the load, so a page that arrived over
         // "https" came over a connection the engine accepted.
         secure_ = !info.isErrorPage() && info.url().scheme() == QLatin1String("https");
@@ -418,6 +439,31 @@ void WebEngineBrowserControl::OnDownloadRequested(QWebEngineDownloadRequest* req
     };
     connect(request, &QWebEngineDownloadRequest::isFinishedChanged, this, finished);
     finished();
+}
+
+void WebEngineBrowserControl::DownloadDocument() {
+    if (!hasDocument_ || page_->url().isEmpty()) return;
+    page_->download(page_->url());
+}
+
+QMenu* WebEngineBrowserControl::MakePageMenu() {
+    // The engine's own lines describe the point last right-clicked; without one (the menu
+    // asked for by the program) only ours are there.
+    QMenu* menu = view_->lastContextMenuRequest() ? view_->createStandardContextMenu() : new QMenu(view_);
+    menu->setObjectName(QStringLiteral("MenuPagina"));
+    if (!menu->isEmpty()) menu->addSeparator();
+    if (showsPdf_) {
+        QAction* download = menu->addAction(QStringLiteral("Descargar"));
+        download->setObjectName(QStringLiteral("MDescargar"));
+        connect(download, &QAction::triggered, this, &WebEngineBrowserControl::DownloadDocument);
+    }
+    QAction* list = menu->addAction(QStringLiteral("Descargas"));
+    list->setObjectName(QStringLiteral("MDescargas"));
+    // Shown beside the line; the window's own key does the work.
+    list->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
+    list->setShortcutContext(Qt::WidgetShortcut);
+    connect(list, &QAction::triggered, this, [this] { emit DownloadsRequested(this); });
+    return menu;
 }
 
 void WebEngineBrowserControl::hideEvent(QHideEvent* event) {

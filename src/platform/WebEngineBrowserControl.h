@@ -15,6 +15,9 @@
 //   a page opens a window by itself      -> PopupBlocked (nothing opens)
 //   a script closes the window           -> CloseRequest
 //   the page's process died              -> PageProcessGone
+//   "Descargas" in the page's menu        -> DownloadsRequested
+// A PDF is shown in the tab by the engine's own viewer; the page's menu then also offers
+// "Descargar", which downloads the file as any download.
 // Print, save as and find work on the page shown; each has a dialog-free half (Print,
 // SaveAs, FindDialog) for the program's own use and for tests.
 #include "platform/BrowserControl.h"
@@ -25,6 +28,7 @@
 #include <QWebEngineDownloadRequest>
 #include <memory>
 
+class QMenu;
 class QPrinter;
 class QWebEngineView;
 class QWebEngineProfile;
@@ -113,6 +117,13 @@ public:
     bool SaveAs(const QString& path, QWebEngineDownloadRequest::SavePageFormat format);
     // The find dialog: made by the first ShowFindDialog and kept; nullptr before.
     WebEngineFindDialog* FindDialog() const { return findDialog_; }
+    // True while the page shown is a PDF document (the engine's viewer shows it).
+    bool ShowsPdf() const { return showsPdf_; }
+    // Downloads the document shown as any download (the page menu's "Descargar").
+    void DownloadDocument();
+    // The page's menu: the engine's lines for the point last right-clicked (none before a
+    // right click), then the program's. The caller shows it and owns it.
+    QMenu* MakePageMenu();
 
 signals:
     // A Print has ended; ok false when the engine could not render or print the page.
@@ -141,6 +152,7 @@ private:
     bool loading_ = false;
     bool hasDocument_ = false;
     bool secure_ = false;
+    bool showsPdf_ = false;
     // The page shown came as the answer to a form's POST: reloading it sends the form again.
     bool shownPosted_ = false;
     int textSize_ = kTextSizeNormal;

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <algorithm>
@@ -49,10 +51,19 @@ BrowserControl* ControlOf(QWebEnginePage* page) {
     return nullptr;
 }
 
-// Reports the end of an accepted download to path once the engine says it has finished.
-void Watch(QWebEngineDownloadRequest* request, QPointer<BrowserControl> control, const QString& path) {
+// Follows an accepted download to path in item (when there is one) and reports its end
+// once the engine says it has finished.
+void Watch(QWebEngineDownloadRequest* request, QPointer<BrowserControl> control, const QString& path,
+           QPointer<DownloadItem> item) {
     auto reported = std::make_shared<bool>(false);
-    auto finished = [request, control, path, reported] {
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    auto progress = [request, item, clock] {
+        if (item) item->SetProgress(request->receivedBytes(), request->totalBytes(), clock->elapsed());
+    };
+    QObject::connect(request, &QWebEngineDownloadRequest::receivedBytesChanged, request, progress);
+    QObject::connect(request, &QWebEngineDownloadRequest::totalBytesChanged, request, progress);
+    auto finished = [request, control, path, reported, item, clock] {
         const auto state = request->state();
         // An interrupted transfer is not "finished" for the engine, which keeps it for a
         // resume; nothing here offers one, so it ends the download.
@@ -61,14 +72,22 @@ void Watch(QWebEngineDownloadRequest* request, QPointer<BrowserControl> control,
         *reported = true;
         const QString name = QFileInfo(path).fileName();
         if (state == QWebEngineDownloadRequest::DownloadCompleted) {
+            if (item) {
+                item->SetProgress(request->receivedBytes(), request->totalBytes(), clock->elapsed());
+                item->Finish(DownloadState::Completed);
+            }
             if (control) emit control->StatusTextChange(control, QStringLiteral("Descarga terminada: ") + name);
             return;
         }
         // The part received would only be litter beside the user's files.
         QFile::remove(PartialDownloadPath(path));
-        if (!interrupted) return;
-        const QString text =
-            QStringLiteral("No se pudo descargar %1: %2").arg(name, DownloadFailureReason(request->interruptReason()));
+        if (!interrupted) {
+            if (item) item->Finish(DownloadState::Cancelled);
+            return;
+        }
+        const QString reason = DownloadFailureReason(request->interruptReason());
+        if (item) item->Finish(DownloadState::Failed, reason);
+        const QString text = QStringLiteral("No se pudo descargar %1: %2").arg(name, reason);
         // Queued: the box's own event loop must not run inside the engine's signal.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -115,6 +134,49 @@ DownloadHandler::DownloadHandler(QWebEngineProfile* profile) : QObject(profile) 
     connect(profile, &QWebEngineProfile::downloadRequested, this, &DownloadHandler::OnDownloadRequested);
 }
 
+DownloadHandler::~DownloadHandler() {
+    if (!packages_) return;
+    // A package tessaro is still installing stays for it; every folder emptied goes.
+    const QDir folder(packages_->path());
+    for (const QString& own : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) folder.rmdir(own);
+    QDir().rmdir(folder.path());
+}
+
+QString DownloadHandler::PackageFolder() {
+    if (!packages_) {
+        packages_ = std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("korrix-paquetes-XXXXXX")));
+        if (!packages_->isValid()) {
+            packages_.reset();
+            return {};
+        }
+        // Removed by hand at the end (see the destructor): the installer may outlive korrix.
+        packages_->setAutoRemove(false);
+    }
+    return packages_->path();
+}
+
+void DownloadHandler::Accept(QWebEngineDownloadRequest* request, const QString& path, bool package) {
+    const QFileInfo target(path);
+    request->setDownloadDirectory(target.absolutePath());
+    request->setDownloadFileName(target.fileName());
+    request->accept();
+    targets_[request->id()] = target.absoluteFilePath();
+    QPointer<DownloadItem> item;
+    if (list_) {
+        item = list_->Find(request->id());
+        if (item) {
+            item->Restart();
+        } else {
+            item = list_->Add(request->id(), target.absoluteFilePath(), QString::fromLatin1(request->url().toEncoded()));
+            item->SetPackage(package);
+        }
+        item->Canceller = [r = QPointer<QWebEngineDownloadRequest>(request)] {
+            if (r) r->cancel();
+        };
+    }
+    Watch(request, ControlOf(request->page()), target.absoluteFilePath(), item);
+}
+
 void DownloadHandler::OnDownloadRequested(QWebEngineDownloadRequest* request) {
     // Page saves belong to the control that asked for them.
     if (!request || request->isSavePageDownload() || request->state() != QWebEngineDownloadRequest::DownloadRequested)
@@ -122,18 +184,25 @@ void DownloadHandler::OnDownloadRequested(QWebEngineDownloadRequest* request) {
     // The engine's own retry goes on to the file the person chose, without asking again;
     // its end is told as the first try's would have been.
     if (const auto known = targets_.find(request->id()); known != targets_.end()) {
-        const QFileInfo target(known->second);
-        request->setDownloadDirectory(target.absolutePath());
-        request->setDownloadFileName(target.fileName());
-        request->accept();
-        Watch(request, ControlOf(request->page()), target.absoluteFilePath());
+        const DownloadItem* item = list_ ? list_->Find(request->id()) : nullptr;
+        Accept(request, known->second, item && item->Package());
         return;
+    }
+    const QString name = ProposedDownloadName(request->suggestedFileName(), request->downloadFileName());
+    // A package goes aside without a question: the browser asks whether to install it once
+    // it is here. Each in a folder of its own, so two of one name do not meet.
+    if (list_ && list_->TakesPackages() && IsPackageName(name)) {
+        const QString folder = PackageFolder();
+        const QString own = QDir(folder).filePath(QString::number(request->id()));
+        if (!folder.isEmpty() && QDir().mkpath(own)) {
+            Accept(request, QDir(own).filePath(name), true);
+            return;
+        }
     }
     // The engine waits for the answer inside this signal, so the dialog runs here.
     if (asking_) return;
     QPointer<BrowserControl> control = ControlOf(request->page());
     QPointer<QWebEngineDownloadRequest> item(request);
-    const QString name = ProposedDownloadName(request->suggestedFileName(), request->downloadFileName());
     const QString proposed = QDir(SaveDialogFolder()).filePath(name);
     QString chosen;
     {
@@ -150,11 +219,7 @@ void DownloadHandler::OnDownloadRequested(QWebEngineDownloadRequest* request) {
     const QFileInfo target(QDir::cleanPath(QFileInfo(chosen).absoluteFilePath()));
     if (target.fileName().isEmpty() || target.isDir()) return;
     SetSaveDialogFolder(target.absolutePath());
-    item->setDownloadDirectory(target.absolutePath());
-    item->setDownloadFileName(target.fileName());
-    item->accept();
-    targets_[item->id()] = target.absoluteFilePath();
-    Watch(item, control, target.absoluteFilePath());
+    Accept(item, target.absoluteFilePath(), false);
 }
 
 DownloadHandler* InstallDownloadHandler(QWebEngineProfile* profile) {
@@ -162,6 +227,8 @@ DownloadHandler* InstallDownloadHandler(QWebEngineProfile* profile) {
     if (auto* installed = profile->findChild<DownloadHandler*>(QString(), Qt::FindDirectChildrenOnly)) return installed;
     return new DownloadHandler(profile);
 }
+
+QString AskDownloadPath(QWidget* parent, const QString& proposedPath) { return AskWithFileDialog(parent, proposedPath); }
 
 QString SaveDialogFolder() {
     if (!LastFolder().isEmpty()) return LastFolder();

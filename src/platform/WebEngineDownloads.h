@@ -11,11 +11,24 @@
 // While a transfer runs the engine writes "<path>.download" beside the chosen path and
 // renames it to the final name only once complete; an interrupted or cancelled transfer
 // leaves nothing behind.
+//
+// With a DownloadList set (SetList), every accepted download is an item of it, followed
+// while it runs and cancelled through it. When the list takes packages, a link to a .tws or
+// .twb package asks nothing: the package is written to a private folder of the handler (its
+// item marked Package), where the browser asks whether to install it; the browser removes
+// each package once answered, the handler the emptied folders at its end (a package an
+// installer still reads stays for it).
+#include "platform/downloads.h"
+
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QWebEngineDownloadRequest>
 #include <functional>
 #include <map>
+#include <memory>
+
+class QTemporaryDir;
 
 class QWebEngineProfile;
 class QWidget;
@@ -36,11 +49,23 @@ class DownloadHandler : public QObject {
 public:
     explicit DownloadHandler(QWebEngineProfile* profile);
 
+    ~DownloadHandler() override;
+
     // What asks where to save: the real "Guardar archivo" dialog when empty.
     DownloadDialog Dialog;
 
+    // The list the downloads go into from now on (not owned; nullptr: none).
+    void SetList(DownloadList* list) { list_ = list; }
+    DownloadList* List() const { return list_; }
+
 private:
     void OnDownloadRequested(QWebEngineDownloadRequest* request);
+    // Accepts request into path and follows it in the list.
+    void Accept(QWebEngineDownloadRequest* request, const QString& path, bool package);
+    // The folder packages are written to, made on first use; "" when it cannot be made.
+    QString PackageFolder();
+    QPointer<DownloadList> list_;
+    std::unique_ptr<QTemporaryDir> packages_;
     // True while a save dialog is open: a page asking for more downloads meanwhile gets
     // them refused, not a pile of dialogs.
     bool asking_ = false;
@@ -53,6 +78,10 @@ private:
 // The download handler of profile, made and connected on the first call; later calls give
 // the same one. nullptr for a null profile.
 DownloadHandler* InstallDownloadHandler(QWebEngineProfile* profile);
+
+// The real "Guardar archivo" dialog: asks where to save a download proposed at
+// proposedPath; "" when the person cancels.
+QString AskDownloadPath(QWidget* parent, const QString& proposedPath);
 
 // The folder the save dialogs (downloads and page saves) open in: the last one chosen in
 // this run, else the user's downloads folder when it exists, else the home folder.

@@ -10,6 +10,7 @@
 #include "platform/WebEngineBrowserControl.h"
 #include "platform/WebEngineDownloads.h"
 #include "platform/debug.h"
+#include "platform/downloads.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -83,6 +85,10 @@ private slots:
     void cutShortTransferLeavesNoFileAndTellsWhy();
     void hangingTransferIsNeverUnderItsFinalName();
     void realDialogAsksAndItsCancelRefuses();
+    void listFollowsADownloadToItsEnd();
+    void cancelFromTheListStopsTheTransferAndLeavesNothing();
+    void packageLinkGoesAsideWithoutADialog();
+    void pageMenuListsDownloadsAndAPdfOffersItsDownload();
     void proposedDownloadName_data();
     void proposedDownloadName();
 
@@ -133,6 +139,7 @@ void TestDownloadsE2E::init() {
 }
 
 void TestDownloadsE2E::cleanup() {
+    platform::InstallDownloadHandler(platform::KorrixWebProfile())->SetList(nullptr);
     control_.reset();
     server_.reset();
     target_.reset();
@@ -306,6 +313,128 @@ void TestDownloadsE2E::hangingTransferIsNeverUnderItsFinalName() {
     QCOMPARE(boxes.boxes.front().text,
              QString::fromUtf8("No se pudo descargar lento.zip: la conexión se cortó antes del final"));
     QCOMPARE(FilesUnder(target_->path()), QStringList());
+}
+
+void TestDownloadsE2E::listFollowsADownloadToItsEnd() {
+    platform::DownloadList list;
+    platform::InstallDownloadHandler(platform::KorrixWebProfile())->SetList(&list);
+    const std::string body = Payload(300000);
+    server_->Route("/informe.zip", Attachment("attachment", body));
+    answer_ = target_->filePath("informe.zip");
+    QSignalSpy changed(&list, &platform::DownloadList::Changed);
+    Follow("/informe.zip");
+    QTRY_VERIFY_WITH_TIMEOUT(list.Items().size() == 1 && !list.Items()[0]->Running(), kWait);
+    const platform::DownloadItem* item = list.Items()[0];
+    QCOMPARE(item->State(), platform::DownloadState::Completed);
+    QCOMPARE(item->Path(), answer_);
+    QCOMPARE(item->Address(), QString::fromStdString(server_->base() + "/informe.zip"));
+    QCOMPARE(item->Received(), qint64(body.size()));
+    QCOMPARE(item->Total(), qint64(body.size()));
+    QVERIFY(!item->Package());
+    QVERIFY(changed.count() >= 2);
+    QVERIFY(ReadFile(answer_) == QByteArray::fromStdString(body));
+}
+
+void TestDownloadsE2E::cancelFromTheListStopsTheTransferAndLeavesNothing() {
+    MessageBoxRecorder boxes;
+    platform::DownloadList list;
+    platform::InstallDownloadHandler(platform::KorrixWebProfile())->SetList(&list);
+    auto response = Attachment("attachment; filename=\"lento.zip\"", Payload(500000));
+    response.fault = LoopbackHttpServer::Fault::Stall;
+    response.faultAfter = 100000;
+    server_->Route("/lento.zip", response);
+    const QString path = target_->filePath("lento.zip");
+    answer_ = path;
+    Follow("/lento.zip");
+    QTRY_VERIFY_WITH_TIMEOUT(list.Items().size() == 1 && list.Items()[0]->Received() >= 100000, kWait);
+    platform::DownloadItem* item = list.Items()[0];
+    QVERIFY(item->Running());
+    QCOMPARE(item->Total(), qint64(500000));
+    item->Cancel();
+    QCOMPARE(item->State(), platform::DownloadState::Cancelled);
+    // The engine drops its part once it has stopped; a cancel is no failure to tell.
+    QTRY_COMPARE_WITH_TIMEOUT(FilesUnder(target_->path()), QStringList(), kWait);
+    QVERIFY(boxes.boxes.empty());
+    QCOMPARE(item->State(), platform::DownloadState::Cancelled);
+}
+
+void TestDownloadsE2E::packageLinkGoesAsideWithoutADialog() {
+    MessageBoxRecorder boxes;
+    platform::DownloadList list;
+    list.SetTakesPackages(true);
+    platform::InstallDownloadHandler(platform::KorrixWebProfile())->SetList(&list);
+    const std::string body = Payload(9000);
+    server_->Route("/paquete", Attachment("attachment; filename=\"Viajes.twb\"", body));
+    for (int n = 1; n <= 2; ++n) {
+        Follow("/paquete");
+        QTRY_VERIFY_WITH_TIMEOUT(list.Items().size() == n && !list.Items().back()->Running(), kWait);
+    }
+    QVERIFY(proposals_.isEmpty());
+    QStringList paths;
+    for (const platform::DownloadItem* item : list.Items()) {
+        QCOMPARE(item->State(), platform::DownloadState::Completed);
+        QVERIFY(item->Package());
+        QCOMPARE(item->FileName(), QString("Viajes.twb"));
+        QVERIFY(ReadFile(item->Path()) == QByteArray::fromStdString(body));
+        paths << item->Path();
+    }
+    // Two of one name do not meet; neither goes among the person's files.
+    QVERIFY(paths[0] != paths[1]);
+    QCOMPARE(FilesUnder(Downloads()), QStringList());
+    QCOMPARE(FilesUnder(target_->path()), QStringList());
+    QVERIFY(boxes.boxes.empty());
+    // Without a list that takes packages, a package is an ordinary download.
+    list.SetTakesPackages(false);
+    answer_ = target_->filePath("Viajes.twb");
+    Follow("/paquete");
+    QTRY_COMPARE_WITH_TIMEOUT(FilesUnder(target_->path()), QStringList{"Viajes.twb"}, kWait);
+    QCOMPARE(proposals_.size(), 1);
+}
+
+void TestDownloadsE2E::pageMenuListsDownloadsAndAPdfOffersItsDownload() {
+    auto lines = [this] {
+        std::unique_ptr<QMenu> menu(control_->MakePageMenu());
+        QStringList texts;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) texts << a->text();
+        return texts;
+    };
+    // An HTML page: the list of downloads, nothing to download.
+    QVERIFY(!control_->ShowsPdf());
+    QCOMPARE(lines().last(), QString("Descargas"));
+    QVERIFY(!lines().contains("Descargar"));
+    QSignalSpy asked(control_.get(), &BrowserControl::DownloadsRequested);
+    {
+        std::unique_ptr<QMenu> menu(control_->MakePageMenu());
+        menu->findChild<QAction*>("MDescargas")->trigger();
+    }
+    QCOMPARE(asked.count(), 1);
+    // A PDF is shown in the tab, not downloaded, and its menu offers "Descargar".
+    const QByteArray pdf = "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                           "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+                           "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >> endobj\n"
+                           "trailer << /Root 1 0 R >>\n%EOF\n";
+    LoopbackHttpServer::Response document;
+    document.headers = {{"Content-Type", "application/pdf"}};
+    document.body = pdf.toStdString();
+    server_->Route("/documento.pdf", document);
+    QSignalSpy loaded(control_.get(), &BrowserControl::DocumentComplete);
+    control_->Navigate(QString::fromStdString(server_->base() + "/documento.pdf"));
+    QTRY_VERIFY_WITH_TIMEOUT(loaded.count() >= 1 && control_->ShowsPdf(), kWait);
+    QVERIFY(proposals_.isEmpty());
+    QCOMPARE(lines().mid(lines().size() - 2), (QStringList{"Descargar", "Descargas"}));
+    answer_ = target_->filePath("documento.pdf");
+    {
+        std::unique_ptr<QMenu> menu(control_->MakePageMenu());
+        menu->findChild<QAction*>("MDescargar")->trigger();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(answer_).size() == pdf.size(), kWait);
+    QCOMPARE(proposals_, QStringList{Downloads() + "/documento.pdf"});
+    QCOMPARE(ReadFile(answer_), pdf);
+    // Another page is no PDF again.
+    control_->Navigate(pageAddress_);
+    QTRY_VERIFY_WITH_TIMEOUT(loaded.count() >= 2 && control_->LocationURL() == pageAddress_, kWait);
+    QVERIFY(!control_->ShowsPdf());
 }
 
 void TestDownloadsE2E::realDialogAsksAndItsCancelRefuses() {

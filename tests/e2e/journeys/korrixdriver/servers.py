@@ -34,6 +34,8 @@ class PageServer:
         self.pages = dict(pages or {})
         # path -> seconds the server waits before it answers (a slow page to stop).
         self.delays = {}
+        # path -> seconds between two 16 KiB pieces of its body (a slow download to follow).
+        self.paces = {}
         self.requests = []
         # The paths forms were sent to (POST), in arrival order.
         self.posts = []
@@ -55,7 +57,18 @@ class PageServer:
                 self.send_header("Content-Length", str(len(body)))
                 self.send_header("Cache-Control", "no-store")
                 self.end_headers()
-                self.wfile.write(body)
+                pace = owner.paces.get(self.path.split("?")[0], 0)
+                if not pace:
+                    self.wfile.write(body)
+                    return
+                # Piece by piece, for no longer than any wait: the client may go meanwhile.
+                end = time.monotonic() + WAIT
+                for i in range(0, len(body), 16384):
+                    if time.monotonic() > end:
+                        return
+                    self.wfile.write(body[i:i + 16384])
+                    self.wfile.flush()
+                    time.sleep(pace)
 
             def do_POST(self):
                 # A form sent: recorded with its path, answered as a GET of that path is.

@@ -62,6 +62,17 @@ class PageServer(unittest.TestCase):
         self.assertEqual([path for path, _ in self.server.requests], ["/nada.html", "/raw.bin?x=1"])
         self.assertEqual(self.server.requests[0][1]["User-Agent"], "Prueba/1.0 (X11; BelvaneClub)")
 
+    def test_a_paced_body_arrives_whole_and_a_client_may_leave_midway(self):
+        body = bytes(i % 251 for i in range(40000))
+        self.server.pages["/lento.bin"] = ("application/octet-stream", body)
+        self.server.paces["/lento.bin"] = 0.05
+        status, headers, got = get(self.server.base + "/lento.bin")
+        self.assertEqual((status, int(headers["Content-Length"]), got), (200, len(body), body))
+        # A client that reads one piece and goes leaves the server serving the others.
+        with urllib.request.urlopen(self.server.base + "/lento.bin", timeout=10) as answer:
+            self.assertEqual(answer.read(16384), body[:16384])
+        self.assertEqual(get(self.server.base + "/raw.bin")[2], b"\0\1\2")
+
     def test_closed_it_takes_no_more_connections(self):
         port = self.server.httpd.server_address[1]
         self.server.close()
