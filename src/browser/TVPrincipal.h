@@ -35,6 +35,7 @@ namespace cab {
 class TCABFile;
 }
 class TBookmarkUpdater;
+class TPageQuestions;
 
 // Page titles longer than this are cut and followed by "...".
 inline constexpr int kTitleMax = 75;
@@ -61,8 +62,15 @@ struct TabHeaderLayout {
 // Secure); an address that merely holds "https://" is no such page.
 TabHeaderLayout LayoutTabHeader(const QRect& r, bool secure);
 
-// What the status line says when a page's window was blocked.
+// What the status line says when a page's window was blocked; with the offer to open it
+// once (a click on the line) when it named a page that may be opened so.
 inline constexpr char kPopupBlockedText[] = "Ventana emergente bloqueada";
+inline constexpr char kPopupOfferText[] = "Ventana emergente bloqueada - Permitir";
+
+// True when the window a page at opener tried to open with popup may be opened on the
+// person's word: a web page ("http", "https"), or a local file from a local file. Never the
+// engine's own pages, scripts or data, which no page could open itself.
+bool PopupCanBeOffered(const QString& opener, const QString& popup);
 
 // The address an Internet shortcut file names: the value of URL= in its [InternetShortcut]
 // section wherever the section and the key stand (names case-blind, blanks round them
@@ -288,6 +296,23 @@ public:
     // line says so (kPopupBlockedText); a background tab's says nothing.
     void WebBrowserPopupBlocked(platform::BrowserControl* sender, const QString& address);
 
+    // --- what pages ask (TVPrincipalQuestions.cpp) -------------------------------------
+    // A page asks for a permission: asked in a box or answered as before (PageQuestions).
+    void WebBrowserPermissionRequested(platform::BrowserControl* sender, const QString& origin,
+                                       platform::PagePermission what);
+    // The engine refused the certificate of a tab's page: the tab shows its certificate page
+    // (TCertificatePage), titled kCertificatePageTitle until its next navigation.
+    void WebBrowserCertificateRefused(platform::BrowserControl* sender, const QString& address, const QString& reason,
+                                      bool overridable);
+    // The person pressed "Continuar de todos modos" on sheet's certificate page.
+    void CertificateContinueClick(TTabSheet* sheet);
+    // The person clicked the status line while it offers the active tab's blocked window
+    // (kPopupOfferText): its page opens, once, in a new last tab that becomes active. Nothing
+    // when no window is on offer.
+    void LEstadoClick();
+    // The pages' questions and the answers kept for the run.
+    TPageQuestions* PageQuestions() const { return Preguntas; }
+
     // --- address box ------------------------------------------------------------------
     void UrlComboDropDown(QObject* sender);
     void UrlComboChange(QObject* sender);
@@ -334,6 +359,9 @@ private:
     // The person clicked or typed in the page of browser's tab: what loads there now is
     // theirs, neither the address box's nor the toolbar's.
     void PageInput(platform::BrowserControl* browser);
+    // What the status line says for browser's tab when nothing else is to be said: the offer
+    // of its blocked window (kPopupOfferText), else "".
+    QString StatusOffer(const platform::BrowserControl* browser) const;
 
     // --- the form: each control named as its objectName -------------------------------
     QWidget* Parriba = nullptr;
@@ -422,4 +450,5 @@ private:
     QString lastHint_;
     // The registration's worker; waited for before the window goes.
     QThread* registration_ = nullptr;
+    TPageQuestions* Preguntas = nullptr;
 };

@@ -18,6 +18,9 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QVBoxLayout>
+#include <QCryptographicHash>
+#include <QMetaMethod>
+#include <QWebEngineCertificateError>
 #include <QWebEngineCookieStore>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
@@ -30,6 +33,7 @@
 #include <QWebEngineView>
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
 namespace platform {
 
@@ -40,6 +44,16 @@ QString& EngineUserAgent() {
     static QString agent;
     return agent;
 }
+
+// The certificates the person let through, by host, for this run; a child of the profile,
+// whose pages share them. The engine keeps its own list of them and asks no more about a
+// certificate on it, so this is how a later page of such a host is known to have none the
+// engine trusts.
+class CertificateExceptions : public QObject {
+public:
+    using QObject::QObject;
+    QMultiHash<QString, QByteArray> allowed;
+};
 
 } // namespace
 
@@ -56,6 +70,7 @@ QWebEngineProfile* KorrixWebProfile() {
         EngineUserAgent() = p->httpUserAgent();
         // Files the pages offer for download are asked for once per profile, not per tab.
         InstallDownloadHandler(p);
+        new CertificateExceptions(p);
         DebugStep("web profile made");
         return p;
     }();
@@ -109,7 +124,72 @@ QString PageDialogCaption(const QUrl& page) {
     return host.isEmpty() ? QStringLiteral("Esta página dice") : host + QStringLiteral(" dice");
 }
 
+QString CertificateReason(int error, const QString& engineDescription) {
+    using E = QWebEngineCertificateError;
+    switch (error) {
+    case E::SslPinnedKeyNotInCertificateChain: return QStringLiteral("El certificado no es el que este sitio ha declarado como suyo.");
+    case E::CertificateCommonNameInvalid: return QStringLiteral("El certificado es de otro sitio: no corresponde a este nombre.");
+    case E::CertificateDateInvalid: return QStringLiteral("El certificado ha caducado o todavía no es válido.");
+    case E::CertificateAuthorityInvalid:
+        return QStringLiteral("El certificado no lo ha emitido una autoridad de confianza (puede haberlo firmado el propio sitio).");
+    case E::CertificateContainsErrors: return QStringLiteral("El certificado contiene errores.");
+    case E::CertificateNoRevocationMechanism: return QStringLiteral("El certificado no dice cómo comprobar si ha sido revocado.");
+    case E::CertificateUnableToCheckRevocation: return QStringLiteral("No se ha podido comprobar si el certificado ha sido revocado.");
+    case E::CertificateRevoked: return QStringLiteral("El certificado ha sido revocado.");
+    case E::CertificateInvalid: return QStringLiteral("El certificado no es válido.");
+    case E::CertificateWeakSignatureAlgorithm: return QStringLiteral("El certificado está firmado con un algoritmo débil.");
+    case E::CertificateNonUniqueName: return QStringLiteral("El certificado es de un nombre que no es único.");
+    case E::CertificateWeakKey: return QStringLiteral("La clave del certificado es demasiado débil.");
+    case E::CertificateNameConstraintViolation:
+        return QStringLiteral("El certificado es de un nombre que su autoridad no puede certificar.");
+    case E::CertificateValidityTooLong: return QStringLiteral("El certificado es válido durante demasiado tiempo.");
+    case E::CertificateTransparencyRequired: return QStringLiteral("El certificado no se ha hecho público como se exige.");
+    case E::CertificateSymantecLegacy: return QStringLiteral("El certificado es de una autoridad en la que ya no se confía.");
+    case E::CertificateKnownInterceptionBlocked:
+        return QStringLiteral("El certificado es de un programa conocido por espiar las conexiones.");
+    case E::SslObsoleteVersion: return QStringLiteral("La conexión usa una versión de seguridad obsoleta.");
+    default: break;
+    }
+    const QString described = engineDescription.trimmed();
+    return described.isEmpty() ? QStringLiteral("Error de certificado %1.").arg(error) : described;
+}
+
 namespace {
+
+// The engine's feature of each question, and back; the pointer lock is no question of ours.
+QWebEnginePage::Feature FeatureOf(PagePermission what) {
+    switch (what) {
+    case PagePermission::Notifications: return QWebEnginePage::Notifications;
+    case PagePermission::Location: return QWebEnginePage::Geolocation;
+    case PagePermission::Camera: return QWebEnginePage::MediaVideoCapture;
+    case PagePermission::Microphone: return QWebEnginePage::MediaAudioCapture;
+    case PagePermission::CameraAndMicrophone: return QWebEnginePage::MediaAudioVideoCapture;
+    case PagePermission::Screen: return QWebEnginePage::DesktopVideoCapture;
+    case PagePermission::ScreenAndSound: return QWebEnginePage::DesktopAudioVideoCapture;
+    }
+    return QWebEnginePage::Notifications;
+}
+
+std::optional<PagePermission> PermissionOf(QWebEnginePage::Feature feature) {
+    switch (feature) {
+    case QWebEnginePage::Notifications: return PagePermission::Notifications;
+    case QWebEnginePage::Geolocation: return PagePermission::Location;
+    case QWebEnginePage::MediaVideoCapture: return PagePermission::Camera;
+    case QWebEnginePage::MediaAudioCapture: return PagePermission::Microphone;
+    case QWebEnginePage::MediaAudioVideoCapture: return PagePermission::CameraAndMicrophone;
+    case QWebEnginePage::DesktopVideoCapture: return PagePermission::Screen;
+    case QWebEnginePage::DesktopAudioVideoCapture: return PagePermission::ScreenAndSound;
+    default: return std::nullopt;
+    }
+}
+
+CertificateExceptions& Exceptions() { return *KorrixWebProfile()->findChild<CertificateExceptions*>(); }
+
+// The same server: scheme, host and port.
+bool SameServer(const QUrl& a, const QUrl& b) {
+    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(443) == b.port(443);
+}
 
 QString SuffixForFormat(QWebEngineDownloadRequest::SavePageFormat format) {
     return format == QWebEngineDownloadRequest::MimeHtmlSaveFormat ? QStringLiteral("mht") : QStringLiteral("html");
@@ -129,6 +209,7 @@ public:
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        if (isMainFrame && owner_) owner_->mainFrameUrl_ = url;
         // Frames and server redirects are part of the page's own load, not a navigation
         // the window shows in the address box.
         if (isMainFrame && type != NavigationTypeRedirect && owner_)
@@ -203,6 +284,18 @@ WebEngineBrowserControl::WebEngineBrowserControl(QWidget* parent) : BrowserContr
             [this](const QString& title) { emit TitleChange(this, title); });
     connect(page_, &QWebEnginePage::urlChanged, this, [this] { EmitCommandStates(); });
     connect(page_, &QWebEnginePage::windowCloseRequested, this, [this] { emit CloseRequest(this); });
+    connect(page_, &QWebEnginePage::featurePermissionRequested, this,
+            [this](const QUrl& origin, QWebEnginePage::Feature feature) {
+                const std::optional<PagePermission> what = PermissionOf(feature);
+                // The page waits for an answer: with nobody to ask (a control out of sight,
+                // the pointer lock) it is a refusal, now.
+                if (!what || !isSignalConnected(QMetaMethod::fromSignal(&BrowserControl::PermissionRequested))) {
+                    page_->setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
+                    return;
+                }
+                emit PermissionRequested(this, QString::fromLatin1(origin.toEncoded()), *what);
+            });
+    connect(page_, &QWebEnginePage::certificateError, this, &WebEngineBrowserControl::OnCertificateError);
     connect(page_, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
                 if (status == QWebEnginePage::NormalTerminationStatus) return;
@@ -253,7 +346,8 @@ void WebEngineBrowserControl::OnLoadingChanged(const QWebEngineLoadingInfo& info
         hasDocument_ = true;
         // A certificate the engine refuses fails the load, so a page that arrived over
         // "https" came over a connection the engine accepted.
-        secure_ = !info.isErrorPage() && info.url().scheme() == QLatin1String("https");
+        secure_ = !info.isErrorPage() && info.url().scheme() == QLatin1String("https") &&
+                  !Exceptions().allowed.contains(info.url().host().toLower());
         shownPosted_ = !info.isErrorPage() && postWatch_->loadingPosted;
         emit NavigateComplete2(this, QString::fromLatin1(info.url().toEncoded()));
         emit DownloadComplete(this);
@@ -289,6 +383,49 @@ void WebEngineBrowserControl::OnNewWindowRequested(QWebEngineNewWindowRequest& r
     BrowserControl* target = nullptr;
     emit NewWindow2(this, &target);
     if (auto* control = qobject_cast<WebEngineBrowserControl*>(target)) request.openIn(control->page_);
+}
+
+void WebEngineBrowserControl::OnCertificateError(const QWebEngineCertificateError& refused) {
+    QWebEngineCertificateError error = refused;
+    const QUrl url = error.url();
+    const QList<QSslCertificate> chain = error.certificateChain();
+    const QByteArray digest = chain.isEmpty() ? QByteArray() : chain.first().digest(QCryptographicHash::Sha256);
+    const QString host = url.host().toLower();
+    // The person let this very certificate through for this host: another certificate of the
+    // same host is asked about again.
+    if (error.isOverridable() && Exceptions().allowed.contains(host, digest)) {
+        error.acceptCertificate();
+        return;
+    }
+    error.rejectCertificate();
+    if (!SameServer(url, mainFrameUrl_)) return;
+    refusedUrl_ = url;
+    refusedDigest_ = digest;
+    refusedOverridable_ = error.isOverridable();
+    emit CertificateRefused(this, QString::fromLatin1(url.toEncoded()),
+                            CertificateReason(int(error.type()), error.description()), refusedOverridable_);
+}
+
+void WebEngineBrowserControl::ContinueDespiteCertificate() {
+    if (refusedUrl_.isEmpty() || !refusedOverridable_) return;
+    const QString host = refusedUrl_.host().toLower();
+    if (!Exceptions().allowed.contains(host, refusedDigest_)) Exceptions().allowed.insert(host, refusedDigest_);
+    const QUrl url = refusedUrl_;
+    refusedUrl_.clear();
+    page_->load(url);
+}
+
+void WebEngineBrowserControl::AnswerPermission(const QString& origin, PagePermission what, bool allowed) {
+    page_->setFeaturePermission(QUrl::fromEncoded(origin.toLatin1()), FeatureOf(what),
+                                allowed ? QWebEnginePage::PermissionGrantedByUser
+                                        : QWebEnginePage::PermissionDeniedByUser);
+}
+
+void WebEngineBrowserControl::ForgetPermission(const QString& origin, PagePermission what) {
+    // The engine keeps answers on these two only; "unknown" makes it forget one.
+    if (what == PagePermission::Notifications || what == PagePermission::Location)
+        page_->setFeaturePermission(QUrl::fromEncoded(origin.toLatin1()), FeatureOf(what),
+                                    QWebEnginePage::PermissionUnknown);
 }
 
 void WebEngineBrowserControl::EmitCommandStates() {

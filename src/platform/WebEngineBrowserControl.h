@@ -15,6 +15,9 @@
 //   a page opens a window by itself      -> PopupBlocked (nothing opens)
 //   a script closes the window           -> CloseRequest
 //   the page's process died              -> PageProcessGone
+//   a page asks for a permission         -> PermissionRequested (the pointer lock is refused
+//                                           at once: no question is asked for it)
+//   the page's certificate is refused    -> CertificateRefused (then its failed load)
 // Print, save as and find work on the page shown; each has a dialog-free half (Print,
 // SaveAs, FindDialog) for the program's own use and for tests.
 #include "platform/BrowserControl.h"
@@ -30,6 +33,7 @@ class QWebEngineView;
 class QWebEngineProfile;
 class QWebEngineLoadingInfo;
 class QWebEngineNewWindowRequest;
+class QWebEngineCertificateError;
 
 namespace platform {
 
@@ -64,6 +68,11 @@ inline constexpr char kRepostText[] =
 // (a local file, about:blank).
 QString PageDialogCaption(const QUrl& page);
 
+// Why the engine refused a certificate, in Spanish, for its error number (the values of
+// QWebEngineCertificateError::Type); an unknown number gives the engine's own description,
+// else its number.
+QString CertificateReason(int error, const QString& engineDescription);
+
 class WebEngineFindDialog;
 
 class WebEngineBrowserControl : public BrowserControl {
@@ -94,6 +103,9 @@ public:
     void ClearCookies() override;
     void ClearHistory() override;
     void RefreshUserAgent() override;
+    void AnswerPermission(const QString& origin, PagePermission what, bool allowed) override;
+    void ForgetPermission(const QString& origin, PagePermission what) override;
+    void ContinueDespiteCertificate() override;
 
     // The view inside (for tests and the toolbar commands).
     QWebEngineView* View() const { return view_; }
@@ -132,6 +144,16 @@ private:
     void OnNewWindowRequested(QWebEngineNewWindowRequest& request);
     void EmitCommandStates();
     void OnDownloadRequested(QWebEngineDownloadRequest* request);
+    void OnCertificateError(const QWebEngineCertificateError& error);
+
+    // The address the page's own load asked for last (redirects followed): a certificate
+    // refused for another server is a frame's or a file's.
+    QUrl mainFrameUrl_;
+    // The page whose certificate was refused last, the certificate's digest, and whether the
+    // engine allows a way through.
+    QUrl refusedUrl_;
+    QByteArray refusedDigest_;
+    bool refusedOverridable_ = false;
 
     QWebEngineView* view_ = nullptr;
     Page* page_ = nullptr;
