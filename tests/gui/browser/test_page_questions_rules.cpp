@@ -1,6 +1,7 @@
 // The rules under the pages' questions: which answer a site has, how a question names the
 // site, which blocked windows the status line may offer, and the Spanish reason of a
-// refused certificate.
+// refused certificate. (Google Test beside the window tests: the rules are the browser
+// room's, which links the engine, so they stay out of the engine-free unit programs.)
 #include "browser/SitePermissions.h"
 #include "browser/TVPrincipal.h"
 #include "platform/WebEngineBrowserControl.h"
