@@ -157,6 +157,40 @@ class PageQuestions(d.Journey):
         self.assertFalse(d.padlock_beside(shot, icons[0]), "a padlock on a certificate let through")
         k.close_by_hand()
 
+    def test_the_padlock_goes_as_a_new_load_begins(self):
+        folder = os.path.join(self.inst.work, "tls")
+        os.makedirs(folder)
+        trusted = d.self_signed_certificate(folder, "aceptado")
+        secure = d.PageServer(tls=trusted)
+        self.addCleanup(secure.close)
+        good = secure.page("/segura.html", "Segura", "segura", "#e0f0e0")
+        slow = self.server.page("/lenta.html", "Lenta", "lenta", "#e0e0f0")
+        self.server.delays["/lenta.html"] = 8
+        # The engine accepts this certificate as it accepts one of a known authority.
+        flags = self.inst.env.get("QTWEBENGINE_CHROMIUM_FLAGS", "")
+        self.inst.env["QTWEBENGINE_CHROMIUM_FLAGS"] = (flags + " --ignore-certificate-errors-spki-list=" +
+                                                       d.public_key_hash(trusted[0])).strip()
+        k = self.start(good, caption_regex="Segura")
+        k.wait_loaded()
+        shot = d.screenshot("questions-padlock-before")
+        icons = d.tab_icons(shot, *k.tab_band())
+        self.assertTrue(d.padlock_beside(shot, icons[0]), "no padlock on the accepted connection")
+        self.visit(slow)
+        # Asked for, not answered yet: the tab's icon is red, and the padlock has gone.
+        d.wait_for("the slow page asked for", lambda: self.asked(self.server, "/lenta.html") == 1, 15)
+
+        def loading():
+            shot = d.screenshot()
+            icons = d.tab_icons(shot, *k.tab_band())
+            return shot if icons and icons[0][2] == "red" else None
+
+        shot = d.wait_for("the tab loading", loading, 10)
+        d.screenshot("questions-padlock-loading")
+        self.assertFalse(d.padlock_beside(shot, d.tab_icons(shot, *k.tab_band())[0]), "a padlock while loading")
+        self.assertIn("Segura", k.caption())
+        k.wait_caption("^Belvane Club - Lenta$")
+        k.close_by_hand()
+
     def test_blocked_window_opened_once_from_the_status_line(self):
         self.server.page("/emergente.html", "Emergente", "emergente", "#f0e0e0")
         opener = self.server.page("/abre.html", "Abre", "<script>window.open('/emergente.html');</script>", "#f0f0e0")
