@@ -736,8 +736,10 @@ bool TVPrincipal::eventFilter(QObject* watched, QEvent* event) {
             Guarded("TVPrincipal::LEstadoClick", [&] { LEstadoClick(); });
         if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
             const bool offer = !StatusOffer(current_).isEmpty() && LEstado->text() == QString::fromUtf8(kPopupOfferText);
-            if (offer) LEstado->setCursor(Qt::PointingHandCursor);
-            else LEstado->unsetCursor();
+            if (offer)
+                LEstado->setCursor(Qt::PointingHandCursor);
+            else
+                LEstado->unsetCursor();
         }
     }
     if (event->type() == QEvent::Enter || event->type() == QEvent::KeyPress) {

@@ -293,7 +293,8 @@ public:
     void WebBrowserCloseRequest(platform::BrowserControl* sender);
     void WebBrowserPageProcessGone(platform::BrowserControl* sender);
     // A page's window opened without the person asking was blocked: the active tab's status
-    // line says so (kPopupBlockedText); a background tab's says nothing.
+    // line says so (kPopupBlockedText), offering to open it (kPopupOfferText, LEstadoClick)
+    // when PopupCanBeOffered; a background tab's says nothing until it is shown.
     void WebBrowserPopupBlocked(platform::BrowserControl* sender, const QString& address);
 
     // --- what pages ask (TVPrincipalQuestions.cpp) -------------------------------------

@@ -9,17 +9,17 @@
 #include "platform/registry.h"
 #include "platform/text.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHideEvent>
 #include <QInputDialog>
+#include <QMetaMethod>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QVBoxLayout>
-#include <QCryptographicHash>
-#include <QMetaMethod>
 #include <QWebEngineCertificateError>
 #include <QWebEngineCookieStore>
 #include <QWebEngineHistory>
@@ -124,32 +124,49 @@ QString PageDialogCaption(const QUrl& page) {
     return host.isEmpty() ? QStringLiteral("Esta página dice") : host + QStringLiteral(" dice");
 }
 
+namespace {
+
+// The Spanish reason of each refusal the engine names (QWebEngineCertificateError::Type).
+struct ReasonText {
+    int error;
+    const char* text;
+};
+constexpr ReasonText kCertificateReasons[] = {
+    {QWebEngineCertificateError::SslPinnedKeyNotInCertificateChain,
+     "El certificado no es el que este sitio ha declarado como suyo."},
+    {QWebEngineCertificateError::CertificateCommonNameInvalid,
+     "El certificado es de otro sitio: no corresponde a este nombre."},
+    {QWebEngineCertificateError::CertificateDateInvalid, "El certificado ha caducado o todavía no es válido."},
+    {QWebEngineCertificateError::CertificateAuthorityInvalid,
+     "El certificado no lo ha emitido una autoridad de confianza (puede haberlo firmado el propio sitio)."},
+    {QWebEngineCertificateError::CertificateContainsErrors, "El certificado contiene errores."},
+    {QWebEngineCertificateError::CertificateNoRevocationMechanism,
+     "El certificado no dice cómo comprobar si ha sido revocado."},
+    {QWebEngineCertificateError::CertificateUnableToCheckRevocation,
+     "No se ha podido comprobar si el certificado ha sido revocado."},
+    {QWebEngineCertificateError::CertificateRevoked, "El certificado ha sido revocado."},
+    {QWebEngineCertificateError::CertificateInvalid, "El certificado no es válido."},
+    {QWebEngineCertificateError::CertificateWeakSignatureAlgorithm,
+     "El certificado está firmado con un algoritmo débil."},
+    {QWebEngineCertificateError::CertificateNonUniqueName, "El certificado es de un nombre que no es único."},
+    {QWebEngineCertificateError::CertificateWeakKey, "La clave del certificado es demasiado débil."},
+    {QWebEngineCertificateError::CertificateNameConstraintViolation,
+     "El certificado es de un nombre que su autoridad no puede certificar."},
+    {QWebEngineCertificateError::CertificateValidityTooLong, "El certificado es válido durante demasiado tiempo."},
+    {QWebEngineCertificateError::CertificateTransparencyRequired,
+     "El certificado no se ha hecho público como se exige."},
+    {QWebEngineCertificateError::CertificateSymantecLegacy,
+     "El certificado es de una autoridad en la que ya no se confía."},
+    {QWebEngineCertificateError::CertificateKnownInterceptionBlocked,
+     "El certificado es de un programa conocido por espiar las conexiones."},
+    {QWebEngineCertificateError::SslObsoleteVersion, "La conexión usa una versión de seguridad obsoleta."},
+};
+
+} // namespace
+
 QString CertificateReason(int error, const QString& engineDescription) {
-    using E = QWebEngineCertificateError;
-    switch (error) {
-    case E::SslPinnedKeyNotInCertificateChain: return QStringLiteral("El certificado no es el que este sitio ha declarado como suyo.");
-    case E::CertificateCommonNameInvalid: return QStringLiteral("El certificado es de otro sitio: no corresponde a este nombre.");
-    case E::CertificateDateInvalid: return QStringLiteral("El certificado ha caducado o todavía no es válido.");
-    case E::CertificateAuthorityInvalid:
-        return QStringLiteral("El certificado no lo ha emitido una autoridad de confianza (puede haberlo firmado el propio sitio).");
-    case E::CertificateContainsErrors: return QStringLiteral("El certificado contiene errores.");
-    case E::CertificateNoRevocationMechanism: return QStringLiteral("El certificado no dice cómo comprobar si ha sido revocado.");
-    case E::CertificateUnableToCheckRevocation: return QStringLiteral("No se ha podido comprobar si el certificado ha sido revocado.");
-    case E::CertificateRevoked: return QStringLiteral("El certificado ha sido revocado.");
-    case E::CertificateInvalid: return QStringLiteral("El certificado no es válido.");
-    case E::CertificateWeakSignatureAlgorithm: return QStringLiteral("El certificado está firmado con un algoritmo débil.");
-    case E::CertificateNonUniqueName: return QStringLiteral("El certificado es de un nombre que no es único.");
-    case E::CertificateWeakKey: return QStringLiteral("La clave del certificado es demasiado débil.");
-    case E::CertificateNameConstraintViolation:
-        return QStringLiteral("El certificado es de un nombre que su autoridad no puede certificar.");
-    case E::CertificateValidityTooLong: return QStringLiteral("El certificado es válido durante demasiado tiempo.");
-    case E::CertificateTransparencyRequired: return QStringLiteral("El certificado no se ha hecho público como se exige.");
-    case E::CertificateSymantecLegacy: return QStringLiteral("El certificado es de una autoridad en la que ya no se confía.");
-    case E::CertificateKnownInterceptionBlocked:
-        return QStringLiteral("El certificado es de un programa conocido por espiar las conexiones.");
-    case E::SslObsoleteVersion: return QStringLiteral("La conexión usa una versión de seguridad obsoleta.");
-    default: break;
-    }
+    for (const ReasonText& r : kCertificateReasons)
+        if (r.error == error) return QString::fromUtf8(r.text);
     const QString described = engineDescription.trimmed();
     return described.isEmpty() ? QStringLiteral("Error de certificado %1.").arg(error) : described;
 }
