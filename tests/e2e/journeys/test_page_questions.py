@@ -37,6 +37,23 @@ def box_buttons(window, shot=None):
     return [((a + b) / 2, (top + bottom) / 2) for a, b in groups]
 
 
+def question_text(window):
+    """What the question says, taken as a person takes it: selected with the mouse from the
+    end of its line back to the box's corner, copied with Ctrl+C. The press lands on the
+    line's last letter: the box is as wide as its text, and a press right of it would miss
+    the text (copy_box_text presses there, fine for a box wider than its text)."""
+    x, y, w, h = d.client_area(window)
+    shot = d.screenshot()
+    bands = d.text_lines(shot, x + 2, y + 2, w - 4, h - 48)
+    if not bands:
+        raise AssertionError("no text to see in the box %d" % window)
+    last = bands[-1]
+    _, right = d.ink_columns(shot, x + 2, w - 4, last)
+    d.drag(right, (last[0] + last[1]) / 2, x + 4, y + 4)
+    d.key("ctrl+c")
+    return d.wait_for("the question on the clipboard", lambda: d.selection_text(), 10)
+
+
 def permitir(window):
     """Where "Permitir" is: both buttons shown, Permitir's letters dark once it takes clicks.
     The box puts the allowing button first, left of "Bloquear"."""
@@ -70,10 +87,8 @@ class PageQuestions(d.Journey):
         box = k.wait_window(BOX)
         k.focus(box)
         d.screenshot("questions-notifications-asked")
-        # (What it says is read in the window tests; here, that it says something and offers
-        # two buttons.)
-        x, y, bw, bh = d.client_area(box)
-        self.assertTrue(d.text_lines(d.screenshot(), x + 40, y + 2, bw - 42, bh - 48))
+        site = here.split("/")[2]
+        self.assertEqual(question_text(box).strip(), "¿Permitir que «%s» muestre notificaciones?" % site)
         x, y = permitir(box)
         d.click(x, y)
         k.wait_caption("^Belvane Club - Avisos granted$")
@@ -86,6 +101,7 @@ class PageQuestions(d.Journey):
         self.visit(other)
         box = k.wait_window(BOX)
         k.focus(box)
+        self.assertIn("«%s»" % other.split("/")[2], question_text(box))
         d.key("Escape")
         k.wait_caption("^Belvane Club - Avisos denied$")
         d.key("F5")

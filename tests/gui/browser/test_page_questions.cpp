@@ -74,7 +74,7 @@ void TestPageQuestions::questionAskedOutsideTheEnginesEventAndRemembered() {
     page->FirePermissionRequested(kSite, PagePermission::Notifications);
     QCOMPARE(page->CallsStarting("AnswerPermission").size(), 2);
     QCOMPARE(page->CallsStarting("AnswerPermission").last(), Answered(kSite, PagePermission::Notifications, true));
-    QTest::qWait(0);
+    QCoreApplication::processEvents();
     QCOMPARE(env.boxes.boxes.size(), size_t(1));
 
     env.boxes.Answer(MbAnswer::No);
@@ -149,7 +149,7 @@ void TestPageQuestions::aControlOfNoTabIsRefused() {
     FakeBrowserControl loose;
     w.WebBrowserPermissionRequested(&loose, kSite, PagePermission::Notifications);
     QCOMPARE(loose.CallsStarting("AnswerPermission"), QStringList{Answered(kSite, PagePermission::Notifications, false)});
-    QTest::qWait(0);
+    QCoreApplication::processEvents();
     QVERIFY(env.boxes.boxes.empty());
 }
 
