@@ -189,6 +189,7 @@ private slots:
     void findDialogStaysWhileATabOpensBehind();
     void padlockGoesOffWhenANewLoadStarts();
     void pageAsksForNotificationsAndGetsItsAnswer();
+    void aControlNobodyAsksForRefusesByItself();
     void blockedWindowOpensOnceFromTheStatusLine();
     // Last but one: the certificate it lets through stays let through for the run.
     void refusedCertificateShowsItsPageAndLetsThroughOnRequest();
@@ -402,6 +403,20 @@ void TestBrowserE2E::pageAsksForNotificationsAndGetsItsAnswer() {
     W().NavigateCurrent(server_.Url("/avisos.html").replace("127.0.0.1", "localhost"));
     QTRY_COMPARE_WITH_TIMEOUT(W().windowTitle(), QString("Belvane Club - Avisos granted"), kWait);
     QCOMPARE(boxes.boxes.size(), before + 2);
+}
+
+// A control no window listens to (one loading pages out of sight) answers its pages itself,
+// with a refusal: the page is not left waiting, and no box is shown.
+void TestBrowserE2E::aControlNobodyAsksForRefusesByItself() {
+    MessageBoxRecorder boxes;
+    PageServer own;
+    own.pages = server_.pages;
+    QVERIFY(own.listen(QHostAddress::LocalHost, 0));
+    platform::WebEngineBrowserControl alone;
+    QSignalSpy titles(&alone, &platform::BrowserControl::TitleChange);
+    alone.Navigate(own.Url("/avisos.html"));
+    QTRY_VERIFY_WITH_TIMEOUT(!titles.isEmpty() && titles.last().at(1).toString() == "Avisos denied", kWait);
+    QVERIFY(boxes.boxes.empty());
 }
 
 // The blocked window is opened, once, by a click on the status line that offers it.
