@@ -7,6 +7,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -80,6 +81,24 @@ TOpcionesInternet::TOpcionesInternet(const QString& prefsPath, QWidget* parent)
     Restaurar->setChecked(restoreAtStart_);
     sessionRow->addWidget(Restaurar);
     form->addRow(session);
+    // After the update row: the keys a person uses to reach that row stay the same.
+    auto* permissions = new QGroupBox(QStringLiteral("Permisos de los sitios"), this);
+    auto* permissionRow = new QHBoxLayout(permissions);
+    auto* permissionText = new QLabel(
+        QStringLiteral("Lo que se ha permitido o bloqueado a cada sitio (notificaciones, ubicación, cámara, "
+                       "micrófono, pantalla) se recuerda hasta cerrar el programa."),
+        permissions);
+    permissionText->setWordWrap(true);
+    BBorrarPermisos = new QPushButton(QStringLiteral("Borrar"), permissions);
+    BBorrarPermisos->setObjectName("BBorrarPermisos");
+    BBorrarPermisos->setAutoDefault(false);
+    permissionRow->addWidget(permissionText, 1);
+    permissionRow->addWidget(BBorrarPermisos);
+    form->addRow(permissions);
+    connect(BBorrarPermisos, &QPushButton::clicked, this, [this] {
+        emit BorrarPermisos();
+        BBorrarPermisos->setEnabled(false);
+    });
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     BAceptar = buttons->button(QDialogButtonBox::Ok);

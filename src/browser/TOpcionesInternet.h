@@ -2,7 +2,8 @@
 // TOpcionesInternet: the engine layer's options dialog that the toolbar's Internet
 // options command shows: the home page, the clearing of the cache, the cookies and the
 // history of visited pages, and the bookmark update check: whether it runs at every start
-// (Actualizar in Prefs.ini) and a button that runs it now.
+// (Actualizar in Prefs.ini) and a button that runs it now; and the button that forgets the
+// answers given to the sites' questions (permissions) in this run.
 #include "platform/BrowserControl.h"
 
 #include <QDialog>
@@ -39,6 +40,9 @@ public:
     QPushButton* BBuscarAhora = nullptr;
     // "Restaurar las carpetas de la última sesión al iniciar": Restaurar=SI / NO.
     QCheckBox* Restaurar = nullptr;
+    // "Borrar" the sites' permissions: emits BorrarPermisos at once and is disabled after; the
+    // dialog stays open. Never the dialog's default.
+    QPushButton* BBorrarPermisos = nullptr;
     QPushButton* BAceptar = nullptr;
     QPushButton* BCancelar = nullptr;
 
@@ -52,6 +56,8 @@ public:
 signals:
     // The person asked for the bookmark update check now.
     void BuscarAhora();
+    // The person asked to forget what the sites were allowed or refused.
+    void BorrarPermisos();
 
 private:
     QString prefsPath_;

@@ -1,5 +1,7 @@
 #include "browser/TTabSheet.h"
 
+#include "browser/TCertificatePage.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,6 +36,7 @@ void TTabSheet::FitContent() {
     const int top = notice_->isVisibleTo(this) ? notice_->sizeHint().height() : 0;
     notice_->setGeometry(0, 0, width(), top);
     if (browser_) browser_->setGeometry(0, top, width(), height() - top);
+    if (certificatePage_) certificatePage_->setGeometry(0, top, width(), height() - top);
     if (grid_) grid_->setGeometry(0, 0, width(), height());
 }
 
@@ -55,6 +58,24 @@ void TTabSheet::ShowGrid(bool shown) {
     if (browser_) browser_->setVisible(!shown);
     FitContent();
 }
+
+void TTabSheet::ShowCertificatePage(const QString& host, const QString& reason, bool overridable) {
+    if (!certificatePage_) {
+        certificatePage_ = new TCertificatePage(this);
+        connect(certificatePage_, &TCertificatePage::ContinueRequested, this, [this] {
+            HideCertificatePage();
+            emit ContinueRequested(this);
+        });
+    }
+    certificatePage_->ShowFor(host, reason, overridable);
+    FitContent();
+}
+
+void TTabSheet::HideCertificatePage() {
+    if (certificatePage_) certificatePage_->hide();
+}
+
+bool TTabSheet::CertificatePageShown() const { return certificatePage_ && certificatePage_->isVisibleTo(this); }
 
 void TTabSheet::ShowCrashNotice() {
     notice_->show();

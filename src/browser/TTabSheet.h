@@ -14,6 +14,7 @@
 class QLabel;
 class QPushButton;
 class QFrame;
+class TCertificatePage;
 
 // What the toolbar must show when a tab becomes active again.
 struct TEstadoBotones {
@@ -88,9 +89,25 @@ public:
     void SetNoticeColours(const QColor& back, const QColor& text);
     QPushButton* ReloadButton() const { return reloadButton_; }
 
+    // The page of a certificate the engine refused (TCertificatePage), shown over the browser
+    // control until HideCertificatePage (the tab's next navigation).
+    void ShowCertificatePage(const QString& host, const QString& reason, bool overridable);
+    void HideCertificatePage();
+    bool CertificatePageShown() const;
+    // nullptr before the first ShowCertificatePage.
+    TCertificatePage* CertificatePage() const { return certificatePage_; }
+
+    // The blocked window the status line offers to open ("" when none): the address the tab's
+    // page last tried to open a window with, until its next navigation.
+    const QString& BlockedPopup() const { return blockedPopup_; }
+    void SetBlockedPopup(const QString& address) { blockedPopup_ = address; }
+
 signals:
     // The user pressed the notice's reload button (the notice is already hidden).
     void ReloadRequested(TTabSheet* sheet);
+    // The user pressed the certificate page's "Continuar de todos modos" (the page is
+    // already hidden).
+    void ContinueRequested(TTabSheet* sheet);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -107,4 +124,6 @@ private:
     QFrame* notice_ = nullptr;
     QLabel* noticeText_ = nullptr;
     QPushButton* reloadButton_ = nullptr;
+    TCertificatePage* certificatePage_ = nullptr;
+    QString blockedPopup_;
 };

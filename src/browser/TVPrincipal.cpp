@@ -2,6 +2,8 @@
 #include "browser/TPictureRenewal.h"
 
 #include "bookmarks/store/BookmarkFolders.h"
+#include "browser/TCertificatePage.h"
+#include "browser/TPageQuestions.h"
 #include "browser/addresses.h"
 #include "browser/TypedSearch.h"
 #include "cab/TCABFile.h"
@@ -27,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScreen>
@@ -213,6 +216,7 @@ void TVPrincipal::CreateForm() {
     Updater = new TBookmarkUpdater(this, CABFile, this);
     Updater->setObjectName("Updater");
     tabimg = TImageList::TabIcons();
+    Preguntas = new TPageQuestions(this, this);
 
     // Children of Parriba in the order the skin walks them.
     Parriba = new QWidget(this);
@@ -283,6 +287,8 @@ void TVPrincipal::CreateForm() {
     // as markup.
     LEstado->setTextFormat(Qt::PlainText);
     LEstado->setAutoFillBackground(true);
+    // Its pointer shows when it offers a blocked window (LEstadoClick).
+    LEstado->setMouseTracking(true);
 
     Control = new TTabControl(this);
     Control->setObjectName("Control");
@@ -508,6 +514,8 @@ void TVPrincipal::BindBrowser(platform::BrowserControl* b) {
     connect(b, &BC::PopupBlocked, this, &TVPrincipal::WebBrowserPopupBlocked, direct);
     connect(b, &BC::DownloadsRequested, this, &TVPrincipal::ShowDownloads);
     if (renewal_) renewal_->Watch(b);
+    connect(b, &BC::PermissionRequested, this, &TVPrincipal::WebBrowserPermissionRequested, direct);
+    connect(b, &BC::CertificateRefused, this, &TVPrincipal::WebBrowserCertificateRefused, direct);
 }
 
 void TVPrincipal::NewTab() {
@@ -532,6 +540,9 @@ void TVPrincipal::NewTab() {
             Guarded("TVPrincipal::ReloadAfterCrash", [&] {
                 if (tab->Browser()) tab->Browser()->Refresh();
             });
+        });
+        connect(sheet.get(), &TTabSheet::ContinueRequested, this, [this](TTabSheet* tab) {
+            Guarded("TVPrincipal::CertificateContinueClick", [&] { CertificateContinueClick(tab); });
         });
         if (statusColoursSet_) sheet->SetNoticeColours(statusBackColor_, statusTextColor_);
         TTabSheet* added = sheet.get();
@@ -599,6 +610,7 @@ void TVPrincipal::SetTabIcon(platform::BrowserControl* browser, int imageIndex) 
 void TVPrincipal::DestroyBrowser(platform::BrowserControl* browser) {
     if (!browser) return;
     browser->disconnect(this);
+    Preguntas->Withdraw(browser);
     if (newest_ == browser) newest_ = nullptr;
     if (current_ == browser) current_ = nullptr;
     browser->hide();
@@ -671,6 +683,9 @@ void TVPrincipal::ControlChange() {
             Progreso->SetPosition(0);
             state.Progress = 0;
         }
+        // The line offers the blocked window of the tab shown, and never another tab's.
+        const QString offer = StatusOffer(current_);
+        if (!offer.isEmpty() || LEstado->text() == QString::fromUtf8(kPopupOfferText)) LEstado->setText(offer);
     } catch (const std::exception& e) {
         platform::DropError("TVPrincipal::ControlChange", &e);
         BEliminarClick();
@@ -733,7 +748,11 @@ void TVPrincipal::FocusAddressBox() {
 
 // --- window events ------------------------------------------------------------------------
 
-void TVPrincipal::ApplicationHint(const QString& hint) { LEstado->setText(QStringLiteral("  ") + hint); }
+void TVPrincipal::ApplicationHint(const QString& hint) {
+    // Without a hint to show, the line keeps offering the active tab's blocked window.
+    const QString offer = hint.isEmpty() ? StatusOffer(current_) : QString();
+    LEstado->setText(offer.isEmpty() ? QStringLiteral("  ") + hint : offer);
+}
 
 QString TVPrincipal::HintOf(QWidget* widget) {
     // As the old hint lookup: the control's own hint, else its parent's, up to the window.
@@ -754,6 +773,17 @@ bool TVPrincipal::eventFilter(QObject* watched, QEvent* event) {
                 Guarded("TVPrincipal::PageInput", [&] { PageInput(browser); });
                 break;
             }
+    }
+    if (watched == LEstado) {
+        if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            Guarded("TVPrincipal::LEstadoClick", [&] { LEstadoClick(); });
+        if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
+            const bool offer = !StatusOffer(current_).isEmpty() && LEstado->text() == QString::fromUtf8(kPopupOfferText);
+            if (offer)
+                LEstado->setCursor(Qt::PointingHandCursor);
+            else
+                LEstado->unsetCursor();
+        }
     }
     if (event->type() == QEvent::Enter || event->type() == QEvent::KeyPress) {
         auto* widget = qobject_cast<QWidget*>(watched);
@@ -857,7 +887,13 @@ void TVPrincipal::WebBrowserBeforeNavigate2(platform::BrowserControl* sender, co
     Guarded("TVPrincipal::BeforeNavigate2", [&] {
         if (TTabSheet* sheet = SheetOf(sender)) {
             sheet->HideCrashNotice();
+            sheet->HideCertificatePage();
             sheet->SetPendingAddress(address);
+            // A window the page before tried to open is on offer no more.
+            if (!sheet->BlockedPopup().isEmpty()) {
+                sheet->SetBlockedPopup(QString());
+                if (IsCurrent(sender) && LEstado->text() == QString::fromUtf8(kPopupOfferText)) LEstado->clear();
+            }
         }
         // The animation describes the active tab only: a background tab's navigation
         // must not leave it running over an idle page.
@@ -970,7 +1006,8 @@ void TVPrincipal::WebBrowserProgressChange(platform::BrowserControl* sender, int
 void TVPrincipal::WebBrowserStatusTextChange(platform::BrowserControl* sender, const QString& text) {
     Guarded("TVPrincipal::StatusTextChange", [&] {
         if (!IsCurrent(sender)) return;
-        LEstado->setText(text);
+        // The link left, the line offers the tab's blocked window again.
+        LEstado->setText(text.isEmpty() ? StatusOffer(sender) : text);
         LEstado->repaint();
     });
 }
@@ -978,7 +1015,9 @@ void TVPrincipal::WebBrowserStatusTextChange(platform::BrowserControl* sender, c
 void TVPrincipal::WebBrowserTitleChange(platform::BrowserControl* sender, const QString& text) {
     Guarded("TVPrincipal::TitleChange", [&] {
         platform::DebugStep("page title");
-        const QString t = CutTitle(text);
+        const TTabSheet* sheet = SheetOf(sender);
+        // The certificate page is what the tab shows: the engine's error page under it is not.
+        const QString t = sheet && sheet->CertificatePageShown() ? QString::fromUtf8(kCertificatePageTitle) : CutTitle(text);
         const int i = IndexOfBrowser(sender);
         if (i >= 0) Control->SetPageCaption(i, t);
         if (IsCurrent(sender)) setWindowTitle(QString::fromLatin1(platform::kProductName) + QStringLiteral(" - ") + t);
@@ -1032,10 +1071,13 @@ void TVPrincipal::WebBrowserPageProcessGone(platform::BrowserControl* sender) {
     });
 }
 
-void TVPrincipal::WebBrowserPopupBlocked(platform::BrowserControl* sender, const QString&) {
+void TVPrincipal::WebBrowserPopupBlocked(platform::BrowserControl* sender, const QString& address) {
     Guarded("TVPrincipal::PopupBlocked", [&] {
+        TTabSheet* sheet = SheetOf(sender);
+        if (sheet && PopupCanBeOffered(sender->LocationURL(), address)) sheet->SetBlockedPopup(address);
         if (!IsCurrent(sender)) return;
-        LEstado->setText(QString::fromUtf8(kPopupBlockedText));
+        const QString offer = StatusOffer(sender);
+        LEstado->setText(offer.isEmpty() ? QString::fromUtf8(kPopupBlockedText) : offer);
         LEstado->repaint();
     });
 }

@@ -52,6 +52,7 @@ namespace bookmarks {
 class TBookSession;
 struct TLineMark;
 } // namespace bookmarks
+class TPageQuestions;
 
 // Page titles longer than this are cut and followed by "...".
 inline constexpr int kTitleMax = 75;
@@ -78,8 +79,15 @@ struct TabHeaderLayout {
 // Secure); an address that merely holds "https://" is no such page.
 TabHeaderLayout LayoutTabHeader(const QRect& r, bool secure);
 
-// What the status line says when a page's window was blocked.
+// What the status line says when a page's window was blocked; with the offer to open it
+// once (a click on the line) when it named a page that may be opened so.
 inline constexpr char kPopupBlockedText[] = "Ventana emergente bloqueada";
+inline constexpr char kPopupOfferText[] = "Ventana emergente bloqueada - Permitir";
+
+// True when the window a page at opener tried to open with popup may be opened on the
+// person's word: a web page ("http", "https"), or a local file from a local file. Never the
+// engine's own pages, scripts or data, which no page could open itself.
+bool PopupCanBeOffered(const QString& opener, const QString& popup);
 
 // The address an Internet shortcut file names: the value of URL= in its [InternetShortcut]
 // section wherever the section and the key stand (names case-blind, blanks round them
@@ -358,8 +366,26 @@ public:
     void WebBrowserCloseRequest(platform::BrowserControl* sender);
     void WebBrowserPageProcessGone(platform::BrowserControl* sender);
     // A page's window opened without the person asking was blocked: the active tab's status
-    // line says so (kPopupBlockedText); a background tab's says nothing.
+    // line says so (kPopupBlockedText), offering to open it (kPopupOfferText, LEstadoClick)
+    // when PopupCanBeOffered; a background tab's says nothing until it is shown.
     void WebBrowserPopupBlocked(platform::BrowserControl* sender, const QString& address);
+
+    // --- what pages ask (TVPrincipalQuestions.cpp) -------------------------------------
+    // A page asks for a permission: asked in a box or answered as before (PageQuestions).
+    void WebBrowserPermissionRequested(platform::BrowserControl* sender, const QString& origin,
+                                       platform::PagePermission what);
+    // The engine refused the certificate of a tab's page: the tab shows its certificate page
+    // (TCertificatePage), titled kCertificatePageTitle until its next navigation.
+    void WebBrowserCertificateRefused(platform::BrowserControl* sender, const QString& address, const QString& reason,
+                                      bool overridable);
+    // The person pressed "Continuar de todos modos" on sheet's certificate page.
+    void CertificateContinueClick(TTabSheet* sheet);
+    // The person clicked the status line while it offers the active tab's blocked window
+    // (kPopupOfferText): its page opens, once, in a new last tab that becomes active. Nothing
+    // when no window is on offer.
+    void LEstadoClick();
+    // The pages' questions and the answers kept for the run.
+    TPageQuestions* PageQuestions() const { return Preguntas; }
 
     // --- address box ------------------------------------------------------------------
     void UrlComboDropDown(QObject* sender);
@@ -440,6 +466,9 @@ private:
     bookmarks::TBookSession* bookSession_ = nullptr;
     TPictureRenewal* renewal_ = nullptr;
     TPageThumbnailer* gridPictures_ = nullptr; // the grid's "Actualizar imagen", made on first use
+    // What the status line says for browser's tab when nothing else is to be said: the offer
+    // of its blocked window (kPopupOfferText), else "".
+    QString StatusOffer(const platform::BrowserControl* browser) const;
 
     // --- the form: each control named as its objectName -------------------------------
     QWidget* Parriba = nullptr;
@@ -543,4 +572,5 @@ private:
     platform::DownloadList* downloads_ = nullptr;
     TVDescargas* descargas_ = nullptr;
     TPackageLink* packageLink_ = nullptr;
+    TPageQuestions* Preguntas = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "browser/TVPrincipal.h"
 
 #include "browser/TOpcionesInternet.h"
+#include "browser/TPageQuestions.h"
 #include "browser/TPageThumbnailer.h"
 #include "browser/TVSkins.h"
 #include "platform/debug.h"
@@ -147,6 +148,9 @@ void TVPrincipal::BPropiedadesClick() {
         // The check runs beside the dialog; what arrives is announced over it.
         connect(&dialog, &TOpcionesInternet::BuscarAhora, this, [this] {
             Guarded("TVPrincipal::BuscarAhora", [&] { ComprobarNuevosBookmarks(true); });
+        });
+        connect(&dialog, &TOpcionesInternet::BorrarPermisos, this, [this] {
+            Guarded("TVPrincipal::BorrarPermisos", [&] { Preguntas->Forget(Browsers()); });
         });
         if (dialog.exec() != QDialog::Accepted) return;
         dialog.Apply(Browsers());

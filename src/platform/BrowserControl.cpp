@@ -38,6 +38,12 @@ void BrowserControl::TextSizeRange(int& smallest, int& largest) const {
     largest = kTextSizeLargest;
 }
 
+void BrowserControl::AnswerPermission(const QString&, PagePermission, bool) {}
+
+void BrowserControl::ForgetPermission(const QString&, PagePermission) {}
+
+void BrowserControl::ContinueDespiteCertificate() {}
+
 QString BrowserSettings::File() {
     QMutexLocker lock(&g_settingsMutex);
     if (!g_settingsFileForTests.isEmpty()) return g_settingsFileForTests;

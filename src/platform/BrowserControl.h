@@ -6,6 +6,8 @@
 //
 // Every event carries its sender first. Addresses are QStrings in their encoded (ASCII)
 // form as far as the engine gives them.
+#include "platform/PagePermission.h"
+
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -51,9 +53,11 @@ public:
     virtual QString LocationURL() const = 0;
     // True once a page has been loaded into the control.
     virtual bool HasDocument() const = 0;
-    // True when the page shown came over an encrypted connection the engine accepted: an
-    // "https" page that loaded. False while a page loads, for the engine's error pages (a
-    // refused certificate among them) and for every other scheme, whatever the address holds.
+    // True when the page shown came over an encrypted connection the engine accepted on its
+    // own: an "https" page that loaded. False while a page loads, for the engine's error pages
+    // (a refused certificate among them), for a page of a host whose certificate the person
+    // let through (ContinueDespiteCertificate) and for every other scheme, whatever the
+    // address holds.
     virtual bool Secure() const = 0;
     // True when the page shown came as the answer to a form's POST (false while a page
     // loads, for the error pages, and for controls that cannot tell).
@@ -95,6 +99,22 @@ public:
     // by all controls: one call serves them all).
     virtual void RefreshUserAgent() = 0;
 
+    // --- what pages ask of the person -------------------------------------------------
+    // Answers a PermissionRequested of origin (the address the request gave) for what: the
+    // pages of origin waiting for it go on with that answer. An answer nobody waits for
+    // changes nothing but the engine's own memory (below). Default: nothing.
+    virtual void AnswerPermission(const QString& origin, PagePermission what, bool allowed);
+    // The engine keeps answers on notifications and location itself, for every control, for
+    // the rest of the run: this forgets its answer for origin, so that origin's next request
+    // is asked again. Nothing for the other kinds, which it never keeps. Default: nothing.
+    virtual void ForgetPermission(const QString& origin, PagePermission what);
+    // Loads again the page whose certificate this control refused last (CertificateRefused),
+    // letting that certificate through for its host, in every control, for the rest of the
+    // run; pages of that host show no padlock (Secure). Nothing when no certificate was
+    // refused or the refusal cannot be overridden. Only the person may call this (a page has
+    // no way to): the window calls it from its own button. Default: nothing.
+    virtual void ContinueDespiteCertificate();
+
     // Accepted and kept; they change nothing on this platform.
     bool TheaterMode() const { return theaterMode_; }
     void SetTheaterMode(bool on) { theaterMode_ = on; }
@@ -130,6 +150,18 @@ signals:
     void PopupBlocked(platform::BrowserControl* sender, const QString& address);
     // A page's script closed its window.
     void CloseRequest(platform::BrowserControl* sender);
+    // A page of origin ("scheme://host:port" as the engine gives it) asks for what. It waits
+    // until AnswerPermission; a control nobody listens to refuses by itself. Asked again for
+    // notifications and location only when the engine holds no answer for origin.
+    void PermissionRequested(platform::BrowserControl* sender, const QString& origin,
+                             platform::PagePermission what);
+    // The engine refused the certificate of the page being loaded from address: nothing of it
+    // was loaded, the load ends as a failed one (its NavigateComplete2, DownloadComplete and
+    // DocumentComplete follow or have come). reason says why in Spanish; overridable is false
+    // where the engine allows no way through (ContinueDespiteCertificate does nothing). A
+    // frame's or a file's refused certificate is not told: the page stays as it is.
+    void CertificateRefused(platform::BrowserControl* sender, const QString& address, const QString& reason,
+                            bool overridable);
     // The process that rendered the page ended abnormally; the page is gone until the
     // next Refresh or navigation.
     void PageProcessGone(platform::BrowserControl* sender);

@@ -10,16 +10,19 @@
 #include "platform/text.h"
 
 #include <QDataStream>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHideEvent>
 #include <QInputDialog>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QVBoxLayout>
+#include <QWebEngineCertificateError>
 #include <QWebEngineCookieStore>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
@@ -32,6 +35,7 @@
 #include <QWebEngineView>
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
 namespace platform {
 
@@ -42,6 +46,16 @@ QString& EngineUserAgent() {
     static QString agent;
     return agent;
 }
+
+// The certificates the person let through, by host, for this run; a child of the profile,
+// whose pages share them. The engine keeps its own list of them and asks no more about a
+// certificate on it, so this is how a later page of such a host is known to have none the
+// engine trusts.
+class CertificateExceptions : public QObject {
+public:
+    using QObject::QObject;
+    QMultiHash<QString, QByteArray> allowed;
+};
 
 } // namespace
 
@@ -61,6 +75,7 @@ QWebEngineProfile* KorrixWebProfile() {
         EngineUserAgent() = p->httpUserAgent();
         // Files the pages offer for download are asked for once per profile, not per tab.
         InstallDownloadHandler(p);
+        new CertificateExceptions(p);
         DebugStep("web profile made");
         return p;
     }();
@@ -116,6 +131,88 @@ QString PageDialogCaption(const QUrl& page) {
 
 namespace {
 
+// The Spanish reason of each refusal the engine names (QWebEngineCertificateError::Type).
+struct ReasonText {
+    int error;
+    const char* text;
+};
+constexpr ReasonText kCertificateReasons[] = {
+    {QWebEngineCertificateError::SslPinnedKeyNotInCertificateChain,
+     "El certificado no es el que este sitio ha declarado como suyo."},
+    {QWebEngineCertificateError::CertificateCommonNameInvalid,
+     "El certificado es de otro sitio: no corresponde a este nombre."},
+    {QWebEngineCertificateError::CertificateDateInvalid, "El certificado ha caducado o todavía no es válido."},
+    {QWebEngineCertificateError::CertificateAuthorityInvalid,
+     "El certificado no lo ha emitido una autoridad de confianza (puede haberlo firmado el propio sitio)."},
+    {QWebEngineCertificateError::CertificateContainsErrors, "El certificado contiene errores."},
+    {QWebEngineCertificateError::CertificateNoRevocationMechanism,
+     "El certificado no dice cómo comprobar si ha sido revocado."},
+    {QWebEngineCertificateError::CertificateUnableToCheckRevocation,
+     "No se ha podido comprobar si el certificado ha sido revocado."},
+    {QWebEngineCertificateError::CertificateRevoked, "El certificado ha sido revocado."},
+    {QWebEngineCertificateError::CertificateInvalid, "El certificado no es válido."},
+    {QWebEngineCertificateError::CertificateWeakSignatureAlgorithm,
+     "El certificado está firmado con un algoritmo débil."},
+    {QWebEngineCertificateError::CertificateNonUniqueName, "El certificado es de un nombre que no es único."},
+    {QWebEngineCertificateError::CertificateWeakKey, "La clave del certificado es demasiado débil."},
+    {QWebEngineCertificateError::CertificateNameConstraintViolation,
+     "El certificado es de un nombre que su autoridad no puede certificar."},
+    {QWebEngineCertificateError::CertificateValidityTooLong, "El certificado es válido durante demasiado tiempo."},
+    {QWebEngineCertificateError::CertificateTransparencyRequired,
+     "El certificado no se ha hecho público como se exige."},
+    {QWebEngineCertificateError::CertificateSymantecLegacy,
+     "El certificado es de una autoridad en la que ya no se confía."},
+    {QWebEngineCertificateError::CertificateKnownInterceptionBlocked,
+     "El certificado es de un programa conocido por espiar las conexiones."},
+    {QWebEngineCertificateError::SslObsoleteVersion, "La conexión usa una versión de seguridad obsoleta."},
+};
+
+} // namespace
+
+QString CertificateReason(int error, const QString& engineDescription) {
+    for (const ReasonText& r : kCertificateReasons)
+        if (r.error == error) return QString::fromUtf8(r.text);
+    const QString described = engineDescription.trimmed();
+    return described.isEmpty() ? QStringLiteral("Error de certificado %1.").arg(error) : described;
+}
+
+namespace {
+
+// The engine's feature of each question, and back; the pointer lock is no question of ours.
+QWebEnginePage::Feature FeatureOf(PagePermission what) {
+    switch (what) {
+    case PagePermission::Notifications: return QWebEnginePage::Notifications;
+    case PagePermission::Location: return QWebEnginePage::Geolocation;
+    case PagePermission::Camera: return QWebEnginePage::MediaVideoCapture;
+    case PagePermission::Microphone: return QWebEnginePage::MediaAudioCapture;
+    case PagePermission::CameraAndMicrophone: return QWebEnginePage::MediaAudioVideoCapture;
+    case PagePermission::Screen: return QWebEnginePage::DesktopVideoCapture;
+    case PagePermission::ScreenAndSound: return QWebEnginePage::DesktopAudioVideoCapture;
+    }
+    return QWebEnginePage::Notifications;
+}
+
+std::optional<PagePermission> PermissionOf(QWebEnginePage::Feature feature) {
+    switch (feature) {
+    case QWebEnginePage::Notifications: return PagePermission::Notifications;
+    case QWebEnginePage::Geolocation: return PagePermission::Location;
+    case QWebEnginePage::MediaVideoCapture: return PagePermission::Camera;
+    case QWebEnginePage::MediaAudioCapture: return PagePermission::Microphone;
+    case QWebEnginePage::MediaAudioVideoCapture: return PagePermission::CameraAndMicrophone;
+    case QWebEnginePage::DesktopVideoCapture: return PagePermission::Screen;
+    case QWebEnginePage::DesktopAudioVideoCapture: return PagePermission::ScreenAndSound;
+    default: return std::nullopt;
+    }
+}
+
+CertificateExceptions& Exceptions() { return *KorrixWebProfile()->findChild<CertificateExceptions*>(); }
+
+// The same server: scheme, host and port.
+bool SameServer(const QUrl& a, const QUrl& b) {
+    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(443) == b.port(443);
+}
+
 QString SuffixForFormat(QWebEngineDownloadRequest::SavePageFormat format) {
     return format == QWebEngineDownloadRequest::MimeHtmlSaveFormat ? QStringLiteral("mht") : QStringLiteral("html");
 }
@@ -134,6 +231,7 @@ public:
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        if (isMainFrame && owner_) owner_->mainFrameUrl_ = url;
         // Frames and server redirects are part of the page's own load, not a navigation
         // the window shows in the address box.
         if (isMainFrame && type != NavigationTypeRedirect && owner_)
@@ -208,6 +306,18 @@ WebEngineBrowserControl::WebEngineBrowserControl(QWidget* parent) : BrowserContr
             [this](const QString& title) { emit TitleChange(this, title); });
     connect(page_, &QWebEnginePage::urlChanged, this, [this] { EmitCommandStates(); });
     connect(page_, &QWebEnginePage::windowCloseRequested, this, [this] { emit CloseRequest(this); });
+    connect(page_, &QWebEnginePage::featurePermissionRequested, this,
+            [this](const QUrl& origin, QWebEnginePage::Feature feature) {
+                const std::optional<PagePermission> what = PermissionOf(feature);
+                // The page waits for an answer: with nobody to ask (a control out of sight,
+                // the pointer lock) it is a refusal, now.
+                if (!what || !isSignalConnected(QMetaMethod::fromSignal(&BrowserControl::PermissionRequested))) {
+                    page_->setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
+                    return;
+                }
+                emit PermissionRequested(this, QString::fromLatin1(origin.toEncoded()), *what);
+            });
+    connect(page_, &QWebEnginePage::certificateError, this, &WebEngineBrowserControl::OnCertificateError);
     connect(page_, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
                 if (status == QWebEnginePage::NormalTerminationStatus) return;
@@ -275,7 +385,8 @@ void WebEngineBrowserControl::OnLoadingChanged(const QWebEngineLoadingInfo& info
         }
         // A certificate the engine refuses fails the load, so a page that arrived over
         // "https" came over a connection the engine accepted.
-        secure_ = !info.isErrorPage() && info.url().scheme() == QLatin1String("https");
+        secure_ = !info.isErrorPage() && info.url().scheme() == QLatin1String("https") &&
+                  !Exceptions().allowed.contains(info.url().host().toLower());
         shownPosted_ = !info.isErrorPage() && postWatch_->loadingPosted;
         emit NavigateComplete2(this, QString::fromLatin1(info.url().toEncoded()));
         emit DownloadComplete(this);
@@ -311,6 +422,49 @@ void WebEngineBrowserControl::OnNewWindowRequested(QWebEngineNewWindowRequest& r
     BrowserControl* target = nullptr;
     emit NewWindow2(this, &target);
     if (auto* control = qobject_cast<WebEngineBrowserControl*>(target)) request.openIn(control->page_);
+}
+
+void WebEngineBrowserControl::OnCertificateError(const QWebEngineCertificateError& refused) {
+    QWebEngineCertificateError error = refused;
+    const QUrl url = error.url();
+    const QList<QSslCertificate> chain = error.certificateChain();
+    const QByteArray digest = chain.isEmpty() ? QByteArray() : chain.first().digest(QCryptographicHash::Sha256);
+    const QString host = url.host().toLower();
+    // The person let this very certificate through for this host: another certificate of the
+    // same host is asked about again.
+    if (error.isOverridable() && Exceptions().allowed.contains(host, digest)) {
+        error.acceptCertificate();
+        return;
+    }
+    error.rejectCertificate();
+    if (!SameServer(url, mainFrameUrl_)) return;
+    refusedUrl_ = url;
+    refusedDigest_ = digest;
+    refusedOverridable_ = error.isOverridable();
+    emit CertificateRefused(this, QString::fromLatin1(url.toEncoded()),
+                            CertificateReason(int(error.type()), error.description()), refusedOverridable_);
+}
+
+void WebEngineBrowserControl::ContinueDespiteCertificate() {
+    if (refusedUrl_.isEmpty() || !refusedOverridable_) return;
+    const QString host = refusedUrl_.host().toLower();
+    if (!Exceptions().allowed.contains(host, refusedDigest_)) Exceptions().allowed.insert(host, refusedDigest_);
+    const QUrl url = refusedUrl_;
+    refusedUrl_.clear();
+    page_->load(url);
+}
+
+void WebEngineBrowserControl::AnswerPermission(const QString& origin, PagePermission what, bool allowed) {
+    page_->setFeaturePermission(QUrl::fromEncoded(origin.toLatin1()), FeatureOf(what),
+                                allowed ? QWebEnginePage::PermissionGrantedByUser
+                                        : QWebEnginePage::PermissionDeniedByUser);
+}
+
+void WebEngineBrowserControl::ForgetPermission(const QString& origin, PagePermission what) {
+    // The engine keeps answers on these two only; "unknown" makes it forget one.
+    if (what == PagePermission::Notifications || what == PagePermission::Location)
+        page_->setFeaturePermission(QUrl::fromEncoded(origin.toLatin1()), FeatureOf(what),
+                                    QWebEnginePage::PermissionUnknown);
 }
 
 void WebEngineBrowserControl::EmitCommandStates() {

@@ -18,6 +18,9 @@
 //   "Descargas" in the page's menu        -> DownloadsRequested
 // A PDF is shown in the tab by the engine's own viewer; the page's menu then also offers
 // "Descargar", which downloads the file as any download.
+//   a page asks for a permission         -> PermissionRequested (the pointer lock is refused
+//                                           at once: no question is asked for it)
+//   the page's certificate is refused    -> CertificateRefused (then its failed load)
 // Print, save as and find work on the page shown; each has a dialog-free half (Print,
 // SaveAs, FindDialog) for the program's own use and for tests.
 #include "platform/BrowserControl.h"
@@ -34,6 +37,7 @@ class QWebEngineView;
 class QWebEngineProfile;
 class QWebEngineLoadingInfo;
 class QWebEngineNewWindowRequest;
+class QWebEngineCertificateError;
 
 namespace platform {
 
@@ -68,6 +72,11 @@ inline constexpr char kRepostText[] =
 // (a local file, about:blank).
 QString PageDialogCaption(const QUrl& page);
 
+// Why the engine refused a certificate, in Spanish, for its error number (the values of
+// QWebEngineCertificateError::Type); an unknown number gives the engine's own description,
+// else its number.
+QString CertificateReason(int error, const QString& engineDescription);
+
 class WebEngineFindDialog;
 
 class WebEngineBrowserControl : public BrowserControl {
@@ -101,6 +110,9 @@ public:
     void ClearCookies() override;
     void ClearHistory() override;
     void RefreshUserAgent() override;
+    void AnswerPermission(const QString& origin, PagePermission what, bool allowed) override;
+    void ForgetPermission(const QString& origin, PagePermission what) override;
+    void ContinueDespiteCertificate() override;
 
     // The view inside (for tests and the toolbar commands).
     QWebEngineView* View() const { return view_; }
@@ -146,6 +158,16 @@ private:
     void OnNewWindowRequested(QWebEngineNewWindowRequest& request);
     void EmitCommandStates();
     void OnDownloadRequested(QWebEngineDownloadRequest* request);
+    void OnCertificateError(const QWebEngineCertificateError& error);
+
+    // The address the page's own load asked for last (redirects followed): a certificate
+    // refused for another server is a frame's or a file's.
+    QUrl mainFrameUrl_;
+    // The page whose certificate was refused last, the certificate's digest, and whether the
+    // engine allows a way through.
+    QUrl refusedUrl_;
+    QByteArray refusedDigest_;
+    bool refusedOverridable_ = false;
 
     QWebEngineView* view_ = nullptr;
     Page* page_ = nullptr;

@@ -7,14 +7,19 @@ class QWidget;
 
 namespace platform {
 
-enum class MbButtons { Ok, OkCancel, YesNo, YesNoCancel };
+// AllowBlock: "Permitir" (answered Yes) and "Bloquear" (No, also when the box is closed),
+// Bloquear the default; Permitir takes a click or a key only kAllowButtonDelayMs after the
+// box shows, so a click or a key meant for a page does not answer the question.
+enum class MbButtons { Ok, OkCancel, YesNo, YesNoCancel, AllowBlock };
+inline constexpr int kAllowButtonDelayMs = 600;
 enum class MbIcon { None, Information, Warning, Error, Question };
 enum class MbAnswer { Ok, Cancel, Yes, No };
 
 class MessageBoxSeam {
 public:
     virtual ~MessageBoxSeam() = default;
-    // Shows a modal box and returns the button the user chose (Cancel/No when closed).
+    // Shows a modal box with text as plain characters (never markup) and returns the button
+    // the user chose (Cancel/No when closed).
     virtual MbAnswer Show(QWidget* parent, const QString& caption, const QString& text,
                           MbButtons buttons, MbIcon icon) = 0;
 };

@@ -4,6 +4,7 @@
 // helpers keep them in step the way a real control would only where they say so).
 #include "platform/BrowserControl.h"
 
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -16,7 +17,9 @@ public:
 
     // Every call in order, as "Navigate <address>", "GoBack", "GoForward", "GoHome",
     // "Refresh", "Stop", "Print", "SaveAs", "Find", "SetTextSize <n>", "Capture",
-    // "ClearCache", "ClearCookies", "ClearHistory", "RefreshUserAgent".
+    // "ClearCache", "ClearCookies", "ClearHistory", "RefreshUserAgent",
+    // "AnswerPermission <origin> <what as a number> <1|0>", "ForgetPermission <origin> <what>",
+    // "ContinueDespiteCertificate".
     QStringList calls;
     // The addresses Navigate received, in order.
     QStringList navigated;
@@ -55,6 +58,15 @@ public:
     void ClearCookies() override { calls << "ClearCookies"; }
     void ClearHistory() override { calls << "ClearHistory"; }
     void RefreshUserAgent() override { calls << "RefreshUserAgent"; }
+    void AnswerPermission(const QString& origin, platform::PagePermission what, bool allowed) override {
+        calls << QString("AnswerPermission %1 %2 %3").arg(origin).arg(int(what)).arg(allowed ? 1 : 0);
+    }
+    void ForgetPermission(const QString& origin, platform::PagePermission what) override {
+        calls << QString("ForgetPermission %1 %2").arg(origin).arg(int(what));
+    }
+    void ContinueDespiteCertificate() override { calls << "ContinueDespiteCertificate"; }
+    // The calls whose text starts with prefix, in order.
+    QStringList CallsStarting(const QString& prefix) const { return calls.filter(QRegularExpression("^" + QRegularExpression::escape(prefix))); }
 
     // Raise one event (the sender is this control).
     void FireBeforeNavigate2(const QString& address) { emit BeforeNavigate2(this, address); }
@@ -71,6 +83,12 @@ public:
     void FireCloseRequest() { emit CloseRequest(this); }
     void FirePageProcessGone() { emit PageProcessGone(this); }
     void FirePopupBlocked(const QString& address) { emit PopupBlocked(this, address); }
+    void FirePermissionRequested(const QString& origin, platform::PagePermission what) {
+        emit PermissionRequested(this, origin, what);
+    }
+    void FireCertificateRefused(const QString& address, const QString& reason, bool overridable) {
+        emit CertificateRefused(this, address, reason, overridable);
+    }
 
     // A whole successful load of address the way the real control reports it: busy while
     // loading, location set at the start.

@@ -32,7 +32,8 @@ public:
             answers_.pop_front();
             return a;
         }
-        return buttons == platform::MbButtons::YesNo || buttons == platform::MbButtons::YesNoCancel
+        return buttons == platform::MbButtons::YesNo || buttons == platform::MbButtons::YesNoCancel ||
+                       buttons == platform::MbButtons::AllowBlock
                    ? platform::MbAnswer::Yes
                    : platform::MbAnswer::Ok;
     }

@@ -3,6 +3,8 @@
 // buttons, the window caption, a page whose process dies, the user agent after a change
 // of skin, and the find dialog while tabs open behind it.
 #include "EngineTest.h"
+#include "MessageBoxRecorder.h"
+#include "browser/TCertificatePage.h"
 #include "FindChild.h"
 #include "PrivateInstallation.h"
 #include "browser/TVPrincipal.h"
@@ -33,8 +35,10 @@
 #include <QTimer>
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 using testing_helpers::Child;
+using testing_helpers::MessageBoxRecorder;
 using testing_helpers::PrivateInstallation;
 using testing_helpers::ReadFile;
 
@@ -59,6 +63,8 @@ public:
         });
     }
     QMap<QByteArray, QByteArray> pages;
+    // Paths whose answer waits until Release: a load that has begun and not ended.
+    QSet<QByteArray> held;
     QMap<QByteArray, QList<QByteArray>> agents;
     QList<QByteArray> requested;
     QString Url(const char* path) const {
@@ -78,6 +84,23 @@ private:
         for (const QByteArray& line : buffer.split('\n'))
             if (line.toLower().startsWith("user-agent:")) agents[path] << line.mid(11).trimmed();
         buffers_.remove(s);
+        if (held.contains(path)) {
+            waiting_.append({s, path});
+            return;
+        }
+        Answer(s, path);
+    }
+
+public:
+    // Answers the requests held so far, and holds nothing more.
+    void Release() {
+        held.clear();
+        for (const auto& [s, path] : std::exchange(waiting_, {}))
+            if (s) Answer(s, path);
+    }
+
+private:
+    void Answer(QTcpSocket* s, const QByteArray& path) {
         const bool found = pages.contains(path);
         const QByteArray body = found ? pages.value(path) : QByteArray("no");
         s->write((found ? "HTTP/1.0 200 OK\r\n" : "HTTP/1.0 404 Not Found\r\n") +
@@ -86,6 +109,7 @@ private:
         s->disconnectFromHost();
     }
     QHash<QTcpSocket*, QByteArray> buffers_;
+    QList<std::pair<QPointer<QTcpSocket>, QByteArray>> waiting_;
 };
 
 using PageServer = BasicPageServer<QTcpServer>;
@@ -163,6 +187,12 @@ private slots:
     void userAgentCarriesThePostPlatformTokens();
     void skinChosenReachesTheOpenTabsAgent();
     void findDialogStaysWhileATabOpensBehind();
+    void padlockGoesOffWhenANewLoadStarts();
+    void pageAsksForNotificationsAndGetsItsAnswer();
+    void aControlNobodyAsksForRefusesByItself();
+    void blockedWindowOpensOnceFromTheStatusLine();
+    // Last but one: the certificate it lets through stays let through for the run.
+    void refusedCertificateShowsItsPageAndLetsThroughOnRequest();
     void closingEndsTheProgram();
 
 private:
@@ -197,6 +227,11 @@ void TestBrowserE2E::initTestCase() {
         "<script>window.open('/c.html'); setTimeout(function(){ window.open('/c.html?t'); document.title = "
         "'Intentado'; }, 50);</script>");
     server_.pages["/ua.html"] = "<html><head><script>document.title = 'UA ' + navigator.userAgent;</script></head></html>";
+    server_.pages["/lenta.html"] = Page("Lenta");
+    // Asks for notifications at once and shows the answer in its title.
+    server_.pages["/avisos.html"] = Page(
+        "Avisos", "<script>Notification.requestPermission().then(function(p){ document.title = 'Avisos ' + p; "
+                  "});</script>");
     server_.pages["/cierra.html"] = Page("Cierra", "<script>setTimeout(function(){ window.close(); }, 50);</script>");
     QVERIFY(server_.listen(QHostAddress::LocalHost, 0));
 
@@ -289,7 +324,7 @@ void TestBrowserE2E::windowsAPageOpensByItselfAreBlocked() {
     Visit("/emergente.html", "Emergente");
     // The page's second try, from a timer, renames the page once it has been made.
     QTRY_COMPARE_WITH_TIMEOUT(W().windowTitle(), QString("Belvane Club - Intentado"), kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(Child<QLabel>(W(), "LEstado")->text(), QString("Ventana emergente bloqueada"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(Child<QLabel>(W(), "LEstado")->text(), QString("Ventana emergente bloqueada - Permitir"), kWait);
     QCOMPARE(W().TabCount(), startTabs_);
     // Its pages are asked for by nobody, even once the page's own requests are done.
     Visit("/c.html", "Pagina C");
@@ -324,6 +359,114 @@ void TestBrowserE2E::padlockOnlyForAnAcceptedConnection() {
     QCOMPARE(PadlockShown(W(), Child<TTabControl>(W(), "Control")->ActivePageIndex()), secure);
     // The refused server handed nothing over.
     if (server == "refused") QVERIFY(refused_->requested.isEmpty());
+}
+
+// The padlock of an accepted page goes the moment another load begins in its tab, long
+// before that load completes: nothing vouches for the page on its way.
+void TestBrowserE2E::padlockGoesOffWhenANewLoadStarts() {
+    W().NavigateCurrent(accepted_->Url("/segura.html"));
+    QTRY_COMPARE_WITH_TIMEOUT(W().windowTitle(), QString("Belvane Club - Segura"), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!Current()->Busy(), kWait);
+    const int tab = Child<TTabControl>(W(), "Control")->ActivePageIndex();
+    QVERIFY(Current()->Secure());
+    QVERIFY(PadlockShown(W(), tab));
+    server_.held << "/lenta.html";
+    const int asked = server_.requested.count("/lenta.html");
+    W().NavigateCurrent(server_.Url("/lenta.html"));
+    // Asked for and not answered: the load is under way.
+    QTRY_COMPARE_WITH_TIMEOUT(server_.requested.count("/lenta.html"), asked + 1, kWait);
+    QVERIFY(Current()->Busy());
+    QVERIFY(!Current()->Secure());
+    QVERIFY(!PadlockShown(W(), tab));
+    server_.Release();
+    QTRY_COMPARE_WITH_TIMEOUT(W().windowTitle(), QString("Belvane Club - Lenta"), kWait);
+    QVERIFY(!PadlockShown(W(), tab));
+}
+
+// A page asking for notifications gets the person's answer (here Bloquear, then Permitir for
+// another site); the same site asks no box again and gets the same answer.
+void TestBrowserE2E::pageAsksForNotificationsAndGetsItsAnswer() {
+    MessageBoxRecorder boxes;
+    boxes.Answer(platform::MbAnswer::No);
+    const size_t before = boxes.boxes.size();
+    W().NavigateCurrent(server_.Url("/avisos.html"));
+    QTRY_COMPARE_WITH_TIMEOUT(W().windowTitle(), QString("Belvane Club - Avisos denied"), kWait);
+    QCOMPARE(boxes.boxes.size(), before + 1);
+    QCOMPARE(boxes.boxes.back().text,
+             QString::fromUtf8("¿Permitir que «127.0.0.1:%1» muestre notificaciones?").arg(server_.serverPort()));
+    Visit("/c.html", "Pagina C");
+    W().NavigateCurrent(server_.Url("/avisos.html"));
+    QTRY_COMPARE_WITH_TIMEOUT(W().windowTitle(), QString("Belvane Club - Avisos denied"), kWait);
+    QCOMPARE(boxes.boxes.size(), before + 1);
+    // localhost is another site than 127.0.0.1: asked, and allowed.
+    boxes.Answer(platform::MbAnswer::Yes);
+    W().NavigateCurrent(server_.Url("/avisos.html").replace("127.0.0.1", "localhost"));
+    QTRY_COMPARE_WITH_TIMEOUT(W().windowTitle(), QString("Belvane Club - Avisos granted"), kWait);
+    QCOMPARE(boxes.boxes.size(), before + 2);
+}
+
+// A control no window listens to (one loading pages out of sight) answers its pages itself,
+// with a refusal: the page is not left waiting, and no box is shown.
+void TestBrowserE2E::aControlNobodyAsksForRefusesByItself() {
+    MessageBoxRecorder boxes;
+    PageServer own;
+    own.pages = server_.pages;
+    QVERIFY(own.listen(QHostAddress::LocalHost, 0));
+    platform::WebEngineBrowserControl alone;
+    QSignalSpy titles(&alone, &platform::BrowserControl::TitleChange);
+    alone.Navigate(own.Url("/avisos.html"));
+    QTRY_VERIFY_WITH_TIMEOUT(!titles.isEmpty() && titles.last().at(1).toString() == "Avisos denied", kWait);
+    QVERIFY(boxes.boxes.empty());
+}
+
+// The blocked window is opened, once, by a click on the status line that offers it.
+void TestBrowserE2E::blockedWindowOpensOnceFromTheStatusLine() {
+    Visit("/emergente.html", "Emergente");
+    QTRY_COMPARE_WITH_TIMEOUT(W().windowTitle(), QString("Belvane Club - Intentado"), kWait);
+    auto* status = Child<QLabel>(W(), "LEstado");
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), QString("Ventana emergente bloqueada - Permitir"), kWait);
+    QTest::mouseClick(status, Qt::LeftButton);
+    QCOMPARE(W().TabCount(), startTabs_ + 1);
+    QCOMPARE(Child<TTabControl>(W(), "Control")->ActivePageIndex(), startTabs_);
+    // The page the window would have shown: the last one the page tried.
+    QTRY_COMPARE_WITH_TIMEOUT(Current()->LocationURL(), server_.Url("/c.html?t"), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(server_.requested.contains("/c.html?t"), kWait);
+    W().NextTab(-1);
+    QTest::mouseClick(status, Qt::LeftButton);
+    QCOMPARE(W().TabCount(), startTabs_ + 1);
+}
+
+// A refused certificate shows the window's own page: the host, the reason, and "Continuar de
+// todos modos", which loads the page once the person presses it; the page then has no
+// padlock, nor has any later page of that host.
+void TestBrowserE2E::refusedCertificateShowsItsPageAndLetsThroughOnRequest() {
+    W().NavigateCurrent(refused_->Url("/segura.html"));
+    TTabSheet* sheet = W().Tab(Child<TTabControl>(W(), "Control")->ActivePageIndex());
+    QTRY_VERIFY_WITH_TIMEOUT(sheet->CertificatePageShown(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!Current()->Busy(), kWait);
+    QCOMPARE(W().windowTitle(), QString("Belvane Club - Certificado no fiable"));
+    TCertificatePage* page = sheet->CertificatePage();
+    QVERIFY2(page->Text()->text().contains("127.0.0.1"), qPrintable(page->Text()->text()));
+    QCOMPARE(page->Reason()->text(), QString::fromUtf8("Motivo: El certificado no lo ha emitido una autoridad de "
+                                                        "confianza (puede haberlo firmado el propio sitio)."));
+    QVERIFY(refused_->requested.isEmpty());
+    QVERIFY(!Current()->Secure());
+    QTRY_VERIFY_WITH_TIMEOUT(page->ContinueButton()->isEnabled(), kWait);
+    QTest::mouseClick(page->ContinueButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(W().windowTitle(), QString("Belvane Club - Segura"), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!Current()->Busy(), kWait);
+    QVERIFY(!sheet->CertificatePageShown());
+    QCOMPARE(refused_->requested.count("/segura.html"), 1);
+    QVERIFY(!Current()->Secure());
+    QVERIFY(!PadlockShown(W(), Child<TTabControl>(W(), "Control")->ActivePageIndex()));
+    // Another tab, the same host: no question, no padlock.
+    W().BanadirClick();
+    W().NavigateCurrent(refused_->Url("/segura.html"));
+    QTRY_COMPARE_WITH_TIMEOUT(W().windowTitle(), QString("Belvane Club - Segura"), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!Current()->Busy(), kWait);
+    QVERIFY(!W().Tab(Child<TTabControl>(W(), "Control")->ActivePageIndex())->CertificatePageShown());
+    QVERIFY(!Current()->Secure());
+    QVERIFY(!PadlockShown(W(), Child<TTabControl>(W(), "Control")->ActivePageIndex()));
 }
 
 void TestBrowserE2E::pageClosingItselfClosesItsTab() {

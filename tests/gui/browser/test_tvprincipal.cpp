@@ -1374,10 +1374,19 @@ void TestTVPrincipal::blockedWindowIsToldInTheStatusLine() {
     env.Tab(1)->FirePopupBlocked("http://emergente.example/");
     QCOMPARE(Child<QLabel>(w, "LEstado")->text(), QString("http://enlace.example/"));
     env.Current()->FirePopupBlocked("http://emergente.example/");
-    QCOMPARE(Child<QLabel>(w, "LEstado")->text(), QString("Ventana emergente bloqueada"));
+    QCOMPARE(Child<QLabel>(w, "LEstado")->text(), QString("Ventana emergente bloqueada - Permitir"));
     QCOMPARE(w.TabCount(), 2);
     QCOMPARE(Child<TTabControl>(w, "Control")->ActivePageIndex(), 0);
-    // The next status text of the page takes the line again.
+    // The next status text of the page takes the line again; when it goes, the offer is back.
+    env.Current()->FireStatusTextChange("http://otro.example/");
+    QCOMPARE(Child<QLabel>(w, "LEstado")->text(), QString("http://otro.example/"));
+    env.Current()->FireStatusTextChange("");
+    QCOMPARE(Child<QLabel>(w, "LEstado")->text(), QString("Ventana emergente bloqueada - Permitir"));
+    // A window without a page to open (or one no page may open) is told, not offered.
+    env.Tab(1)->FireLoad("http://b.example/", "B");
+    w.NextTab(1);
+    env.Current()->FirePopupBlocked("");
+    QCOMPARE(Child<QLabel>(w, "LEstado")->text(), QString("Ventana emergente bloqueada"));
     env.Current()->FireStatusTextChange("");
     QCOMPARE(Child<QLabel>(w, "LEstado")->text(), QString());
 }
