@@ -112,8 +112,9 @@ class PageQuestions(d.Journey):
         k.click_button("BPropiedades")
         options = k.wait_window(OPTIONS, timeout=15)
         k.focus(options)
-        # From the home page box past the clearings and the update row to "Borrar".
-        d.key("Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "space")
+        # From the home page box past the clearings, the bookmarks rows (the update check, the
+        # grid, the pictures' renewal and its days) and the session row to "Borrar".
+        d.key(*["Tab"] * 10, "space")
         d.screenshot("questions-options-borrar")
         d.key("Return")
         d.wait_for("the options to close", lambda: not d.windows(OPTIONS, pid=k.proc.pid), 10)
