@@ -39,6 +39,18 @@ def run(*cmd, check=True, timeout=WAIT):
     return out.stdout.decode(errors="replace")
 
 
+def end_process(proc, grace=10):
+    """Ends proc by SIGTERM, and by SIGKILL when it has not ended within grace seconds."""
+    if proc.poll() is not None:
+        return
+    proc.terminate()
+    try:
+        proc.wait(grace)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait(grace)
+
+
 def wait_for(what, probe, timeout=WAIT, interval=0.1):
     """Calls probe until it returns something true and returns that; fails after timeout."""
     end = time.monotonic() + timeout

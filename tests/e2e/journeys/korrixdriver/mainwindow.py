@@ -7,7 +7,7 @@ import re
 import subprocess
 import time
 
-from .common import WAIT, run, wait_for
+from .common import WAIT, end_process, run, wait_for
 from .formats import SkinPlaces, skin_settings
 from .pictures import near, screenshot
 from .xinput import active_window, caption, click, geometry, move, screen_size, windows
@@ -181,12 +181,7 @@ class Korrix:
     def stop(self):
         """Ends korrix: as a person closes it when possible, else by a signal."""
         if self.alive():
-            self.proc.terminate()
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait(10)
+            end_process(self.proc)
 
     def close_by_hand(self):
         """Closes korrix with its own close button and waits for the process to end."""

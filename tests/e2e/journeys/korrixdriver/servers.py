@@ -14,7 +14,7 @@ import tempfile
 import threading
 import time
 
-from .common import WAIT, run
+from .common import WAIT, end_process, run
 
 __all__ = [
     "Nginx",
@@ -228,13 +228,8 @@ class Nginx:
         return entries
 
     def _end(self):
-        if self.proc and self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait(10)
+        if self.proc:
+            end_process(self.proc)
 
     def close(self):
         self._end()
