@@ -30,6 +30,7 @@
 #include <string>
 
 class QThread;
+class TTabDiscarder;
 
 namespace cab {
 class TCABFile;
@@ -164,6 +165,9 @@ public:
     void NavigateCurrent(const QString& address);
     void NavigateNewest(const QString& address);
 
+    // Rests the tabs out of sight for [Korrix] Descartar minutes (TVPrincipalDiscard.cpp).
+    TTabDiscarder* Discarder() const { return Discarder_; }
+
     // --- what the skin leaves ---------------------------------------------------------
     // The status background and text colours (black until a skin with a settings file has
     // been applied), the picture behind every tab header (null until then) and the
@@ -287,6 +291,8 @@ public:
     // A page's window opened without the person asking was blocked: the active tab's status
     // line says so (kPopupBlockedText); a background tab's says nothing.
     void WebBrowserPopupBlocked(platform::BrowserControl* sender, const QString& address);
+    // A tab's page was discarded or came back: its header is marked or unmarked.
+    void WebBrowserDiscardedChange(platform::BrowserControl* sender, bool discarded);
 
     // --- address box ------------------------------------------------------------------
     void UrlComboDropDown(QObject* sender);
@@ -388,6 +394,10 @@ private:
     // Runs the bookmark update checks; extracts with CABFile. Stopped first thing in the
     // destructor, so a running check never outlives CABFile or the bookmarks window.
     TBookmarkUpdater* Updater = nullptr;
+    TTabDiscarder* Discarder_ = nullptr;
+    void CreateDiscarder();
+    // The mark of a discarded tab's header in r.
+    void DrawRestingMark(QPainter& painter, const QRect& r) const;
 
     // --- state ------------------------------------------------------------------------
     const settings::Installation Install;

@@ -20,6 +20,8 @@
 #include "platform/BrowserControl.h"
 #include "platform/useragent.h"
 
+#include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QUrl>
 #include <QWebEngineDownloadRequest>
@@ -94,6 +96,13 @@ public:
     void ClearCookies() override;
     void ClearHistory() override;
     void RefreshUserAgent() override;
+    // Resting out of sight (WebEngineRest.cpp): the engine's page lifecycle; a discarded
+    // page is made active again, and so reloaded, when the control is shown.
+    bool PlayingSound() const override;
+    bool Downloading() const override;
+    void AskFormEdited(std::function<void(bool edited)> answer) override;
+    bool Discard() override;
+    bool Discarded() const override;
 
     // The view inside (for tests and the toolbar commands).
     QWebEngineView* View() const { return view_; }
@@ -121,6 +130,7 @@ signals:
 protected:
     // A control hidden by its program (another tab shown) closes its find dialog.
     void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     class Page;
@@ -145,6 +155,12 @@ private:
     // True while this control's print or save dialog is open.
     bool inDialog_ = false;
     WebEngineFindDialog* findDialog_ = nullptr;
+    // Resting out of sight: connects what WebEngineRest.cpp watches (the page's lifecycle,
+    // its downloads); the downloads its page started; set as the control starts to go.
+    void WatchRest();
+    QList<QPointer<QWebEngineDownloadRequest>> downloads_;
+    bool discarded_ = false;
+    bool going_ = false;
 };
 
 } // namespace platform

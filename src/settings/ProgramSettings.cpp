@@ -4,6 +4,8 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 
+#include <algorithm>
+
 namespace settings {
 
 std::string key::TypedAddress(int n) { return "url" + std::to_string(n); }
@@ -53,5 +55,16 @@ void ProgramSettings::SetChangeCounter(std::string_view value) { Write(key::kCha
 
 std::optional<std::string> ProgramSettings::UpdateServer() const { return Read(key::kUpdateServer); }
 std::optional<std::string> ProgramSettings::UpdateFolder() const { return Read(key::kUpdateFolder); }
+
+int ProgramSettings::DiscardMinutes() const {
+    const std::optional<std::string> value = Read(key::kDiscardMinutes);
+    if (!value) return key::kDefaultDiscardMinutes;
+    // The INI reader has trimmed the value already; only digits make a number of minutes.
+    if (value->empty() || value->find_first_not_of("0123456789") != std::string::npos)
+        return key::kDefaultDiscardMinutes;
+    long long minutes = 0;
+    for (const char c : *value) minutes = std::min<long long>(key::kMostDiscardMinutes, minutes * 10 + (c - '0'));
+    return int(minutes);
+}
 
 } // namespace settings

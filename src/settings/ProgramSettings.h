@@ -27,6 +27,11 @@ inline constexpr std::string_view kShellClass = "Clase";      // the shell class
 inline constexpr std::string_view kChangeCounter = "Bookmark Updates"; // changes made to bookmark folders
 inline constexpr std::string_view kUpdateServer = "servidor"; // the host of the update check
 inline constexpr std::string_view kUpdateFolder = "directorio"; // its folder on that host
+// Minutes a background tab waits before its page is discarded; 0: never.
+inline constexpr std::string_view kDiscardMinutes = "Descartar";
+inline constexpr int kDefaultDiscardMinutes = 10;
+// The longest wait Descartar can ask for (a larger number is taken as this): 30 days.
+inline constexpr int kMostDiscardMinutes = 30 * 24 * 60;
 // The typed-address history: url1 .. url<kTypedAddressCount>.
 inline constexpr int kTypedAddressCount = 20;
 // "url<n>", the key of the nth typed address (n from 1).
@@ -73,6 +78,11 @@ public:
     // servidor / directorio: where the update check looks; nothing when absent.
     std::optional<std::string> UpdateServer() const;
     std::optional<std::string> UpdateFolder() const;
+
+    // Descartar: the minutes a tab out of sight waits before its page is discarded, 0 for
+    // never; kDefaultDiscardMinutes when absent or not a whole number of minutes (blanks
+    // round it allowed), kMostDiscardMinutes for anything above that.
+    int DiscardMinutes() const;
 
 private:
     std::optional<std::string> Read(std::string_view key) const;

@@ -5,7 +5,9 @@
 #include "platform/BrowserControl.h"
 
 #include <QString>
+#include <QList>
 #include <QStringList>
+#include <functional>
 
 namespace testing_helpers {
 
@@ -65,9 +67,28 @@ public:
     void FirePageProcessGone() { emit PageProcessGone(this); }
     void FirePopupBlocked(const QString& address) { emit PopupBlocked(this, address); }
 
+    // Resting out of sight: what the control answers the discarder, and its state. A
+    // discard is refused while shown or already discarded, is recorded as "Discard", and
+    // the control comes back ("Revive", as the real one reloads) when shown again. With
+    // holdFormAnswers the form question waits in formAnswers until a test answers it.
+    bool playingSound = false;
+    bool downloading = false;
+    bool formEdited = false;
+    bool holdFormAnswers = false;
+    QList<std::function<void(bool)>> formAnswers;
+    bool discarded = false;
+    bool PlayingSound() const override { return playingSound; }
+    bool Downloading() const override { return downloading; }
+    void AskFormEdited(std::function<void(bool)> answer) override;
+    bool Discard() override;
+    bool Discarded() const override { return discarded; }
+
     // A whole successful load of address the way the real control reports it: busy while
     // loading, location set at the start.
     void FireLoad(const QString& address, const QString& title);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };
 
 } // namespace testing_helpers
