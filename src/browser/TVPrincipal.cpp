@@ -419,6 +419,7 @@ void TVPrincipal::FormShow() {
         current_ = Tab(0)->Browser();
         Discarder_->TabsChanged();
         const QString argument = arguments_.value(1);
+        ProcessPendingMessages();
         Guarded("TVPrincipal::FormShow", [&] {
             // The start's own pages, not loads the person asked for from the window: the
             // address box does not take the focus when they complete.
@@ -429,8 +430,6 @@ void TVPrincipal::FormShow() {
             else
                 current_->Navigate(argument);
             platform::DebugStep("first page asked for");
-            // The window paints while the engine starts the page's process, not before.
-            ProcessPendingMessages();
             OpenStartupBookmarks(Install.BookmarksDir, [this](const QString& address) {
                 NewTab();
                 if (!newest_) throw platform::KorrixError("There is no newest browser");

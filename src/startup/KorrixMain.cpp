@@ -14,7 +14,6 @@
 #include "platform/paths.h"
 #include "platform/product.h"
 #include "platform/text.h"
-#include "platform/WebEngineBrowserControl.h"
 #include "platform/WebEngineCatalog.h"
 #include "platform/WebEngineRendering.h"
 #include "settings/Installation.h"
@@ -195,9 +194,6 @@ int RunKorrix(int argc, char** argv) {
     if (!rendering) platform::PrepareEngineRenderingAfterApplication(environment);
 
     platform::DebugStep("application made");
-    // The engine first: its own processes (the network service among them) start while
-    // the splash, the skin and the windows are made, instead of after them.
-    platform::KorrixWebProfile();
     TKorrixStartup start(BrowserArguments(arguments));
     const bool started = start.Run();
     // The engine has read its flags with the first tab: programs started from now on get
