@@ -15,6 +15,7 @@
 //   a page opens a window by itself      -> PopupBlocked (nothing opens)
 //   a script closes the window           -> CloseRequest
 //   the page's process died              -> PageProcessGone
+//   the page discarded / active again    -> DiscardedChange (true / false)
 // Print, save as and find work on the page shown; each has a dialog-free half (Print,
 // SaveAs, FindDialog) for the program's own use and for tests.
 #include "platform/BrowserControl.h"

@@ -18,7 +18,8 @@ public:
 
     // Every call in order, as "Navigate <address>", "GoBack", "GoForward", "GoHome",
     // "Refresh", "Stop", "Print", "SaveAs", "Find", "SetTextSize <n>", "Capture",
-    // "ClearCache", "ClearCookies", "ClearHistory", "RefreshUserAgent".
+    // "ClearCache", "ClearCookies", "ClearHistory", "RefreshUserAgent", "AskFormEdited",
+    // "Discard", "Revive".
     QStringList calls;
     // The addresses Navigate received, in order.
     QStringList navigated;
