@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Time from process start to the first local page shown: korrix (from a private copy of
-# the demo installation) beside a bare Qt WebEngine program and, when it is installed
-# (apt-get install falkon), Falkon, alternating, under a private Xvfb. A run ends when a
-# window whose caption holds the page's title exists (polled with xdotool). Prints every
-# run, the medians in milliseconds and korrix's ratios to its peers.
+# the demo installation) beside a bare Qt WebEngine program started two ways (as it starts
+# by default, and drawing the way korrix draws on a server without direct rendering:
+# QT_XCB_GL_INTEGRATION=none, QT_QUICK_BACKEND=software, QTWEBENGINE_CHROMIUM_FLAGS=
+# --disable-gpu, the engine's real floor here) and, when it is installed (apt-get install
+# falkon), Falkon, alternating, in one run under a private Xvfb. A run ends when a window
+# whose caption holds the page's title exists (polled with xdotool). Prints every run, the
+# medians in milliseconds and korrix's ratios to its peers beside their goals.
 # With KORRIX_DEBUG=1 in the environment korrix and the bare program print the times of
 # their start-up steps on stderr; this script throws stderr away, run them by hand for it.
 # Usage: bench/browser/run.sh [build-folder] [rounds]
@@ -50,8 +53,11 @@ median() { sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : int((v[
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 
-names=(korrix bare)
-declare -A cmd=([korrix]="$work/inst/korrix" [bare]="$build/bin/bare_webengine_page")
+# The bare program drawing as korrix draws on such a server (korrix chooses that itself).
+software="env QT_XCB_GL_INTEGRATION=none QT_QUICK_BACKEND=software QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu"
+names=(korrix bare bare-sw)
+declare -A cmd=([korrix]="$work/inst/korrix" [bare]="$build/bin/bare_webengine_page"
+                [bare-sw]="$software $build/bin/bare_webengine_page")
 if command -v falkon >/dev/null; then
   # Its own profile in the private folders; no extensions, as korrix has none.
   names+=(falkon)
@@ -74,6 +80,7 @@ line="median:"
 declare -A med
 for n in "${names[@]}"; do med[$n]=$(median < "$work/$n"); line="$line $n ${med[$n]} ms,"; done
 echo "${line%,}"
-echo "korrix / bare Qt WebEngine: $(ratio "${med[korrix]}" "${med[bare]}") (goal: at most 1.10)"
-[ -n "${med[falkon]:-}" ] && echo "korrix / Falkon: $(ratio "${med[korrix]}" "${med[falkon]}") (goal: below 1.00)"
+echo "korrix / bare Qt WebEngine drawing as korrix does: $(ratio "${med[korrix]}" "${med[bare-sw]}") (goal: at most 1.15)"
+echo "korrix / bare Qt WebEngine as it starts by default: $(ratio "${med[korrix]}" "${med[bare]}") (no goal: it draws through OpenGL in software)"
+[ -n "${med[falkon]:-}" ] && echo "korrix / Falkon: $(ratio "${med[korrix]}" "${med[falkon]}") (goal: at most 0.70)"
 exit 0

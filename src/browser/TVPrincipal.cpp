@@ -23,6 +23,7 @@
 #include "platform/updatelock.h"
 #include "platform/product.h"
 #include "updates/TBookmarkUpdater.h"
+#include "browser/TTabDiscarder.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -152,6 +153,7 @@ TVPrincipal::TVPrincipal(const QStringList& arguments, settings::Installation in
         factory_ = [](QWidget* owner) -> platform::BrowserControl* { return new platform::WebEngineBrowserControl(owner); };
     CreateDownloads(engine);
     CreateForm();
+    CreateDiscarder();
     platform::DebugStep("main window's controls made");
     FormCreate();
     platform::DebugStep("skin applied");
@@ -427,6 +429,7 @@ void TVPrincipal::FormShow() {
         Control->SetActivePageIndex(0);
         if (!Tab(0) || !Tab(0)->Browser()) throw platform::KorrixError("List index out of bounds (0)");
         current_ = Tab(0)->Browser();
+        Discarder_->TabsChanged();
         const QString argument = arguments_.value(1);
         ProcessPendingMessages();
         // The last session's tabs come first (the first of them in the first tab when no
@@ -516,6 +519,7 @@ void TVPrincipal::BindBrowser(platform::BrowserControl* b) {
     if (renewal_) renewal_->Watch(b);
     connect(b, &BC::PermissionRequested, this, &TVPrincipal::WebBrowserPermissionRequested, direct);
     connect(b, &BC::CertificateRefused, this, &TVPrincipal::WebBrowserCertificateRefused, direct);
+    connect(b, &BC::DiscardedChange, this, &TVPrincipal::WebBrowserDiscardedChange, direct);
 }
 
 void TVPrincipal::NewTab() {
@@ -557,6 +561,7 @@ void TVPrincipal::NewTab() {
         }
         newest_ = added->Browser();
         platform::UnlockDrawing();
+        Discarder_->TabsChanged();
     } catch (const std::exception& e) {
         platform::DropError("TVPrincipal::NewTab", &e);
         // As for a refused 256th tab: what was meant for the new tab must not land in the
@@ -665,6 +670,7 @@ void TVPrincipal::ControlChange() {
         if (!tab || !tab->Browser())
             throw platform::KorrixError("List index out of bounds (" + std::to_string(i) + ")");
         current_ = tab->Browser();
+        Discarder_->TabsChanged();
         UrlCombo->setEditText(current_->LocationURL());
         setWindowTitle(QString::fromLatin1(platform::kProductName) + QStringLiteral(" - ") + tab->Caption());
         const bool busy = current_->Busy();
@@ -717,6 +723,7 @@ void TVPrincipal::ControlDrawTab(QPainter& painter, int index, const QRect& r) {
         TextOut(painter, l.shadowAt, caption, right);
         painter.setPen(statusTextColor_);
         TextOut(painter, l.textAt, caption, right);
+        if (page->Browser() && page->Browser()->Discarded()) DrawRestingMark(painter, r);
         // The tab a person is looking at stands out in every skin: the other headers are
         // dimmed, the active one is framed in the skin's text colour, a bar along its top.
         if (index == Control->ActivePageIndex()) {

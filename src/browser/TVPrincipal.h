@@ -40,6 +40,7 @@ namespace platform {
 class DownloadItem;
 class DownloadList;
 } // namespace platform
+class TTabDiscarder;
 
 namespace cab {
 class TCABFile;
@@ -205,6 +206,9 @@ public:
     void NavigateCurrent(const QString& address);
     void NavigateNewest(const QString& address);
 
+    // Rests the tabs out of sight for [Korrix] Descartar minutes (TVPrincipalDiscard.cpp).
+    TTabDiscarder* Discarder() const { return Discarder_; }
+
     // --- what the skin leaves ---------------------------------------------------------
     // The status background and text colours (black until a skin with a settings file has
     // been applied), the picture behind every tab header (null until then) and the
@@ -369,6 +373,8 @@ public:
     // line says so (kPopupBlockedText), offering to open it (kPopupOfferText, LEstadoClick)
     // when PopupCanBeOffered; a background tab's says nothing until it is shown.
     void WebBrowserPopupBlocked(platform::BrowserControl* sender, const QString& address);
+    // A tab's page was discarded or came back: its header is marked or unmarked.
+    void WebBrowserDiscardedChange(platform::BrowserControl* sender, bool discarded);
 
     // --- what pages ask (TVPrincipalQuestions.cpp) -------------------------------------
     // A page asks for a permission: asked in a box or answered as before (PageQuestions).
@@ -523,6 +529,10 @@ private:
     // Runs the bookmark update checks; extracts with CABFile. Stopped first thing in the
     // destructor, so a running check never outlives CABFile or the bookmarks window.
     TBookmarkUpdater* Updater = nullptr;
+    TTabDiscarder* Discarder_ = nullptr;
+    void CreateDiscarder();
+    // The mark of a discarded tab's header in r.
+    void DrawRestingMark(QPainter& painter, const QRect& r) const;
 
     // --- state ------------------------------------------------------------------------
     const settings::Installation Install;

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 namespace platform {
 
@@ -114,6 +115,23 @@ public:
     // refused or the refusal cannot be overridden. Only the person may call this (a page has
     // no way to): the window calls it from its own button. Default: nothing.
     virtual void ContinueDespiteCertificate();
+    // --- resting out of sight ------------------------------------------------------
+    // What a tab the person has not looked at for a while is asked before it is discarded
+    // (the defaults: a control that cannot be discarded).
+    // True while the page plays sound (and for the few seconds the engine counts after).
+    virtual bool PlayingSound() const { return false; }
+    // True while a file this control's page offered is being downloaded.
+    virtual bool Downloading() const { return false; }
+    // Calls answer once, on this thread, perhaps later, with whether the page holds a form
+    // the person has changed (a field edited and not sent); never once the control is gone.
+    virtual void AskFormEdited(std::function<void(bool edited)> answer) { answer(false); }
+    // Frees the page (its document and its share of the engine's processes) keeping its
+    // address, title and history; DiscardedChange tells. False, and nothing changes, for a
+    // control that is shown, is already discarded or has no page.
+    virtual bool Discard() { return false; }
+    // True from a Discard until the page comes back: shown again (or navigated), the
+    // control loads its page anew by itself and DiscardedChange tells.
+    virtual bool Discarded() const { return false; }
 
     // Accepted and kept; they change nothing on this platform.
     bool TheaterMode() const { return theaterMode_; }
@@ -167,6 +185,8 @@ signals:
     void PageProcessGone(platform::BrowserControl* sender);
     // The person asked for the list of downloads from the page's menu ("Descargas").
     void DownloadsRequested(platform::BrowserControl* sender);
+    // The page was discarded (true) or has come back (false).
+    void DiscardedChange(platform::BrowserControl* sender, bool discarded);
 
 private:
     bool theaterMode_ = false;

@@ -343,9 +343,12 @@ WebEngineBrowserControl::WebEngineBrowserControl(QWidget* parent) : BrowserContr
             Qt::QueuedConnection);
     connect(KorrixWebProfile(), &QWebEngineProfile::downloadRequested, this,
             &WebEngineBrowserControl::OnDownloadRequested);
+    WatchRest();
 }
 
 WebEngineBrowserControl::~WebEngineBrowserControl() {
+    // Answers the engine gives while the page goes (a form question) reach no one.
+    going_ = true;
     // The find dialog searches the page: it goes first.
     delete findDialog_;
     findDialog_ = nullptr;

@@ -21,11 +21,14 @@
 //   a page asks for a permission         -> PermissionRequested (the pointer lock is refused
 //                                           at once: no question is asked for it)
 //   the page's certificate is refused    -> CertificateRefused (then its failed load)
+//   the page discarded / active again    -> DiscardedChange (true / false)
 // Print, save as and find work on the page shown; each has a dialog-free half (Print,
 // SaveAs, FindDialog) for the program's own use and for tests.
 #include "platform/BrowserControl.h"
 #include "platform/useragent.h"
 
+#include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QUrl>
 #include <QWebEngineDownloadRequest>
@@ -113,6 +116,13 @@ public:
     void AnswerPermission(const QString& origin, PagePermission what, bool allowed) override;
     void ForgetPermission(const QString& origin, PagePermission what) override;
     void ContinueDespiteCertificate() override;
+    // Resting out of sight (WebEngineRest.cpp): the engine's page lifecycle; a discarded
+    // page is made active again, and so reloaded, when the control is shown.
+    bool PlayingSound() const override;
+    bool Downloading() const override;
+    void AskFormEdited(std::function<void(bool edited)> answer) override;
+    bool Discard() override;
+    bool Discarded() const override;
 
     // The view inside (for tests and the toolbar commands).
     QWebEngineView* View() const { return view_; }
@@ -147,6 +157,7 @@ signals:
 protected:
     // A control hidden by its program (another tab shown) closes its find dialog.
     void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     class Page;
@@ -182,6 +193,12 @@ private:
     // True while this control's print or save dialog is open.
     bool inDialog_ = false;
     WebEngineFindDialog* findDialog_ = nullptr;
+    // Resting out of sight: connects what WebEngineRest.cpp watches (the page's lifecycle,
+    // its downloads); the downloads its page started; set as the control starts to go.
+    void WatchRest();
+    QList<QPointer<QWebEngineDownloadRequest>> downloads_;
+    bool discarded_ = false;
+    bool going_ = false;
 };
 
 } // namespace platform

@@ -83,10 +83,22 @@ int ProgramSettings::RenewPicturesDays() const {
 void ProgramSettings::SetRenewPicturesDays(int days) {
     Write(key::kRenewPictures, std::to_string(std::clamp(days, 0, kRenewPicturesMax)));
 }
+
 std::optional<std::string> ProgramSettings::SearchUrl() const { return Read(key::kSearch); }
 void ProgramSettings::SetSearchUrl(std::string_view url) { Write(key::kSearch, url); }
 
 bool ProgramSettings::RestoreSession() const { return Read(key::kRestore) == kYes; }
 void ProgramSettings::SetRestoreSession(bool on) { Write(key::kRestore, on ? kYes : kNo); }
+
+int ProgramSettings::DiscardMinutes() const {
+    const std::optional<std::string> value = Read(key::kDiscardMinutes);
+    if (!value) return key::kDefaultDiscardMinutes;
+    // The INI reader has trimmed the value already; only digits make a number of minutes.
+    if (value->empty() || value->find_first_not_of("0123456789") != std::string::npos)
+        return key::kDefaultDiscardMinutes;
+    long long minutes = 0;
+    for (const char c : *value) minutes = std::min<long long>(key::kMostDiscardMinutes, minutes * 10 + (c - '0'));
+    return int(minutes);
+}
 
 } // namespace settings

@@ -32,6 +32,11 @@ inline constexpr std::string_view kNewTab = "CarpetaNueva";          // "favorit
 inline constexpr std::string_view kRenewPictures = "RenovarImagenes"; // days; 0: never
 inline constexpr std::string_view kSearch = "Busqueda";       // the search engine's URL, "%s" for the words
 inline constexpr std::string_view kRestore = "Restaurar";     // "SI": a start reopens the last session's tabs
+// Minutes a background tab waits before its page is discarded; 0: never.
+inline constexpr std::string_view kDiscardMinutes = "Descartar";
+inline constexpr int kDefaultDiscardMinutes = 10;
+// The longest wait Descartar can ask for (a larger number is taken as this): 30 days.
+inline constexpr int kMostDiscardMinutes = 30 * 24 * 60;
 // The typed-address history: url1 .. url<kTypedAddressCount>.
 inline constexpr int kTypedAddressCount = 20;
 // "url<n>", the key of the nth typed address (n from 1).
@@ -97,6 +102,10 @@ public:
     // asking); written as "SI" / "NO".
     bool RestoreSession() const;
     void SetRestoreSession(bool on);
+    // Descartar: the minutes a tab out of sight waits before its page is discarded, 0 for
+    // never; kDefaultDiscardMinutes when absent or not a whole number of minutes (blanks
+    // round it allowed), kMostDiscardMinutes for anything above that.
+    int DiscardMinutes() const;
 
 private:
     std::optional<std::string> Read(std::string_view key) const;

@@ -39,6 +39,30 @@ void FakeBrowserControl::FireLoad(const QString& address, const QString& title) 
     FireDocumentComplete();
 }
 
+void FakeBrowserControl::AskFormEdited(std::function<void(bool)> answer) {
+    calls << "AskFormEdited";
+    if (holdFormAnswers)
+        formAnswers << std::move(answer);
+    else
+        answer(formEdited);
+}
+
+bool FakeBrowserControl::Discard() {
+    if (isVisible() || discarded) return false;
+    calls << "Discard";
+    discarded = true;
+    emit DiscardedChange(this, true);
+    return true;
+}
+
+void FakeBrowserControl::showEvent(QShowEvent* event) {
+    platform::BrowserControl::showEvent(event);
+    if (!discarded) return;
+    calls << "Revive";
+    discarded = false;
+    emit DiscardedChange(this, false);
+}
+
 } // namespace testing_helpers
 
 namespace testing_helpers {

@@ -6,7 +6,9 @@
 
 #include <QRegularExpression>
 #include <QString>
+#include <QList>
 #include <QStringList>
+#include <functional>
 
 namespace testing_helpers {
 
@@ -19,7 +21,7 @@ public:
     // "Refresh", "Stop", "Print", "SaveAs", "Find", "SetTextSize <n>", "Capture",
     // "ClearCache", "ClearCookies", "ClearHistory", "RefreshUserAgent",
     // "AnswerPermission <origin> <what as a number> <1|0>", "ForgetPermission <origin> <what>",
-    // "ContinueDespiteCertificate".
+    // "ContinueDespiteCertificate", "AskFormEdited", "Discard", "Revive".
     QStringList calls;
     // The addresses Navigate received, in order.
     QStringList navigated;
@@ -90,9 +92,28 @@ public:
         emit CertificateRefused(this, address, reason, overridable);
     }
 
+    // Resting out of sight: what the control answers the discarder, and its state. A
+    // discard is refused while shown or already discarded, is recorded as "Discard", and
+    // the control comes back ("Revive", as the real one reloads) when shown again. With
+    // holdFormAnswers the form question waits in formAnswers until a test answers it.
+    bool playingSound = false;
+    bool downloading = false;
+    bool formEdited = false;
+    bool holdFormAnswers = false;
+    QList<std::function<void(bool)>> formAnswers;
+    bool discarded = false;
+    bool PlayingSound() const override { return playingSound; }
+    bool Downloading() const override { return downloading; }
+    void AskFormEdited(std::function<void(bool)> answer) override;
+    bool Discard() override;
+    bool Discarded() const override { return discarded; }
+
     // A whole successful load of address the way the real control reports it: busy while
     // loading, location set at the start.
     void FireLoad(const QString& address, const QString& title);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };
 
 } // namespace testing_helpers

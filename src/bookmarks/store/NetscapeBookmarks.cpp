@@ -15,6 +15,9 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -558,15 +561,30 @@ TImportReport ImportNetscapeBookmarks(const QString& bookmarksDir, const QByteAr
             return CompareDescriptions(a.record.Description, b.record.Description) < 0;
         });
         {
-            TBookmarkFolder folder(work.path());
-            folder.OpenFolder(name);
+            // The work folder is this import's alone: its pair is written in two sequential
+            // passes, without the per-record lock, look and stamp a shared folder needs.
+            const files::FolderPaths p = files::ResolveFolder(work.path(), name);
+            files::File mbb = files::File::Open(p.mbb, O_RDWR | O_CREAT | O_TRUNC);
+            files::File dbb = files::File::Open(p.dbb, O_RDWR | O_CREAT | O_TRUNC);
+            files::Appender blobs(mbb), records(dbb);
+            const auto store = [&](const std::string& bytes, int32_t& offset, int32_t& size) {
+                if (blobs.Position() + int64_t(bytes.size()) > INT32_MAX)
+                    files::Fail("Blob file would outgrow its 32-bit offsets", p.mbb, EFBIG);
+                offset = int32_t(blobs.Position());
+                size = int32_t(bytes.size());
+                blobs.Append(bytes.data(), bytes.size());
+            };
             for (Entry& e : entries) {
                 e.record.NotesOffset = e.record.NotesSize = e.record.PictureOffset = e.record.PictureSize = -1;
-                if (e.hasNotes) folder.StoreBlob(TBlobKind::Notes, e.notes, e.record);
-                if (e.hasPicture) folder.StoreBlob(TBlobKind::Picture, e.picture, e.record);
-                folder.WriteRecord(folder.Count(), e.record);
+                if (e.hasNotes) store(e.notes, e.record.NotesOffset, e.record.NotesSize);
+                if (e.hasPicture) store(e.picture, e.record.PictureOffset, e.record.PictureSize);
+                const TRecordBytes b = PackRecord(e.record);
+                records.Append(b.data(), kRecordSize);
             }
-            folder.CloseFolder();
+            blobs.Flush();
+            records.Flush();
+            mbb.Close();
+            dbb.Close();
         }
         if (merged) merged(name);
         const uint64_t before = write.Generation();

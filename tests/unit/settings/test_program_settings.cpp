@@ -37,6 +37,7 @@ const Getter kClass = [](const ProgramSettings& s) { return Text(s.ShellClass())
 const Getter kCounter = [](const ProgramSettings& s) { return Text(s.ChangeCounter()); };
 const Getter kServer = [](const ProgramSettings& s) { return Text(s.UpdateServer()); };
 const Getter kFolder = [](const ProgramSettings& s) { return Text(s.UpdateFolder()); };
+const Getter kDiscard = [](const ProgramSettings& s) { return std::to_string(s.DiscardMinutes()); };
 
 class GetTest : public ::testing::TestWithParam<GetCase> {};
 
@@ -71,7 +72,17 @@ INSTANTIATE_TEST_SUITE_P(
         GetCase{"counter_as_stored", "[Korrix]\r\nbookmark updates= x1 \r\n", kCounter, "x1"},
         GetCase{"server", "[Korrix]\r\nservidor=127.0.0.1\r\n", kServer, "127.0.0.1"},
         GetCase{"folder", "[Korrix]\r\ndirectorio=/favoritos\r\n", kFolder, "/favoritos"},
-        GetCase{"folder_absent", "[Korrix]\r\nservidor=x\r\n", kFolder, "-"}),
+        GetCase{"folder_absent", "[Korrix]\r\nservidor=x\r\n", kFolder, "-"},
+        GetCase{"discard_absent_is_ten", "[Korrix]\r\n", kDiscard, "10"},
+        GetCase{"discard_no_file_is_ten", nullptr, kDiscard, "10"},
+        GetCase{"discard_minutes", "[Korrix]\r\nDescartar=3\r\n", kDiscard, "3"},
+        GetCase{"discard_blanks_round", "[Korrix]\r\ndescartar=  25 \r\n", kDiscard, "25"},
+        GetCase{"discard_zero_is_off", "[Korrix]\r\nDescartar=0\r\n", kDiscard, "0"},
+        GetCase{"discard_empty_is_ten", "[Korrix]\r\nDescartar=\r\n", kDiscard, "10"},
+        GetCase{"discard_negative_is_ten", "[Korrix]\r\nDescartar=-5\r\n", kDiscard, "10"},
+        GetCase{"discard_words_are_ten", "[Korrix]\r\nDescartar=5 min\r\n", kDiscard, "10"},
+        GetCase{"discard_huge_is_thirty_days", "[Korrix]\r\nDescartar=99999999999999999999\r\n", kDiscard,
+                "43200"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct SetCase {
