@@ -1,5 +1,6 @@
 #include "browser/TabSession.h"
 
+#include "platform/filecopy.h"
 #include "platform/shell.h"
 #include "platform/singleinstance.h"
 
@@ -7,10 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -131,22 +129,8 @@ std::optional<TSession> ReadSessionFile(const QString& path) {
 }
 
 bool WriteSessionFile(const QString& path, const TSession& session) {
-    const QByteArray bytes = EncodeSession(session);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    if (out.write(bytes) != bytes.size() || !out.flush() || ::fsync(out.handle()) != 0) {
-        out.cancelWriting();
-        return false;
-    }
-    if (!out.commit()) return false;
-    // The rename itself reaches the disk with its folder.
-    const int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    return platform::ReplaceFileDurably(path, EncodeSession(session));
 }
 
 void TClosedTabs::Push(TKeptTab tab) {

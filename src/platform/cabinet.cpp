@@ -426,6 +426,30 @@ void ExtractFolder::Discard(const QString& tempName) const {
     if (Usable(tempName)) ::unlinkat(fd_, Encoded(tempName).constData(), 0);
 }
 
+bool ExtractFolder::WriteWhole(const QString& name, const QByteArray& bytes, int* error) const {
+    QString temp;
+    const int fd = CreateTemp(&temp, error);
+    if (fd < 0) return false;
+    qsizetype done = 0;
+    int err = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            err = n < 0 ? errno : EIO;
+            break;
+        }
+        done += n;
+    }
+    if (!err && ::fsync(fd) != 0) err = errno;
+    const int closed = CloseHandle(fd);
+    if (!err) err = closed;
+    if (!err && Commit(temp, name, QString(), &err)) return true;
+    Discard(temp);
+    if (error) *error = err;
+    return false;
+}
+
 int64_t FreeBytes(const QString& path) {
     QString at = path.isEmpty() ? QStringLiteral(".") : path;
     for (;;) {

@@ -109,6 +109,11 @@ public:
     // Removes a temporary file left by a failed extraction.
     void Discard(const QString& tempName) const;
 
+    // Writes bytes under name through this folder, durably and whole: a temporary file is
+    // written, synced and moved onto name (a link there is replaced, never followed). False
+    // with *error set, and name as it was, when any step fails.
+    bool WriteWhole(const QString& name, const QByteArray& bytes, int* error) const;
+
     // The path this folder was opened by, and its sub-folders joined with '/'.
     QString Path() const { return path_; }
 

@@ -1,5 +1,7 @@
 #pragma once
-// Copying a file's bytes in fixed blocks, and telling a folder from anything else.
+// Copying a file's bytes in fixed blocks, replacing a file whole and durably, and telling a
+// folder from anything else.
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -19,6 +21,11 @@ std::vector<std::int64_t> CopyBlockSizes(std::int64_t size);
 // be created or a block cannot be read or written in full; target then holds the blocks
 // copied before.
 void CopyFileData(const QString& source, const QString& target);
+
+// Replaces the file at path with bytes: written beside it, synced, renamed over it, and the
+// rename synced with its folder, so that a crash at any moment leaves the old file or the new
+// one whole. False, and the old file as it was, when a step fails.
+bool ReplaceFileDurably(const QString& path, const QByteArray& bytes);
 
 // True when path exists and is a directory (following links); false for a file or nothing.
 bool IsDirectory(const QString& path);

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <unistd.h>
 
 namespace {
 
@@ -93,20 +92,7 @@ bool KeepListValidators(const QString& downloadDir, const TListValidators& valid
         folder->Discard(name);
         return false;
     }
-    const QByteArray text = ListValidatorsText(list, validators);
-    QString temp;
-    const int fd = folder->CreateTemp(&temp, &error);
-    if (fd < 0) return false;
-    qsizetype done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.constData() + done, size_t(text.size() - done));
-        if (n <= 0) break;
-        done += n;
-    }
-    const bool written = done == text.size() && ::fsync(fd) == 0;
-    if (platform::CloseHandle(fd) == 0 && written && folder->Commit(temp, name, QString(), &error)) return true;
-    folder->Discard(temp);
-    return false;
+    return folder->WriteWhole(name, ListValidatorsText(list, validators), &error);
 }
 
 std::vector<std::string> ConditionalHeaders(const TListValidators& validators) {
