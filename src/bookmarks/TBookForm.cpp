@@ -316,13 +316,11 @@ void TBook::CreateForm() {
     buscar = new QLineEdit(QStringLiteral("buscar"), this);
     buscar->setObjectName(QStringLiteral("buscar"));
     buscar->setGeometry(19, 271, 247, kSearchBoxHeight);
-    buscar->setClearButtonEnabled(true);
+    // The clear button comes with the first search (ShowSearch): its icon is looked up in
+    // the desktop's icon themes, milliseconds a start does not need to spend.
     buscar->hide();
     buscar->installEventFilter(this);
     connect(buscar, &QLineEdit::textChanged, this, [this] { buscarChange(); });
-    // The box's clear button ends the search as Escape does: the lists come back.
-    for (QAction* clear : buscar->findChildren<QAction*>(QStringLiteral("_q_qlineeditclearaction")))
-        connect(clear, &QAction::triggered, this, [this] { HideSearch(); }, Qt::QueuedConnection);
 
     Resultados = new QListWidget(this);
     Resultados->setObjectName(QStringLiteral("Resultados"));
@@ -624,6 +622,12 @@ void TBook::ShowSearch() {
     // The results start on the row under the box: a row left between them would show a
     // sliver of the lists they cover.
     buscar->setGeometry(lists.x(), lists.y(), lists.width(), kSearchBoxHeight);
+    if (!buscar->isClearButtonEnabled()) {
+        buscar->setClearButtonEnabled(true);
+        // The box's clear button ends the search as Escape does: the lists come back.
+        for (QAction* clear : buscar->findChildren<QAction*>(QStringLiteral("_q_qlineeditclearaction")))
+            connect(clear, &QAction::triggered, this, [this] { HideSearch(); }, Qt::QueuedConnection);
+    }
     Resultados->setGeometry(lists.x(), lists.y() + kSearchBoxHeight, lists.width(),
                             lists.height() - kSearchBoxHeight);
     buscar->show();

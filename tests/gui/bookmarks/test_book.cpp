@@ -1151,6 +1151,23 @@ private slots:
         QVERIFY(Control<QLineEdit>(b, "buscar")->isHidden());
     }
 
+    void theClearButtonEndsTheSearch() {
+        // The box's clear button is made with the first search, and a second search does not
+        // make another: pressing it ends the search as Escape does.
+        MakeFolder(Dir(), "Alfa", {{"Receta de pan", "http://pan.test/"}});
+        TBook& b = Show();
+        auto* box = Control<QLineEdit>(b, "buscar");
+        for (int search = 0; search < 2; ++search) {
+            b.ShowSearch();
+            box->setText("pan");
+            const QList<QAction*> clear = box->findChildren<QAction*>(QStringLiteral("_q_qlineeditclearaction"));
+            QCOMPARE(clear.size(), 1);
+            clear.front()->trigger();
+            QTRY_VERIFY(box->isHidden());
+            QVERIFY(Control<QListWidget>(b, "Resultados")->isHidden());
+        }
+    }
+
     void searchCoversTheListsWithoutAGap() {
         // The box and its results cover the lists' panel together: a row left between them
         // would show a sliver of the lists' lines and of the splitter under the results.
