@@ -19,6 +19,7 @@
 #include "settings/Prefs.h"
 #include "settings/TypedHistory.h"
 #include "settings/ProgramSettings.h"
+#include "skin/SkinAhead.h"
 #include "skin/SkinPictures.h"
 #include "platform/updatelock.h"
 #include "platform/product.h"
@@ -148,6 +149,9 @@ TVPrincipal::TVPrincipal(const QStringList& arguments, settings::Installation in
                          BrowserFactory factory, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), Install(std::move(install)), PrefsPath(Install.PrefsPath),
       factory_(std::move(factory)), desktop_(std::move(desktop)), arguments_(arguments) {
+    // The skin's pictures decode on a worker while the engine starts (the web profile is
+    // made with the first control below, and its making waits for the engine's helpers).
+    skinAhead_ = skin::TDecodedSkin::DecodeAhead(SkinOfSettings());
     const bool engine = !factory_;
     if (engine)
         factory_ = [](QWidget* owner) -> platform::BrowserControl* { return new platform::WebEngineBrowserControl(owner); };
@@ -401,9 +405,13 @@ void TVPrincipal::FormCreate() {
         qApp->installEventFilter(this);
         // Until the user picks another, the engine's home page is the start page.
         platform::BrowserSettings::SetDefaultHomePage(Install.StartPageAddress());
-        const std::string skinName = prefs.Skin().value_or(std::string(settings::kRegError));
-        ApplySkin(Install.SkinsDir + '/' + platform::FromAnsi(skinName) + QStringLiteral(".dbr"));
+        ApplySkin(SkinOfSettings());
     });
+}
+
+QString TVPrincipal::SkinOfSettings() const {
+    const std::string skinName = settings::ProgramSettings(PrefsPath).Skin().value_or(std::string(settings::kRegError));
+    return Install.SkinsDir + '/' + platform::FromAnsi(skinName) + QStringLiteral(".dbr");
 }
 
 namespace {

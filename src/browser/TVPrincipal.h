@@ -16,6 +16,7 @@
 #include "browser/TUrlCombo.h"
 #include "settings/Installation.h"
 #include "platform/BrowserControl.h"
+#include "skin/SkinAhead.h"
 #include "skin/TRecFile.h"
 #include "skin/TRecImagen.h"
 #include "skin/TRecSimpleAnima.h"
@@ -28,6 +29,8 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -346,6 +349,8 @@ public:
 
     // --- window events ----------------------------------------------------------------
     void FormCreate();
+    // The skin file the settings name (Prefs.ini's Skin in the skins folder).
+    QString SkinOfSettings() const;
     void FormShow();
     void FormActivate();
     bool FormCloseQuery();
@@ -546,6 +551,9 @@ private:
     bool addressDropped_ = false;
     // Set while the window is being created, before its first ApplySkin; cleared by it.
     bool firstSkinApply_ = false;
+    // The skin of the settings, decoding on a worker from the window's first line until
+    // the first ApplySkin takes it (SkinAhead.h).
+    std::shared_future<std::shared_ptr<const skin::TDecodedSkin>> skinAhead_;
     bool skinLaidOut_ = false;
     QColor statusBackColor_{Qt::black};
     QColor statusTextColor_{Qt::black};

@@ -7,6 +7,7 @@
 #include "platform/paths.h"
 #include "platform/updatelock.h"
 #include "settings/Prefs.h"
+#include "skin/SkinAhead.h"
 #include "skin/SkinBudget.h"
 #include "skin/SkinErrors.h"
 #include "skin/SkinPictures.h"
@@ -96,13 +97,24 @@ void ScalePass(QWidget* panel, double f, bool sizedOnly, const QWidget* addressB
 } // namespace
 
 void TVPrincipal::ApplySkin(const QString& path) {
+    // The skin decoded while the window was being made (the first skin of a start), when
+    // it is this skin and its files have not changed since: its checks have been made and
+    // its pictures decoded on the worker.
+    std::shared_ptr<const skin::TDecodedSkin> ahead;
+    if (skinAhead_.valid()) {
+        ahead = skinAhead_.get();
+        skinAhead_ = {};
+        if (ahead->IndexPath() != path || !ahead->StillOf(path)) ahead.reset();
+    }
     // A skin whose pictures would not fit in memory is refused before anything changes:
     // the skin worn so far stays, as it does for a skin that cannot be applied.
-    skin::CheckSkinBudget(path);
     // So is a skin one of whose pictures does not decode, or whose settings file lacks a
     // value the layout needs: applied halfway, it would leave the window half re-skinned
     // and its places moved for the next skin.
-    skin::CheckSkinPictures(path);
+    if (!ahead) {
+        skin::CheckSkinBudget(path);
+        skin::CheckSkinPictures(path);
+    }
     skin::CheckSkinSettings(path);
     TVPrincipal& w = *this;
     platform::UpdateLock lock(&w);
@@ -110,6 +122,7 @@ void TVPrincipal::ApplySkin(const QString& path) {
     try {
         w.Recursos->SetActive(false);
         w.Recursos->SetFilename(path);
+        w.Recursos->SetDecodedAhead(ahead);
         w.Recursos->SetActive(true);
     } catch (const std::exception&) {
         // A skin that cannot be opened leaves the file closed: every picture loads absent.
@@ -216,11 +229,22 @@ void TVPrincipal::ApplySkin(const QString& path) {
                            H - w.Parriba->height() - w.PAbajo->height());
     w.skinLaidOut_ = true;
 
-    QByteArray data;
-    std::string info;
-    w.Recursos->LoadEntry(std::string(skin::kBottomFrame), skin::kPictureKind, data, info);
     // A skin without "ABAJO" leaves no tab background: the tabs draw plain.
-    w.tabBackground_ = data.isEmpty() ? QImage() : platform::DecodeJpeg(data);
+    if (const skin::TDecodedPicture* bottom = w.Recursos->DecodedAhead(skin::kBottomFrame)) {
+        w.tabBackground_ = bottom->Image.value_or(QImage());
+    } else {
+        QByteArray data;
+        std::string info;
+        w.Recursos->LoadEntry(std::string(skin::kBottomFrame), skin::kPictureKind, data, info);
+        w.tabBackground_ = data.isEmpty() ? QImage() : platform::DecodeJpeg(data);
+    }
+
+    // Every skinned control the window shows is stretched to its place at once, on the
+    // machine's cores, rather than one by one in the first paint.
+    QList<TRecControl*> shown;
+    for (TRecControl* c : w.findChildren<TRecControl*>())
+        if (c->isVisibleTo(&w)) shown << c;
+    TRecControl::PrepareDrawings(shown);
 
     w.firstSkinApply_ = false;
     lock.Release();

@@ -4,6 +4,10 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace skin {
 
@@ -61,6 +65,51 @@ void TRecControl::PrepareDrawing(const QImage& picture) {
     platform::Resample(picture, target, platform::ResampleFilter::Mitchell, 2.0);
     stretched_ = target;
     stretchedKey_ = picture.cacheKey();
+}
+
+void TRecControl::PrepareDrawings(const QList<TRecControl*>& controls) {
+    struct Job {
+        TRecControl* control;
+        QImage source;
+        QImage target;
+        bool failed = false;
+    };
+    std::vector<Job> jobs;
+    for (TRecControl* c : controls) {
+        const QImage& picture = c->Shown();
+        c->ApplyAutosize(picture);
+        // A control without a picture is left to its paint, which draws it blank.
+        if (!c->stretch_ || c->width() <= 0 || c->height() <= 0 || picture.isNull()) continue;
+        if (c->stretched_.size() == c->size() && c->stretchedKey_ == picture.cacheKey()) continue;
+        QImage target(c->size(), QImage::Format_RGB32);
+        target.fill(Qt::black);
+        jobs.push_back({c, picture, std::move(target)});
+    }
+    if (jobs.empty()) return;
+    // The workers only read their sources (shared, never written) and write their own
+    // targets; the controls are touched on this thread alone, before and after.
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i = next++; i < jobs.size(); i = next++) {
+            try {
+                platform::Resample(jobs[i].source, jobs[i].target, platform::ResampleFilter::Mitchell, 2.0);
+            } catch (const std::exception&) {
+                jobs[i].failed = true;
+            }
+        }
+    };
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t helpers = std::min({jobs.size() - 1, cores - 1, size_t(7)});
+    std::vector<std::thread> threads;
+    threads.reserve(helpers);
+    for (size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
+    for (Job& job : jobs) {
+        // A failure leaves the blank picture of the size, as a paint's own would.
+        job.control->stretched_ = job.target;
+        job.control->stretchedKey_ = job.failed ? 0 : job.source.cacheKey();
+    }
 }
 
 void TRecControl::PrepareDrawingQuietly(const QImage& picture) noexcept {

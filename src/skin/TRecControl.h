@@ -43,6 +43,12 @@ public:
     // What the control draws now, before any stretching (the display or frame picture).
     virtual const QImage& Shown() const = 0;
 
+    // Makes, several at once on worker threads, the stretched picture each of controls
+    // draws at its present size (as its paint would: Autosize applied, then, with Stretch
+    // and a picture, the picture resampled unless it already is at that size); their
+    // paints then only draw. Window thread only; returns when every picture is made.
+    static void PrepareDrawings(const QList<TRecControl*>& controls);
+
 signals:
     // Raised after a release inside the control that follows a press on it.
     void OnClick(QWidget* sender);

@@ -20,6 +20,7 @@
 #include "platform/messagebox.h"
 #include "platform/paths.h"
 #include "platform/product.h"
+#include "skin/SkinAhead.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -70,6 +71,7 @@ void TRecFile::SetActive(bool active) {
         active_ = false;
         firstOf_.clear();
         indexed_ = false;
+        aheadOfOpenFiles_ = false;
         return;
     }
     if (filename_.isEmpty()) return;
@@ -86,6 +88,16 @@ void TRecFile::SetActive(bool active) {
         return;
     }
     active_ = true;
+    aheadOfOpenFiles_ = ahead_ && ahead_->Of(indexPath, dataPath);
+}
+
+void TRecFile::SetDecodedAhead(std::shared_ptr<const TDecodedSkin> decoded) {
+    ahead_ = std::move(decoded);
+    aheadOfOpenFiles_ = active_ && ahead_ && ahead_->Of(index_.fileName(), data_.fileName());
+}
+
+const TDecodedPicture* TRecFile::DecodedAhead(std::string_view name) const {
+    return active_ && aheadOfOpenFiles_ ? ahead_->Find(name) : nullptr;
 }
 
 int TRecFile::RecordCount() const { return active_ ? int(std::min<qint64>(index_.size() / kRecEntrySize, INT32_MAX)) : 0; }

@@ -10,11 +10,15 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 namespace skin {
+
+class TDecodedSkin;
+struct TDecodedPicture;
 
 // The kind of picture entries, the only kind the browser asks for.
 inline constexpr uint8_t kPictureKind = 2;
@@ -67,6 +71,15 @@ public:
     // number names no whole record or the file is closed.
     std::string EntryInfo(int number);
 
+    // Pictures decoded ahead for this file (SkinAhead.h): while the files open are the
+    // ones decoded, DecodedAhead answers for the pictures the windows load. May be given
+    // before or while the file is open; nullptr drops it.
+    void SetDecodedAhead(std::shared_ptr<const TDecodedSkin> decoded);
+    // The picture name decoded ahead, or nullptr: no decoding given, the file closed, its
+    // files not the decoded ones, or a name the decoding does not hold. A caller without
+    // an answer loads the entry (LoadEntry) and decodes it itself.
+    const TDecodedPicture* DecodedAhead(std::string_view name) const;
+
     // Beyond the design, for the authoring tool: the number of whole records (0 when
     // closed), one record by number, and the data of a record by number (as LoadEntry).
     // Record and RecordData throw RecFileError like EntryInfo.
@@ -101,6 +114,8 @@ private:
     // FindEntry after opening; empty until then and when closed.
     std::unordered_map<std::string, int> firstOf_;
     bool indexed_ = false;
+    std::shared_ptr<const TDecodedSkin> ahead_;
+    bool aheadOfOpenFiles_ = false; // ahead_ is of the files open now
 };
 
 } // namespace skin

@@ -1,6 +1,7 @@
 #include "skin/TRecImagen.h"
 
 #include "platform/jpeg.h"
+#include "skin/SkinAhead.h"
 
 namespace skin {
 
@@ -26,7 +27,17 @@ void TRecImagen::LoadPicture(TStatus state, const std::string& name) {
     QByteArray stream;
     std::string info;
     TRecFile* file = recFile_.data();
-    if (file && file->Active() && !name.empty()) file->LoadEntry(name, kPictureKind, stream, info);
+    const bool open = file && file->Active() && !name.empty();
+    // A picture decoded ahead (the start decodes its skin while the engine starts) is taken
+    // as it was decoded; everything else is read and decoded here.
+    if (const TDecodedPicture* ahead = open ? file->DecodedAhead(name) : nullptr) {
+        if (state == sNormal) PlaceFromInfo(ahead->Info);
+        pictures_[state] = ahead->Image;
+        if (!ahead->Image) display_ = QImage();
+        Redraw();
+        return;
+    }
+    if (open) file->LoadEntry(name, kPictureKind, stream, info);
     // Only the normal picture places the control.
     if (state == sNormal) PlaceFromInfo(info);
     if (!stream.isEmpty()) {

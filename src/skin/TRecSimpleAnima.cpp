@@ -2,6 +2,7 @@
 
 #include "platform/debug.h"
 #include "platform/jpeg.h"
+#include "skin/SkinAhead.h"
 
 namespace skin {
 
@@ -29,7 +30,17 @@ void TRecSimpleAnima::SetNomGraphic(const std::string& name) {
     QByteArray stream;
     std::string info;
     TRecFile* file = recFile_.data();
-    if (file && file->Active() && !name.empty()) file->LoadEntry(name, kPictureKind, stream, info);
+    const bool open = file && file->Active() && !name.empty();
+    // A strip decoded ahead (the start decodes its skin while the engine starts) is taken
+    // as it was decoded.
+    if (const TDecodedPicture* ahead = open ? file->DecodedAhead(name) : nullptr) {
+        PlaceFromInfo(ahead->Info);
+        strip_ = ahead->Image;
+        if (!ahead->Image) framePicture_ = QImage();
+        Redraw();
+        return;
+    }
+    if (open) file->LoadEntry(name, kPictureKind, stream, info);
     PlaceFromInfo(info);
     if (!stream.isEmpty()) {
         strip_.reset();
