@@ -1,6 +1,7 @@
 #include "platform/jpeg.h"
 #include "platform/resample.h"
 #include "skin/RecFileWriter.h"
+#include "skin/SkinAhead.h"
 #include "skin/TRecImagen.h"
 #include "skin/TRecSimpleAnima.h"
 
@@ -10,6 +11,8 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <memory>
+#include <tuple>
 
 using namespace skin;
 
@@ -481,6 +484,86 @@ private slots:
         a.resize(50, 50);
         QVERIFY_THROWS_EXCEPTION(platform::ResampleError, a.SetStretch(true));
         QVERIFY(a.Shown().isNull());
+    }
+
+    void picturesDecodedAheadAreThePicturesOfTheFile() {
+        // The controls of a file given a decoding of it take its pictures and places from
+        // the decoding: what they show and where they stand is what the file alone gives.
+        WriteRecFile(dir_.file("ahead.dbr"), {{"BBACK_N", "120,35", 2, Jpeg(Solid(40, 30, kRed))},
+                                              {"BBACK_I", "", 2, Jpeg(Solid(40, 30, kGreen))},
+                                              {"BBACK_D", "", 2, Jpeg(Solid(40, 30, kGrey))},
+                                              {"ANIM", "5,6", 2, Jpeg(Strip(100, kFrames, 0))}});
+        const auto decoded = TDecodedSkin::Decode(dir_.file("ahead.dbr"));
+        QVERIFY(decoded->Usable());
+        TRecFile ahead, plain;
+        ahead.SetDecodedAhead(decoded);
+        for (TRecFile* f : {&ahead, &plain}) {
+            f->SetFilename(dir_.file("ahead.dbr"));
+            f->SetActive(true);
+        }
+        QVERIFY(ahead.DecodedAhead("BBACK_N"));
+        TRecImagen fromAhead, fromFile;
+        TRecSimpleAnima stripAhead, stripFile;
+        for (auto [b, a, f] : {std::tuple(&fromAhead, &stripAhead, &ahead), std::tuple(&fromFile, &stripFile, &plain)}) {
+            b->SetRecFile(f);
+            b->SetAutosize(true);
+            b->SetINormalGraphic("BBACK_N");
+            b->SetILightGraphic("BBACK_I");
+            b->SetIDownGraphic("BBACK_P"); // no record: absent
+            b->SetIDisabledGraphic("BBACK_D");
+            a->SetRecFile(f);
+            a->SetNumframes(5);
+            a->SetNomGraphic("ANIM");
+        }
+        QCOMPARE(fromAhead.pos(), QPoint(120, 35));
+        QCOMPARE(fromAhead.size(), fromFile.size());
+        for (TStatus state : {sNormal, sLight, sDown, sDisabled}) {
+            QCOMPARE(fromAhead.Picture(state).has_value(), fromFile.Picture(state).has_value());
+            if (fromFile.Picture(state)) QCOMPARE(*fromAhead.Picture(state), *fromFile.Picture(state));
+        }
+        QVERIFY(!fromAhead.Picture(sDown));
+        QCOMPARE(stripAhead.pos(), QPoint(5, 6));
+        QVERIFY(stripAhead.Strip().has_value());
+        QCOMPARE(*stripAhead.Strip(), *stripFile.Strip());
+        QCOMPARE(stripAhead.Shown(), stripFile.Shown());
+    }
+
+    void prepareDrawingsDrawsWhatThePaintWould_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("stretch");
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("stretched larger") << QSize(51, 38) << true << "B_N";
+        QTest::newRow("stretched smaller") << QSize(17, 9) << true << "B_I";
+        QTest::newRow("stretched wide strip") << QSize(700, 25) << true << "ANIM503";
+        QTest::newRow("autosized") << QSize(5, 5) << false << "B_P";
+        QTest::newRow("stretched, no picture") << QSize(20, 20) << true << "MISSING";
+    }
+    void prepareDrawingsDrawsWhatThePaintWould() {
+        // Prepared several at once, each control draws what it draws when its paint makes
+        // the stretched picture itself; an autosized one takes its picture's size.
+        QFETCH(QSize, size);
+        QFETCH(bool, stretch);
+        QFETCH(QString, picture);
+        std::vector<std::unique_ptr<TRecImagen>> prepared, painted;
+        for (auto* list : {&prepared, &painted})
+            for (int i = 0; i < 3; ++i) {
+                auto b = std::make_unique<TRecImagen>();
+                b->SetRecFile(&file_);
+                b->SetINormalGraphic(picture.toStdString());
+                b->resize(size + QSize(i, i));
+                if (stretch) b->SetStretch(true);
+                else b->SetAutosize(true);
+                list->push_back(std::move(b));
+            }
+        QList<TRecControl*> controls;
+        for (auto& b : prepared) controls << b.get();
+        TRecControl::PrepareDrawings(controls);
+        TRecControl::PrepareDrawings(controls); // prepared already: nothing changes
+        for (size_t i = 0; i < prepared.size(); ++i) {
+            QCOMPARE(prepared[i]->size(), painted[i]->size());
+            QCOMPARE(prepared[i]->grab().toImage(), painted[i]->grab().toImage());
+        }
+        if (!stretch) QCOMPARE(prepared[0]->size(), QSize(40, 30));
     }
 };
 
