@@ -15,7 +15,8 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
 
 using skin::RoundHalfEven;
 using skin::TRecControl;
@@ -248,7 +249,13 @@ void TVPrincipal::ApplySkin(const QString& path) {
 
     w.firstSkinApply_ = false;
     lock.Release();
-    QThread::msleep(4);
+    // The 4 ms pause after the release, spent serving this thread's events (the repaints
+    // the release asks for, the engine's own tasks while it starts) instead of blocking it.
+    {
+        QEventLoop pause;
+        QTimer::singleShot(4, &pause, &QEventLoop::quit);
+        pause.exec();
+    }
 
     w.userAgentToken_ = skin::UserAgentToken(skin::SkinBaseName(path));
     // The token is written only when it is not there yet: rewriting the same value costs a

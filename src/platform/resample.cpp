@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -140,10 +141,10 @@ void Horizontal(const uchar* srcBits, qsizetype srcStride, int rows, uchar* dstB
 // Each output row a weighted sum of source rows, computed row by row so the inner loop
 // runs over contiguous values.
 template <typename In, typename Out>
-void Vertical(const uchar* srcBits, qsizetype srcStride, int values, uchar* dstBits, qsizetype dstStride, int dstH,
-              const Taps& t, int shift) {
+void Vertical(const uchar* srcBits, qsizetype srcStride, int values, uchar* dstBits, qsizetype dstStride, int yBegin,
+              int yEnd, const Taps& t, int shift) {
     std::vector<int32_t> acc(static_cast<size_t>(values));
-    for (int y = 0; y < dstH; ++y) {
+    for (int y = yBegin; y < yEnd; ++y) {
         std::fill(acc.begin(), acc.end(), 0);
         const int32_t* w = t.weights.data() + t.offset[y];
         for (int k = 0; k < t.count[y]; ++k) {
@@ -155,6 +156,28 @@ void Vertical(const uchar* srcBits, qsizetype srcStride, int values, uchar* dstB
         Out* out = reinterpret_cast<Out*>(dstBits + y * dstStride);
         for (int i = 0; i < values; ++i) out[i] = Store<Out>(acc[i], shift);
     }
+}
+
+// Output pictures of at least this many pixels are made on several threads, each pass
+// split into bands of rows; every row is computed as it would be on one thread.
+constexpr double kBandedPixels = 32768;
+constexpr int kMaxBands = 4;
+
+// Runs work(begin, end) over [0, rows) in bands, one band on this thread and the others
+// on threads of their own; returns when all are done.
+template <typename Work>
+void InBands(int rows, int bands, const Work& work) {
+    bands = std::clamp(bands, 1, std::max(1, rows));
+    if (bands == 1) {
+        work(0, rows);
+        return;
+    }
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(bands - 1));
+    for (int b = 1; b < bands; ++b)
+        threads.emplace_back([&work, rows, bands, b] { work(int(qint64(rows) * b / bands), int(qint64(rows) * (b + 1) / bands)); });
+    work(0, int(rows / bands));
+    for (std::thread& t : threads) t.join();
 }
 
 } // namespace
@@ -179,20 +202,37 @@ void Resample(const QImage& source, QImage& target, ResampleFilter filter, doubl
     const double costHFirst = double(srcH) * dstW * probeX.maxCount + double(dstH) * dstW * probeY.maxCount;
     const double costVFirst = double(dstH) * srcW * probeY.maxCount + double(dstH) * dstW * probeX.maxCount;
     constexpr int firstShift = kFirstBits - kMidFrac, secondShift = kSecondBits + kMidFrac;
+    const int bands = double(dstW) * dstH >= kBandedPixels
+                          ? int(std::min<unsigned>(kMaxBands, std::max(1u, std::thread::hardware_concurrency())))
+                          : 1;
+    const uchar* srcBits = src.constBits();
+    const qsizetype srcStride = src.bytesPerLine();
+    uchar* outBits = out.bits();
+    const qsizetype outStride = out.bytesPerLine();
     if (costHFirst <= costVFirst) {
         const Taps tx = ComputeTaps(srcW, dstW, filter, radius, kFirstBits);
         std::vector<int16_t> mid(size_t(dstW) * 4 * size_t(srcH));
         const qsizetype midStride = qsizetype(dstW) * 4 * qsizetype(sizeof(int16_t));
         auto* midBits = reinterpret_cast<uchar*>(mid.data());
-        Horizontal<uint8_t, int16_t>(src.constBits(), src.bytesPerLine(), srcH, midBits, midStride, dstW, tx, firstShift);
-        Vertical<int16_t, uint8_t>(midBits, midStride, dstW * 4, out.bits(), out.bytesPerLine(), dstH, probeY, secondShift);
+        InBands(srcH, bands, [&](int a, int b) {
+            Horizontal<uint8_t, int16_t>(srcBits + a * srcStride, srcStride, b - a, midBits + a * midStride, midStride,
+                                         dstW, tx, firstShift);
+        });
+        InBands(dstH, bands, [&](int a, int b) {
+            Vertical<int16_t, uint8_t>(midBits, midStride, dstW * 4, outBits, outStride, a, b, probeY, secondShift);
+        });
     } else {
         const Taps ty = ComputeTaps(srcH, dstH, filter, radius, kFirstBits);
         std::vector<int16_t> mid(size_t(srcW) * 4 * size_t(dstH));
         const qsizetype midStride = qsizetype(srcW) * 4 * qsizetype(sizeof(int16_t));
         auto* midBits = reinterpret_cast<uchar*>(mid.data());
-        Vertical<uint8_t, int16_t>(src.constBits(), src.bytesPerLine(), srcW * 4, midBits, midStride, dstH, ty, firstShift);
-        Horizontal<int16_t, uint8_t>(midBits, midStride, dstH, out.bits(), out.bytesPerLine(), dstW, probeX, secondShift);
+        InBands(dstH, bands, [&](int a, int b) {
+            Vertical<uint8_t, int16_t>(srcBits, srcStride, srcW * 4, midBits, midStride, a, b, ty, firstShift);
+        });
+        InBands(dstH, bands, [&](int a, int b) {
+            Horizontal<int16_t, uint8_t>(midBits + a * midStride, midStride, b - a, outBits + a * outStride, outStride,
+                                         dstW, probeX, secondShift);
+        });
     }
     for (int y = 0; y < dstH; ++y) {
         auto* px = reinterpret_cast<QRgb*>(out.scanLine(y));

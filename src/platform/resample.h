@@ -25,7 +25,8 @@ enum class ResampleFilter {
 double DefaultRadius(ResampleFilter filter);
 
 // Resamples source into target, whose current size is the size wanted (its pixels are
-// replaced). The result is RGB32 for an opaque source, else ARGB32_Premultiplied (alpha
+// replaced). A large target is made on several threads, pixel for pixel as on one; the
+// call returns when it is whole. Safe to call from several threads at once. The result is RGB32 for an opaque source, else ARGB32_Premultiplied (alpha
 // is filtered premultiplied). An empty target is left as it is.
 // Throws ResampleError when source is empty (null, or zero width or height).
 void Resample(const QImage& source, QImage& target, ResampleFilter filter, double radius);

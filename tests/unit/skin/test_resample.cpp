@@ -106,6 +106,10 @@ TEST(Resample, MatchesAFloatReference) {
         {{60, 20}, {17, 45}},   // shrink one way, enlarge the other
         {{1, 9}, {4, 3}},       // a one-pixel-wide source
         {{33, 33}, {33, 33}},   // same size
+        // Large enough to be made in bands of rows on several threads, rows first and
+        // columns first.
+        {{100, 12}, {256, 131}},
+        {{12, 100}, {131, 256}},
     };
     for (const auto& c : cases)
         for (ResampleFilter f : kFilters) {
