@@ -16,7 +16,9 @@ foreach(program korrix tessaro)
 endforeach()
 
 # The Debian package. Its dependencies are computed from the binaries (dpkg-shlibdeps);
-# Qt's window-system plugins and the desktop tools the programs start are named by hand.
+# Qt's window-system plugins, the desktop tools the programs start and the libraries the
+# seams load when they use them (libcurl, libmspack: dlopen, unseen by shlibdeps) are
+# named by hand.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME korrix)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -29,7 +31,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.dunmarel.example/korrix/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, xdg-utils, libcurl4, libmspack0")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-dejavu-core, shared-mime-info, desktop-file-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "skinnable tabbed web browser with graphic bookmarks")

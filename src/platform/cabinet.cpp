@@ -2,6 +2,7 @@
 
 #include "platform/debug.h"
 #include "platform/paths.h"
+#include "platform/sharedlibrary.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,47 @@
 
 namespace platform {
 namespace {
+
+// The libmspack functions this seam calls, each of the type of its declaration in
+// <mspack.h>, so every call through the table is checked as a direct call would be. (The
+// decompressor's own operations are pointers in its struct already.)
+struct MspackApi {
+    decltype(&::mspack_sys_selftest_internal) sys_selftest_internal = nullptr;
+    decltype(&::mspack_create_cab_decompressor) create_cab_decompressor = nullptr;
+    decltype(&::mspack_destroy_cab_decompressor) destroy_cab_decompressor = nullptr;
+};
+
+// libmspack loaded from a file, its functions resolved and the library checked to be built
+// for our file offsets; made once and only read afterwards.
+struct MspackLibrary {
+    explicit MspackLibrary(const std::string& file) : library(file) {
+        library.Resolve("mspack_sys_selftest_internal", api.sys_selftest_internal);
+        library.Resolve("mspack_create_cab_decompressor", api.create_cab_decompressor);
+        library.Resolve("mspack_destroy_cab_decompressor", api.destroy_cab_decompressor);
+        if (!library.Loaded()) {
+            error = library.Error();
+            return;
+        }
+        // What MSPACK_SYS_SELFTEST asks of a linked library: a library built for another
+        // off_t would misread every seek and tell of our mspack_system.
+        if (api.sys_selftest_internal(int(sizeof(off_t))) != MSPACK_ERR_OK) {
+            error = file + ": built for another size of file offsets";
+            return;
+        }
+        ok = true;
+    }
+
+    SharedLibrary library;
+    MspackApi api;
+    bool ok = false;
+    std::string error;
+};
+
+// The process's libmspack, loaded by the first reader that needs it.
+const MspackLibrary& ProcessMspack() {
+    static const MspackLibrary library("libmspack.so.0");
+    return library;
+}
 
 // Our mspack_system: plain file handles. The cabinet is the only file libmspack opens by
 // name; the output handle is one we opened ourselves inside the target folder and hand over
@@ -170,6 +212,9 @@ bool Usable(const QString& name) { return IsPlainName(name); }
 } // namespace
 
 struct CabinetReader::Impl {
+    // A library of the reader's own (a test's), else null; library is the one in use.
+    std::unique_ptr<const MspackLibrary> ownLibrary;
+    const MspackLibrary* library = nullptr;
     SysState sys{};
     mscab_decompressor* cabd = nullptr;
     mscabd_cabinet* cab = nullptr;
@@ -184,7 +229,16 @@ struct CabinetReader::Impl {
     const mscabd_folder* curFolder = nullptr;
     uint64_t curPos = 0;
 
-    Impl() {
+    explicit Impl(const MspackLibrary& shared) : library(&shared) { Create(); }
+    explicit Impl(std::unique_ptr<const MspackLibrary> own) : ownLibrary(std::move(own)), library(ownLibrary.get()) {
+        Create();
+    }
+    ~Impl() {
+        CloseCab();
+        if (cabd) library->api.destroy_cab_decompressor(cabd);
+    }
+    // The decompressor over our mspack_system; none when the library could not be had.
+    void Create() {
         sys.base.open = SysOpen;
         sys.base.close = SysClose;
         sys.base.read = SysRead;
@@ -196,13 +250,7 @@ struct CabinetReader::Impl {
         sys.base.free = SysFree;
         sys.base.copy = SysCopy;
         sys.base.null_ptr = nullptr;
-        int selftest = MSPACK_ERR_OK;
-        MSPACK_SYS_SELFTEST(selftest);
-        if (selftest == MSPACK_ERR_OK) cabd = mspack_create_cab_decompressor(&sys.base);
-    }
-    ~Impl() {
-        CloseCab();
-        if (cabd) mspack_destroy_cab_decompressor(cabd);
+        if (library->ok) cabd = library->api.create_cab_decompressor(&sys.base);
     }
     void CloseCab() {
         if (cab && cabd) cabd->close(cabd, cab);
@@ -215,7 +263,9 @@ struct CabinetReader::Impl {
     }
 };
 
-CabinetReader::CabinetReader() : d(std::make_unique<Impl>()) {}
+CabinetReader::CabinetReader() : d(std::make_unique<Impl>(ProcessMspack())) {}
+CabinetReader::CabinetReader(const std::string& libraryFile)
+    : d(std::make_unique<Impl>(std::make_unique<const MspackLibrary>(libraryFile))) {}
 CabinetReader::~CabinetReader() = default;
 
 CabOpenResult CabinetReader::Open(const QString& path) {
@@ -226,7 +276,14 @@ CabOpenResult CabinetReader::Open(const QString& path) {
     struct stat st {};
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     ::close(fd);
-    if (!regular || !d->cabd) return CabOpenResult::Unreadable;
+    if (!regular) return CabOpenResult::Unreadable;
+    if (!d->cabd) {
+        // Without its library no cabinet can be read: each fails as a damaged one does.
+        if (DebugOutput())
+            std::fprintf(stderr, "korrix: libmspack: %s\n",
+                         d->library->ok ? "no decompressor" : d->library->error.c_str());
+        return CabOpenResult::NotCabinet;
+    }
 
     d->cab = d->cabd->open(d->cabd, d->filename.constData());
     if (!d->cab) return d->cabd->last_error(d->cabd) == MSPACK_ERR_OPEN ? CabOpenResult::Unreadable

@@ -1,7 +1,8 @@
 #pragma once
 // The cabinet seam: Microsoft Cabinet files read with libmspack through our own
 // mspack_system of plain file handles, so every decompressed block passes through our
-// write callback; and the folder side of an extraction, which creates and replaces files
+// write callback (libmspack is loaded when the first reader is made, not with the
+// program); and the folder side of an extraction, which creates and replaces files
 // inside one folder through directory handles and never follows a symbolic link.
 #include <QString>
 #include <QStringList>
@@ -33,13 +34,20 @@ enum class CabOpenResult { Ok, Unreadable, NotCabinet };
 // A cabinet open for reading. Not copyable; one thread at a time.
 class CabinetReader {
 public:
+    // A reader that decompresses with the process's libmspack ("libmspack.so.0"), loaded once,
+    // by the first reader made.
     CabinetReader();
+    // A reader with a libmspack of its own, loaded from libraryFile (a name the dynamic loader
+    // looks up, or a path). When it cannot be loaded, lacks a function or was built for other
+    // file offsets, Open answers NotCabinet for every readable file, as for a damaged one.
+    explicit CabinetReader(const std::string& libraryFile);
     ~CabinetReader();
     CabinetReader(const CabinetReader&) = delete;
     CabinetReader& operator=(const CabinetReader&) = delete;
 
     // Opens path (a regular file; FIFOs and devices count as unreadable) and reads its file
-    // list. Unreadable: missing or not readable; NotCabinet: readable but not a cabinet.
+    // list. Unreadable: missing or not readable; NotCabinet: readable but not a cabinet (or
+    // no cabinet can be read: the library is missing).
     CabOpenResult Open(const QString& path);
 
     // The files in cabinet order (empty before a successful Open).

@@ -1,5 +1,7 @@
 #include "platform/internet.h"
 
+#include "platform/sharedlibrary.h"
+
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <netinet/in.h>
@@ -12,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -131,6 +134,50 @@ uint32_t MapCurlError(CURLcode code) {
     }
 }
 
+// ---- the library ------------------------------------------------------------------
+
+// The libcurl functions this seam calls, named without their "curl_".
+#define KORRIX_CURL_FUNCTIONS(F)                                                                                   \
+    F(global_init) F(easy_init) F(easy_cleanup) F(easy_setopt) F(easy_pause) F(easy_strerror) F(multi_init)        \
+    F(multi_cleanup) F(multi_add_handle) F(multi_remove_handle) F(multi_perform) F(multi_poll) F(multi_info_read)  \
+    F(slist_append) F(slist_free_all) F(url) F(url_cleanup) F(url_set) F(url_get) F(url_strerror) F(free)
+
+// One pointer per libcurl function, each of the type of its declaration in <curl/curl.h>,
+// so every call through the table is checked as a direct call would be.
+struct CurlApi {
+#define KORRIX_CURL_POINTER(name) decltype(&::curl_##name) name = nullptr;
+    KORRIX_CURL_FUNCTIONS(KORRIX_CURL_POINTER)
+#undef KORRIX_CURL_POINTER
+};
+
+// libcurl loaded from a file, its functions resolved and its global state set up; made
+// once and only read afterwards.
+struct CurlLibrary {
+    explicit CurlLibrary(const std::string& file) : library(file) {
+#define KORRIX_CURL_RESOLVE(name) library.Resolve("curl_" #name, api.name);
+        KORRIX_CURL_FUNCTIONS(KORRIX_CURL_RESOLVE)
+#undef KORRIX_CURL_RESOLVE
+        if (!library.Loaded()) {
+            error = library.Error();
+            return;
+        }
+        // Once per library, before its first handle, as a program linked with it does.
+        const CURLcode init = api.global_init(CURL_GLOBAL_DEFAULT);
+        if (init != CURLE_OK) {
+            error = file + ": curl_global_init failed (" + api.easy_strerror(init) + ")";
+            return;
+        }
+        ok = true;
+    }
+
+    SharedLibrary library;
+    CurlApi api;
+    bool ok = false;
+    std::string error;
+};
+
+#undef KORRIX_CURL_FUNCTIONS
+
 struct Node {
     enum class Kind { Session, Connection, Request };
     explicit Node(Kind k) : kind(k) {}
@@ -181,6 +228,8 @@ struct Request : Node {
     uint32_t flags = 0;
     std::vector<std::string> addedHeaders;
 
+    // The library of the last send; set whenever a transfer exists.
+    const CurlApi* api = nullptr;
     CURLM* multi = nullptr;
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
@@ -227,16 +276,16 @@ struct Request : Node {
 
     void Stop() {
         if (easy) {
-            if (multi) curl_multi_remove_handle(multi, easy);
-            curl_easy_cleanup(easy);
+            if (multi) api->multi_remove_handle(multi, easy);
+            api->easy_cleanup(easy);
             easy = nullptr;
         }
         if (multi) {
-            curl_multi_cleanup(multi);
+            api->multi_cleanup(multi);
             multi = nullptr;
         }
         if (headerList) {
-            curl_slist_free_all(headerList);
+            api->slist_free_all(headerList);
             headerList = nullptr;
         }
     }
@@ -254,7 +303,7 @@ struct Request : Node {
         // Only our progress callback aborts, and only when the thread's abort flag is set.
         if (result == CURLE_ABORTED_BY_CALLBACK) return kCancelledText;
         if (errbuf[0]) return errbuf;
-        return curl_easy_strerror(result);
+        return api ? api->easy_strerror(result) : "";
     }
 };
 
@@ -529,7 +578,8 @@ std::string ProxyBypass(std::string_view bypass) {
 
 class CurlInternet final : public Internet {
 public:
-    CurlInternet() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+    // Loads nothing: the library is loaded by the first call that needs it.
+    explicit CurlInternet(std::string libraryFile) : libraryFile_(std::move(libraryFile)) {}
 
     HINTERNET Open(std::string_view agent, uint32_t accessType, std::string_view proxy, std::string_view bypass,
                    uint32_t) override {
@@ -759,18 +809,20 @@ public:
 
     bool CrackUrl(std::string_view url, UrlComponents& parts) override {
         parts = UrlComponents();
-        CURLU* u = curl_url();
+        const CurlApi* api = Curl();
+        if (!api) return false;
+        CURLU* u = api->url();
         if (!u) return Fail(ERROR_NOT_ENOUGH_MEMORY);
-        std::unique_ptr<CURLU, void (*)(CURLU*)> guard(u, curl_url_cleanup);
+        std::unique_ptr<CURLU, void (*)(CURLU*)> guard(u, api->url_cleanup);
         std::string text(url);
         if (text.find('\0') != std::string::npos) return Fail(ERROR_INTERNET_INVALID_URL, "Bad URL");
-        CURLUcode rc = curl_url_set(u, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE);
-        if (rc != CURLUE_OK) return Fail(ERROR_INTERNET_INVALID_URL, curl_url_strerror(rc));
+        CURLUcode rc = api->url_set(u, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE);
+        if (rc != CURLUE_OK) return Fail(ERROR_INTERNET_INVALID_URL, api->url_strerror(rc));
         auto get = [&](CURLUPart part, unsigned flags = 0) {
             char* p = nullptr;
             std::string s;
-            if (curl_url_get(u, part, &p, flags) == CURLUE_OK && p) s = p;
-            curl_free(p);
+            if (api->url_get(u, part, &p, flags) == CURLUE_OK && p) s = p;
+            api->free(p);
             return s;
         };
         parts.schemeName = get(CURLUPART_SCHEME);
@@ -817,6 +869,15 @@ public:
     }
 
 private:
+    // libcurl's functions, loaded by the first call that needs them; nullptr, with the
+    // thread's last error set, when the library or one of its functions could not be had.
+    const CurlApi* Curl() {
+        std::call_once(loaded_, [this] { library_ = std::make_unique<const CurlLibrary>(libraryFile_); });
+        if (library_->ok) return &library_->api;
+        Fail(ERROR_INTERNET_INTERNAL_ERROR, library_->error);
+        return nullptr;
+    }
+
     std::shared_ptr<Request> FindRequest(HINTERNET h) {
         auto n = table_.Find(h);
         if (!n) {
@@ -833,6 +894,10 @@ private:
     // Sets up a fresh transfer of r (a request may be sent again).
     bool Start(Request& r, const std::vector<std::string>& extraHeaders, std::string_view body) {
         r.Stop();
+        // No library, no transfer: the send fails as one that could not reach the network.
+        const CurlApi* api = Curl();
+        if (!api) return false;
+        r.api = api;
         const Connection& c = r.connection();
         const Session& s = c.session();
         if (!ValidHost(c.host)) return Fail(ERROR_INTERNET_INVALID_URL, "Bad host name");
@@ -863,70 +928,70 @@ private:
         r.errbuf[0] = 0;
         r.body.assign(body);
 
-        r.multi = curl_multi_init();
-        r.easy = curl_easy_init();
+        r.multi = api->multi_init();
+        r.easy = api->easy_init();
         if (!r.multi || !r.easy) {
             r.Stop();
             return Fail(ERROR_NOT_ENOUGH_MEMORY);
         }
         CURL* e = r.easy;
-        curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, r.errbuf);
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, r.follow ? 1L : 0L);
-        curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
-        curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
-        curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kCurlBufferSize);
+        api->easy_setopt(e, CURLOPT_URL, url.c_str());
+        api->easy_setopt(e, CURLOPT_ERRORBUFFER, r.errbuf);
+        api->easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        api->easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        api->easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        api->easy_setopt(e, CURLOPT_FOLLOWLOCATION, r.follow ? 1L : 0L);
+        api->easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+        api->easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
+        api->easy_setopt(e, CURLOPT_BUFFERSIZE, kCurlBufferSize);
         // Every content coding libcurl can undo is asked for and undone, so a body that a
         // server sends compressed (asked or not) is read as the file it is; one it cannot
         // undo fails the transfer instead of passing for the file.
-        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
-        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
-        curl_easy_setopt(e, CURLOPT_HEADERDATA, &r);
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, &r);
-        curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
-        curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, &r);
-        curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, OnCloseSocket);
-        curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, &r);
-        curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, OnPrerequest);
-        curl_easy_setopt(e, CURLOPT_PREREQDATA, &r);
-        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, OnProgress);
-        curl_easy_setopt(e, CURLOPT_XFERINFODATA, &r);
-        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(r.Option(INTERNET_OPTION_CONNECT_TIMEOUT)));
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(r.Option(INTERNET_OPTION_TRANSFER_TIMEOUT)));
-        if (!s.agent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, s.agent.c_str());
+        api->easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+        api->easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
+        api->easy_setopt(e, CURLOPT_HEADERDATA, &r);
+        api->easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
+        api->easy_setopt(e, CURLOPT_WRITEDATA, &r);
+        api->easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
+        api->easy_setopt(e, CURLOPT_OPENSOCKETDATA, &r);
+        api->easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, OnCloseSocket);
+        api->easy_setopt(e, CURLOPT_CLOSESOCKETDATA, &r);
+        api->easy_setopt(e, CURLOPT_PREREQFUNCTION, OnPrerequest);
+        api->easy_setopt(e, CURLOPT_PREREQDATA, &r);
+        api->easy_setopt(e, CURLOPT_XFERINFOFUNCTION, OnProgress);
+        api->easy_setopt(e, CURLOPT_XFERINFODATA, &r);
+        api->easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+        api->easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(r.Option(INTERNET_OPTION_CONNECT_TIMEOUT)));
+        api->easy_setopt(e, CURLOPT_TIMEOUT_MS, long(r.Option(INTERNET_OPTION_TRANSFER_TIMEOUT)));
+        if (!s.agent.empty()) api->easy_setopt(e, CURLOPT_USERAGENT, s.agent.c_str());
         if (s.access == INTERNET_OPEN_TYPE_DIRECT) {
-            curl_easy_setopt(e, CURLOPT_PROXY, "");  // ignore proxies named in the environment
+            api->easy_setopt(e, CURLOPT_PROXY, "");  // ignore proxies named in the environment
         } else if (s.access == INTERNET_OPEN_TYPE_PROXY) {
-            curl_easy_setopt(e, CURLOPT_PROXY, s.proxy.c_str());
-            if (!s.bypass.empty()) curl_easy_setopt(e, CURLOPT_NOPROXY, s.bypass.c_str());
+            api->easy_setopt(e, CURLOPT_PROXY, s.proxy.c_str());
+            if (!s.bypass.empty()) api->easy_setopt(e, CURLOPT_NOPROXY, s.bypass.c_str());
         }
         if (!c.user.empty()) {
-            curl_easy_setopt(e, CURLOPT_USERNAME, c.user.c_str());
-            curl_easy_setopt(e, CURLOPT_PASSWORD, c.password.c_str());
-            curl_easy_setopt(e, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
+            api->easy_setopt(e, CURLOPT_USERNAME, c.user.c_str());
+            api->easy_setopt(e, CURLOPT_PASSWORD, c.password.c_str());
+            api->easy_setopt(e, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
         }
-        if (!r.referrer.empty()) curl_easy_setopt(e, CURLOPT_REFERER, r.referrer.c_str());
-        curl_easy_setopt(e, CURLOPT_HTTP_VERSION,
+        if (!r.referrer.empty()) api->easy_setopt(e, CURLOPT_REFERER, r.referrer.c_str());
+        api->easy_setopt(e, CURLOPT_HTTP_VERSION,
                          r.version == "HTTP/1.0" ? long(CURL_HTTP_VERSION_1_0) : long(CURL_HTTP_VERSION_1_1));
 
         std::vector<std::string> headers = r.addedHeaders;
         headers.insert(headers.end(), extraHeaders.begin(), extraHeaders.end());
         const bool withBody = !body.empty() || r.verb == "POST" || r.verb == "PUT";
         if (r.verb == "GET" && !withBody) {
-            curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+            api->easy_setopt(e, CURLOPT_HTTPGET, 1L);
         } else if (r.verb == "HEAD" && !withBody) {
-            curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+            api->easy_setopt(e, CURLOPT_NOBODY, 1L);
         } else {
-            if (r.verb != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.verb.c_str());
+            if (r.verb != "POST") api->easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.verb.c_str());
             if (withBody) {
-                curl_easy_setopt(e, CURLOPT_POST, 1L);
-                curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(r.body.size()));
-                curl_easy_setopt(e, CURLOPT_POSTFIELDS, r.body.data());
+                api->easy_setopt(e, CURLOPT_POST, 1L);
+                api->easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(r.body.size()));
+                api->easy_setopt(e, CURLOPT_POSTFIELDS, r.body.data());
                 // The body goes as given: no content type of libcurl's choosing, no 100-continue.
                 if (!HasHeader(headers, "Content-Type")) headers.push_back("Content-Type:");
                 if (!HasHeader(headers, "Expect")) headers.push_back("Expect:");
@@ -937,16 +1002,16 @@ private:
             if (!HasHeader(headers, "Cache-Control")) headers.push_back("Cache-Control: no-cache");
         }
         for (auto& h : headers) {
-            curl_slist* next = curl_slist_append(r.headerList, h.c_str());
+            curl_slist* next = api->slist_append(r.headerList, h.c_str());
             if (!next) {
                 r.Stop();
                 return Fail(ERROR_NOT_ENOUGH_MEMORY);
             }
             r.headerList = next;
         }
-        if (r.headerList) curl_easy_setopt(e, CURLOPT_HTTPHEADER, r.headerList);
+        if (r.headerList) api->easy_setopt(e, CURLOPT_HTTPHEADER, r.headerList);
 
-        if (curl_multi_add_handle(r.multi, e) != CURLM_OK) {
+        if (api->multi_add_handle(r.multi, e) != CURLM_OK) {
             r.Stop();
             return Fail(ERROR_INTERNET_INTERNAL_ERROR);
         }
@@ -966,14 +1031,14 @@ private:
                 // The reader has caught up: let libcurl hand over what it held back.
                 r.paused = false;
                 r.lastActivity = Clock::now();
-                curl_easy_pause(r.easy, CURLPAUSE_CONT);
+                r.api->easy_pause(r.easy, CURLPAUSE_CONT);
                 r.Deliver();
                 continue;
             }
             int running = 0;
-            if (curl_multi_perform(r.multi, &running) != CURLM_OK) return ERROR_INTERNET_INTERNAL_ERROR;
+            if (r.api->multi_perform(r.multi, &running) != CURLM_OK) return ERROR_INTERNET_INTERNAL_ERROR;
             int queued = 0;
-            while (CURLMsg* m = curl_multi_info_read(r.multi, &queued)) {
+            while (CURLMsg* m = r.api->multi_info_read(r.multi, &queued)) {
                 if (m->msg == CURLMSG_DONE && m->easy_handle == r.easy) {
                     r.done = true;
                     r.result = m->data.result;
@@ -996,7 +1061,7 @@ private:
                 auto left = std::chrono::duration_cast<std::chrono::milliseconds>(stallLimit - idle).count() + 1;
                 waitMs = int(std::min<long long>(waitMs, left));
             }
-            curl_multi_poll(r.multi, nullptr, 0, waitMs, nullptr);
+            r.api->multi_poll(r.multi, nullptr, 0, waitMs, nullptr);
         }
     }
 
@@ -1042,6 +1107,11 @@ private:
         return true;  // the end of the body
     }
 
+    const std::string libraryFile_;
+    std::once_flag loaded_;
+    // Declared before the table: requests still open when an instance ends free their
+    // transfers through it.
+    std::unique_ptr<const CurlLibrary> library_;
     HandleTable table_;
 };
 
@@ -1049,8 +1119,12 @@ private:
 
 Internet& LibcurlInternet() {
     // Never destroyed: a worker thread may still be inside a transfer while the program ends.
-    static CurlInternet* real = new CurlInternet;
+    static CurlInternet* real = new CurlInternet("libcurl.so.4");
     return *real;
+}
+
+std::unique_ptr<Internet> MakeLibcurlInternet(const std::string& libraryFile) {
+    return std::make_unique<CurlInternet>(libraryFile);
 }
 
 InternetAbortScope::InternetAbortScope(const std::atomic<bool>* flag) : previous_(t_abort) { t_abort = flag; }

@@ -6,7 +6,8 @@
 //
 // The real implementation runs libcurl's multi interface on the calling thread: every
 // call blocks until it is done, and status callbacks run on that same thread inside the
-// call. A body comes decoded: the request offers every content coding libcurl undoes
+// call. libcurl is loaded by the first call that needs it (a request sent, a URL cracked),
+// not with the program. A body comes decoded: the request offers every content coding libcurl undoes
 // (gzip, deflate, br, zstd), and one the server sends all the same is undone too; an
 // unknown or broken coding fails the read with ERROR_INTERNET_DECODING_FAILED.
 // Content-Length stays the header as sent (the coded length). A response body is held in
@@ -22,6 +23,7 @@
 // thread at a time; closing a handle closes its children first.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -198,6 +200,13 @@ public:
 // The libcurl implementation, shared by the whole program (safe from any thread, one
 // handle at a time). Components take an Internet to use, this one by default.
 Internet& LibcurlInternet();
+
+// A libcurl implementation of its own, loading the library from libraryFile (a name the
+// dynamic loader looks up, or a path) when a call first needs it. When the library cannot
+// be loaded or lacks a function, SendRequest and CrackUrl fail with
+// ERROR_INTERNET_INTERNAL_ERROR and the loader's message as the last response text; the
+// calls that only keep handles and options work. LibcurlInternet is this for "libcurl.so.4".
+std::unique_ptr<Internet> MakeLibcurlInternet(const std::string& libraryFile);
 
 // While an InternetAbortScope is alive on a thread, the libcurl implementation's blocking
 // calls on that thread watch *flag and fail with ERROR_INTERNET_OPERATION_CANCELLED within
