@@ -439,7 +439,6 @@ void TVPrincipal::FormShow() {
         current_ = Tab(0)->Browser();
         Discarder_->TabsChanged();
         const QString argument = arguments_.value(1);
-        ProcessPendingMessages();
         // The last session's tabs come first (the first of them in the first tab when no
         // argument names another page), the start-up bookmarks after them.
         std::optional<TSession> restored;
@@ -460,6 +459,9 @@ void TVPrincipal::FormShow() {
             else
                 current_->Navigate(argument);
             platform::DebugStep("first page asked for");
+            // The window's pending messages (its first paint among them) once the first
+            // page is on its way: the engine's page process starts meanwhile.
+            ProcessPendingMessages();
             QStringList reopenedOrigins;
             for (qsizetype i = 0; i < reopen.size(); ++i) {
                 if (!reopen[i].Origin.isEmpty()) reopenedOrigins << reopen[i].Origin;
