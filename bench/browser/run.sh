@@ -9,6 +9,8 @@
 # medians in milliseconds and korrix's ratios to its peers beside their goals.
 # With KORRIX_DEBUG=1 in the environment korrix and the bare program print the times of
 # their start-up steps on stderr; this script throws stderr away, run them by hand for it.
+# With KORRIX_BENCH_BEFORE=BASE_BUILD_FOLDER the korrix of another build (an earlier
+# commit) runs beside this one as "korrix-base", in the same rounds: what a change gains.
 # Usage: bench/browser/run.sh [build-folder] [rounds]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -20,9 +22,15 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/inst"
-cp -r "$build/demo/." "$work/inst/"
-printf '[Korrix]\r\nPath=%s\r\nSkin=belvane\r\nComprobar=NO\r\nActualizar=NO\r\n' "$work/inst" > "$work/inst/Prefs.ini"
+# install FOLDER BUILD: a private copy of BUILD's demo installation in FOLDER.
+install() {
+  mkdir -p "$1"
+  cp -r "$2/demo/." "$1/"
+  printf '[Korrix]\r\nPath=%s\r\nSkin=belvane\r\nComprobar=NO\r\nActualizar=NO\r\n' "$1" > "$1/Prefs.ini"
+}
+install "$work/inst" "$build"
+base="${KORRIX_BENCH_BEFORE:-}"
+[ -n "$base" ] && install "$work/base" "$(cd "$base" && pwd)"
 printf '<!DOCTYPE html><html><head><title>bench-listo</title></head><body><h1>Hola</h1></body></html>' > "$work/page.html"
 export KORRIX_REGISTRY="$work/registry.reg" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
 export HOME="$work/home"
@@ -58,6 +66,10 @@ software="env QT_XCB_GL_INTEGRATION=none QT_QUICK_BACKEND=software QTWEBENGINE_C
 names=(korrix bare bare-sw)
 declare -A cmd=([korrix]="$work/inst/korrix" [bare]="$build/bin/bare_webengine_page"
                 [bare-sw]="$software $build/bin/bare_webengine_page")
+if [ -n "$base" ]; then
+  names+=(korrix-base)
+  cmd[korrix-base]="$work/base/korrix"
+fi
 if command -v falkon >/dev/null; then
   # Its own profile in the private folders; no extensions, as korrix has none.
   names+=(falkon)
@@ -83,4 +95,5 @@ echo "${line%,}"
 echo "korrix / bare Qt WebEngine drawing as korrix does: $(ratio "${med[korrix]}" "${med[bare-sw]}") (goal: at most 1.15)"
 echo "korrix / bare Qt WebEngine as it starts by default: $(ratio "${med[korrix]}" "${med[bare]}") (no goal: it draws through OpenGL in software)"
 [ -n "${med[falkon]:-}" ] && echo "korrix / Falkon: $(ratio "${med[korrix]}" "${med[falkon]}") (goal: at most 0.70)"
+[ -n "${med[korrix-base]:-}" ] && echo "korrix / korrix-base: $(ratio "${med[korrix]}" "${med[korrix-base]}"); korrix-base / bare drawing as korrix does: $(ratio "${med[korrix-base]}" "${med[bare-sw]}")"
 exit 0
