@@ -918,15 +918,16 @@ void TVPrincipal::WebBrowserBeforeNavigate2(platform::BrowserControl* sender, co
         platform::LockDrawing(this);
         if (QWidget* page = Control->currentWidget()) page->update();
         platform::UnlockDrawing();
-        // Painted with what the lines below change, by the pending messages they process
-        // (or by the next pass of the loop for a tab in the background): one paint of the
-        // whole window, not two.
+        // Painted with what the lines below change by the next pass of the loop: one paint of
+        // the whole window, not two. This runs inside the engine's decision on the
+        // navigation; messages processed here would hold the page's request behind a paint
+        // and could hand the person's click on the tab's close button to a page still in
+        // its own callback.
         update();
         if (IsCurrent(sender)) {
             SetButtonState(Bparar, true);
             if (!address.contains(QStringLiteral("mailto:"))) UrlCombo->setEditText(address);
             UrlCombo->lineEdit()->selectAll();
-            ProcessPendingMessages();
         }
     });
 }

@@ -75,6 +75,7 @@ void Fire(BrowserTestEnv& env, FakeBrowserControl* stray, const QString& step) {
 class TestTVPrincipal : public QObject {
     Q_OBJECT
 private slots:
+    void aNavigationsStartRunsNoOtherEvent();
     void startArguments_data();
     void startArguments();
     void historySurvivesAFailedFirstPage();
@@ -1071,6 +1072,21 @@ void TestTVPrincipal::enterThatLoadsNoDocumentRecordsNothing() {
     QCOMPARE(box->Items().contains("http://h/enlace.html"), raised);
     QVERIFY(!box->Items().contains("http://otra/"));
     QVERIFY(!w.TypedAddress());
+}
+
+// The window's answer to a navigation's start runs inside the engine's own decision on
+// it: the person's clicks and everything else queued wait until the engine is done with
+// it (one of them could close the very tab), and the window's changes are painted then.
+void TestTVPrincipal::aNavigationsStartRunsNoOtherEvent() {
+    BrowserTestEnv env;
+    TVPrincipal& w = env.Open();
+    FakeBrowserControl* tab = env.Tab(0);
+    bool ran = false;
+    QTimer::singleShot(0, &w, [&ran] { ran = true; });
+    tab->FireBeforeNavigate2("http://h/siguiente.html");
+    QVERIFY(!ran);
+    QCOMPARE(Child<TUrlCombo>(w, "UrlCombo")->currentText(), QString("http://h/siguiente.html"));
+    QTRY_VERIFY(ran);
 }
 
 // The engine completes a navigation only when its whole load has ended; the box takes the
