@@ -15,8 +15,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QEventLoop>
-#include <QTimer>
+#include <QThread>
 
 using skin::RoundHalfEven;
 using skin::TRecControl;
@@ -249,13 +248,7 @@ void TVPrincipal::ApplySkin(const QString& path) {
 
     w.firstSkinApply_ = false;
     lock.Release();
-    // The 4 ms pause after the release, spent serving this thread's events (the repaints
-    // the release asks for, the engine's own tasks while it starts) instead of blocking it.
-    {
-        QEventLoop pause;
-        QTimer::singleShot(4, &pause, &QEventLoop::quit);
-        pause.exec();
-    }
+    QThread::msleep(4);
 
     w.userAgentToken_ = skin::UserAgentToken(skin::SkinBaseName(path));
     // The token is written only when it is not there yet: rewriting the same value costs a
