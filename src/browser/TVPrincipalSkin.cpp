@@ -15,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QThread>
 
 using skin::RoundHalfEven;
 using skin::TRecControl;
@@ -247,8 +246,9 @@ void TVPrincipal::ApplySkin(const QString& path) {
     TRecControl::PrepareDrawings(shown);
 
     w.firstSkinApply_ = false;
+    // No pause follows the release: the window repaints from the event loop, and a pause
+    // here only held every start and skin change back (and the engine's tasks with them).
     lock.Release();
-    QThread::msleep(4);
 
     w.userAgentToken_ = skin::UserAgentToken(skin::SkinBaseName(path));
     // The token is written only when it is not there yet: rewriting the same value costs a
