@@ -139,6 +139,9 @@ bool TKorrixStartup::Run() {
     QCoreApplication::processEvents();
     platform::DebugStep("quick lists made");
     Book = new bookmarks::TBook(Session.get(), host_.get(), VPrincipal->SkinResources());
+    // The skin decoded ahead for the start has served every window made with it; the
+    // pictures no control holds (the splash's) go with it.
+    VPrincipal->SkinResources()->SetDecodedAhead(nullptr);
     platform::DebugStep("bookmarks window made");
     // Every later skin reaches the bookmarks window's pictures at its step.
     QObject::connect(VPrincipal.get(), &TVPrincipal::SkinPicturesChanged, Book, &bookmarks::TBook::ApplySkinPictures);
