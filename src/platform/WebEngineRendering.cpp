@@ -100,14 +100,43 @@ void SetUpSoftware(TStartEnvironment& environment, bool beforeApplication) {
     if (beforeApplication && qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
         environment.Set("QT_XCB_GL_INTEGRATION", "none");
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (!flags.contains("--disable-gpu")) {
-        if (!flags.isEmpty()) flags += ' ';
-        environment.Set("QTWEBENGINE_CHROMIUM_FLAGS", flags + "--disable-gpu");
-    }
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    const QByteArray drawing = WithChromiumSwitch(flags, "--disable-gpu");
+    if (drawing != flags) environment.Set("QTWEBENGINE_CHROMIUM_FLAGS", drawing);
+}
+
+// A switch's name: without its leading dashes (the engine takes one or two) and its value.
+QByteArray SwitchName(const QByteArray& chromiumSwitch) {
+    qsizetype start = 0;
+    while (start < chromiumSwitch.size() && start < 2 && chromiumSwitch[start] == '-') ++start;
+    const qsizetype equals = chromiumSwitch.indexOf('=', start);
+    return chromiumSwitch.mid(start, equals < 0 ? -1 : equals - start);
 }
 
 } // namespace
+
+QByteArray WithChromiumSwitch(const QByteArray& flags, const QByteArray& chromiumSwitch) {
+    const QByteArray name = SwitchName(chromiumSwitch);
+    if (name.isEmpty()) return flags;
+    // The engine splits its flags at every blank; a word that is not a switch (the value of
+    // one that took a blank) names none.
+    for (const QByteArray& word : flags.split(' '))
+        if (word.startsWith('-') && SwitchName(word) == name) return flags;
+    if (flags.trimmed().isEmpty()) return chromiumSwitch;
+    return flags + ' ' + chromiumSwitch;
+}
+
+QList<QByteArray> EngineMemorySwitches() {
+    return {QByteArrayLiteral("--js-flags=--no-short-builtin-calls"), QByteArrayLiteral("--no-unsandboxed-zygote")};
+}
+
+void PrepareEngineMemory(TStartEnvironment& environment) {
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    QByteArray withMemory = flags;
+    for (const QByteArray& chromiumSwitch : EngineMemorySwitches())
+        withMemory = WithChromiumSwitch(withMemory, chromiumSwitch);
+    if (withMemory != flags) environment.Set("QTWEBENGINE_CHROMIUM_FLAGS", withMemory);
+}
 
 std::optional<EngineRendering> PrepareEngineRenderingBeforeApplication(TStartEnvironment& environment) {
     std::optional<EngineRendering> rendering = ForcedEngineRendering(qEnvironmentVariable("KORRIX_RENDERER"));

@@ -4,9 +4,12 @@
 // nested servers, virtual machines, an X server without a GPU driver) that path draws on
 // the processor anyway and only costs memory (the rasteriser's compiler, the engine's GPU
 // buffers) and start-up time, so the engine composes in software there and OpenGL is not
-// loaded at all when that can be told before the application object exists.
+// loaded at all when that can be told before the application object exists. Also the
+// engine's switches that keep its memory down, whatever the drawing.
 #include "platform/environment.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -41,6 +44,24 @@ std::optional<EngineRendering> PrepareEngineRenderingBeforeApplication(TStartEnv
 // After the application object, before the first browser control: asks the shared
 // OpenGL context's renderer and sets up Software when it is a software rasteriser.
 EngineRendering PrepareEngineRenderingAfterApplication(TStartEnvironment& environment);
+
+// The QTWEBENGINE_CHROMIUM_FLAGS value flags (switches separated by blanks, as the engine
+// splits them) with chromiumSwitch ("--name" or "--name=value") added at its end, unless
+// flags already give a switch of that name (with any value or none): the person's own
+// choice stands and no switch is given twice.
+QByteArray WithChromiumSwitch(const QByteArray& flags, const QByteArray& chromiumSwitch);
+
+// The engine's switches that keep memory down and leave pages working as before, each tab
+// in its own renderer process: the engine's script machine keeps no copy of its built-in
+// code per renderer (--js-flags=--no-short-builtin-calls: calls into it go a little further
+// round), and no idle second zygote is kept for helper processes the engine runs inside
+// the program anyway (--no-unsandboxed-zygote: a helper that is started is forked whole).
+QList<QByteArray> EngineMemorySwitches();
+
+// Before the first browser control (the engine reads its flags as it starts): adds
+// EngineMemorySwitches to QTWEBENGINE_CHROMIUM_FLAGS through environment, after the
+// person's own flags and each unless they give it already (WithChromiumSwitch).
+void PrepareEngineMemory(TStartEnvironment& environment);
 
 // The GL_RENDERER of the application's shared OpenGL context ("" when there is none or it
 // cannot be made current). Needs the application object.

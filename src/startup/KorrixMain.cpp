@@ -206,6 +206,7 @@ int RunKorrix(int argc, char** argv) {
     // must precede the application object.
     platform::TStartEnvironment environment;
     const std::optional<platform::EngineRendering> rendering = platform::PrepareEngineRenderingBeforeApplication(environment);
+    platform::PrepareEngineMemory(environment);
     if (rendering != platform::EngineRendering::Software) QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // The arguments come from the desktop and are untrusted: Qt and the engine read
     // options (-platform, --renderer-cmd-prefix ...) from the command line, so they see

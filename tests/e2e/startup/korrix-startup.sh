@@ -2,7 +2,8 @@
 # korrix-startup.sh start|refuse|information KORRIX DEMO_DIR [MESSAGE | TESSARO]
 # Runs the real korrix from a private copy of the demo installation with a fresh HOME.
 #  start:  korrix opens a page of a server on loopback; the server must see the skin's
-#          user-agent token, stderr must hold none of the libraries' chatter, and
+#          user-agent token, the engine must run without an idle helpers' zygote (korrix's
+#          memory switches), stderr must hold none of the libraries' chatter, and
 #          afterwards the desktop names our type for *.tws and the installer's entry as
 #          its default.
 #  information: without any display, korrix and tessaro (the fourth argument) answer
@@ -134,6 +135,13 @@ done
 [ -s "$work/agents" ] || { echo "no request within 30 s"; cat "$work/out.txt"; exit 1; }
 grep -q 'BelvaneClub; belvane' "$work/agents" || { echo "token missing from:"; cat "$work/agents"; exit 1; }
 echo "ok: user agent $(head -n1 "$work/agents")"
+# The engine started with korrix's memory switches: its zygote for renderers only, no
+# second one kept idle for helper processes.
+children=$(pgrep -a -P "$pid")
+printf '%s\n' "$children" | grep -q -- '--type=zygote' || { echo "no zygote of the engine under korrix:"; echo "$children"; exit 1; }
+if printf '%s\n' "$children" | grep -q -- '--no-zygote-sandbox'; then
+  echo "the engine keeps an idle zygote for helpers:"; echo "$children"; exit 1
+fi
 # Without KORRIX_DEBUG the libraries' own messages stay off stderr.
 if grep -E 'qt\.webenginecontext|No suitable graphics backend|Cannot create platform OpenGL|QStandardPaths' "$work/out.txt"; then
   echo "library messages on stderr without KORRIX_DEBUG"; exit 1

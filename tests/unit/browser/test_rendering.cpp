@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using platform::ChooseEngineRendering;
 using platform::EngineRendering;
 using platform::IsSoftwareRenderer;
+using platform::WithChromiumSwitch;
 using platform::XServerDrawsGlInSoftware;
 
 namespace {
@@ -70,6 +73,79 @@ TEST(EngineRendering, XServersWithoutDirectRenderingDrawInSoftware) {
     };
     for (const auto& row : rows)
         EXPECT_EQ(XServerDrawsGlInSoftware(row.extensions), row.software) << row.extensions.join(',').toStdString();
+}
+
+// A switch is added after the person's own flags, never when they give it already.
+TEST(EngineRendering, ASwitchIsAddedOnceAfterThePersonsFlags) {
+    const struct {
+        const char* flags;
+        const char* chromiumSwitch;
+        const char* expected;
+    } rows[] = {
+        {"", "--disable-gpu", "--disable-gpu"},
+        {"  ", "--disable-gpu", "--disable-gpu"},
+        {"--lang=fr", "--disable-gpu", "--lang=fr --disable-gpu"},
+        {"--disable-gpu", "--disable-gpu", "--disable-gpu"},
+        {"--lang=fr --disable-gpu --x", "--disable-gpu", "--lang=fr --disable-gpu --x"},
+        {"-disable-gpu", "--disable-gpu", "-disable-gpu"},  // the engine takes one dash too
+        // Another switch whose name begins the same is another switch.
+        {"--disable-gpu-compositing", "--disable-gpu", "--disable-gpu-compositing --disable-gpu"},
+        {"--disable-gpu=1", "--disable-gpu", "--disable-gpu=1"},
+        // The person's own script flags stand: a second --js-flags would replace theirs.
+        {"--js-flags=--expose-gc", "--js-flags=--no-short-builtin-calls", "--js-flags=--expose-gc"},
+        {"--js-flags", "--js-flags=--no-short-builtin-calls", "--js-flags"},
+        // A value is no switch of its own.
+        {"--user-agent=x --js-flags=y", "--js-flags=--no-short-builtin-calls", "--user-agent=x --js-flags=y"},
+        {"--lang=--js-flags", "--js-flags=--no-short-builtin-calls", "--lang=--js-flags --js-flags=--no-short-builtin-calls"},
+        {"--no-unsandboxed-zygote", "--no-unsandboxed-zygote", "--no-unsandboxed-zygote"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(WithChromiumSwitch(row.flags, row.chromiumSwitch).toStdString(), std::string(row.expected))
+            << "'" << row.flags << "' + " << row.chromiumSwitch;
+}
+
+// QTWEBENGINE_CHROMIUM_FLAGS as a test found it, put back when it ends.
+class EngineRenderingFlags : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"QTWEBENGINE_CHROMIUM_FLAGS", "KORRIX_RENDERER", "QT_XCB_GL_INTEGRATION"}) {
+            saved_.push_back({name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt});
+            qunsetenv(name);
+        }
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved_)
+            value ? qputenv(name, *value) : qunsetenv(name);
+    }
+
+private:
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> saved_;
+};
+
+TEST_F(EngineRenderingFlags, TheEngineGetsTheMemorySwitchesAfterThePersonsFlagsAndTheStartPutsThemBack) {
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--lang=fr --no-unsandboxed-zygote");
+    platform::TStartEnvironment environment;
+    platform::PrepareEngineMemory(environment);
+    EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"),
+              QByteArray("--lang=fr --no-unsandboxed-zygote --js-flags=--no-short-builtin-calls"));
+    // A second preparation gives nothing twice.
+    platform::PrepareEngineMemory(environment);
+    EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"),
+              QByteArray("--lang=fr --no-unsandboxed-zygote --js-flags=--no-short-builtin-calls"));
+    environment.RestoreAll();
+    EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), QByteArray("--lang=fr --no-unsandboxed-zygote"));
+}
+
+TEST_F(EngineRenderingFlags, DrawingInSoftwareKeepsItsSwitchBesideTheMemorySwitches) {
+    qputenv("KORRIX_RENDERER", "software");
+    platform::TStartEnvironment environment;
+    ASSERT_EQ(platform::PrepareEngineRenderingBeforeApplication(environment), EngineRendering::Software);
+    platform::PrepareEngineMemory(environment);
+    EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"),
+              QByteArray("--disable-gpu --js-flags=--no-short-builtin-calls --no-unsandboxed-zygote"));
+    environment.RestoreAll();
+    EXPECT_FALSE(qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"));
+    EXPECT_FALSE(qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"));
 }
 
 } // namespace
