@@ -38,6 +38,7 @@
 #include <QShortcut>
 #include <QThread>
 #include <QTimer>
+#include <system_error>
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -151,7 +152,11 @@ TVPrincipal::TVPrincipal(const QStringList& arguments, settings::Installation in
       factory_(std::move(factory)), desktop_(std::move(desktop)), arguments_(arguments) {
     // The skin's pictures decode on a worker while the engine starts (the web profile is
     // made with the first control below, and its making waits for the engine's helpers).
-    skinAhead_ = skin::TDecodedSkin::DecodeAhead(SkinOfSettings());
+    try {
+        skinAhead_ = skin::TDecodedSkin::DecodeAhead(SkinOfSettings());
+    } catch (const std::system_error&) {
+        // No thread to be had: the skin is decoded when it is applied, as any later one.
+    }
     const bool engine = !factory_;
     if (engine)
         factory_ = [](QWidget* owner) -> platform::BrowserControl* { return new platform::WebEngineBrowserControl(owner); };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -172,11 +173,18 @@ void InBands(int rows, int bands, const Work& work) {
         work(0, rows);
         return;
     }
+    const auto band = [rows, bands](int b) { return int(qint64(rows) * b / bands); };
     std::vector<std::thread> threads;
     threads.reserve(size_t(bands - 1));
-    for (int b = 1; b < bands; ++b)
-        threads.emplace_back([&work, rows, bands, b] { work(int(qint64(rows) * b / bands), int(qint64(rows) * (b + 1) / bands)); });
-    work(0, int(rows / bands));
+    int started = 1;
+    try {
+        for (; started < bands; ++started)
+            threads.emplace_back([&work, &band, started] { work(band(started), band(started + 1)); });
+    } catch (const std::system_error&) {
+        // No thread to be had: this one makes the bands no thread took.
+    }
+    work(0, band(1));
+    for (int b = started; b < bands; ++b) work(band(b), band(b + 1));
     for (std::thread& t : threads) t.join();
 }
 

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -102,7 +103,11 @@ void TRecControl::PrepareDrawings(const QList<TRecControl*>& controls) {
     const size_t helpers = std::min({jobs.size() - 1, cores - 1, size_t(7)});
     std::vector<std::thread> threads;
     threads.reserve(helpers);
-    for (size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
+    try {
+        for (size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No thread to be had: this one does what the others would have.
+    }
     work();
     for (std::thread& t : threads) t.join();
     for (Job& job : jobs) {
