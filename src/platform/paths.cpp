@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -83,6 +85,31 @@ bool IsInside(const QString& base, const QString& path) {
         }
     }
     return true;
+}
+
+namespace {
+FileStamp StampOfStat(const struct stat& st) {
+    FileStamp s;
+    s.present = true;
+    s.device = uint64_t(st.st_dev);
+    s.inode = uint64_t(st.st_ino);
+    s.size = int64_t(st.st_size);
+    s.modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.changed = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return s;
+}
+} // namespace
+
+FileStamp StampOf(const QString& path) {
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return FileStamp();
+    return StampOfStat(st);
+}
+
+FileStamp StampOfDescriptor(int fd) {
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0) return FileStamp();
+    return StampOfStat(st);
 }
 
 } // namespace platform

@@ -5,6 +5,7 @@
 // IsPlainName / IsInside before they reach the file system.
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 
 namespace platform {
 
@@ -31,5 +32,18 @@ bool IsPlainName(const QString& name);
 // True when path, taken relative to base unless absolute, stays inside base after "."
 // and ".." components are folded; decided on whole components, without following links.
 bool IsInside(const QString& base, const QString& path);
+
+// What tells one state of a file from another: which file it is (device and inode, so a
+// replacement by rename shows), its size and its change and modification times.
+struct FileStamp {
+    bool present = false;
+    uint64_t device = 0, inode = 0;
+    int64_t size = 0, modified = 0, changed = 0; // times in nanoseconds
+    bool operator==(const FileStamp&) const = default;
+};
+// The stamp of the file at path (not present when there is none), or of the open file
+// descriptor fd (not present when it cannot be read).
+FileStamp StampOf(const QString& path);
+FileStamp StampOfDescriptor(int fd);
 
 } // namespace platform

@@ -6,20 +6,10 @@
 #include "skin/SkinPictures.h"
 #include "skin/TRecFile.h"
 
-#include <QFile>
-#include <sys/stat.h>
 
 namespace skin {
 
-TDecodedSkin::FileStamp TDecodedSkin::Stamp(const QString& path) {
-    FileStamp stamp;
-    stamp.Path = path;
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return stamp;
-    stamp.Size = qint64(st.st_size);
-    stamp.ModifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-    return stamp;
-}
+TDecodedSkin::FileStamp TDecodedSkin::Stamp(const QString& path) { return {path, platform::StampOf(path)}; }
 
 std::shared_ptr<const TDecodedSkin> TDecodedSkin::Decode(const QString& indexPath) {
     auto decoded = std::make_shared<TDecodedSkin>();
@@ -31,7 +21,7 @@ std::shared_ptr<const TDecodedSkin> TDecodedSkin::Decode(const QString& indexPat
         const QString data = platform::ResolveCaseBlind(TRecFile::DataPathFor(index));
         decoded->index_ = Stamp(index);
         decoded->data_ = Stamp(data);
-        if (decoded->index_.Size < 0 || decoded->data_.Size < 0) return decoded;
+        if (!decoded->index_.Stamp.present || !decoded->data_.Stamp.present) return decoded;
         CheckSkinBudget(indexPath);
         CheckSkinPictures(indexPath);
         TRecFile file;

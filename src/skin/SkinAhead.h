@@ -5,6 +5,8 @@
 // decoded: the checks a skin passes before it is applied (SkinBudget.h) and the pictures
 // its controls load (TRecFile::DecodedAhead) are answered from the decoding, as long as
 // the skin's files are the ones that were decoded.
+#include "platform/paths.h"
+
 #include <QImage>
 #include <QString>
 #include <future>
@@ -59,10 +61,10 @@ public:
     const TDecodedPicture* Find(std::string_view name) const;
 
 private:
+    // A file as it was decoded: its path as TRecFile opens it, and its stamp.
     struct FileStamp {
         QString Path;
-        qint64 Size = -1;
-        qint64 ModifiedNs = -1;
+        platform::FileStamp Stamp;
         bool operator==(const FileStamp&) const = default;
     };
     static FileStamp Stamp(const QString& path);

@@ -270,30 +270,9 @@ bool SameNameAZ(const QString& a, const QString& b) {
     return true;
 }
 
-namespace {
-FileStamp StampOfStat(const struct stat& st) {
-    FileStamp s;
-    s.present = true;
-    s.device = uint64_t(st.st_dev);
-    s.inode = uint64_t(st.st_ino);
-    s.size = int64_t(st.st_size);
-    s.modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    s.changed = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    return s;
-}
-} // namespace
+FileStamp StampOf(const QString& path) { return platform::StampOf(path); }
 
-FileStamp StampOf(const QString& path) {
-    struct stat st;
-    if (::stat(Native(path).constData(), &st) != 0) return FileStamp();
-    return StampOfStat(st);
-}
-
-FileStamp StampOf(const File& file) {
-    struct stat st;
-    if (!file.IsOpen() || ::fstat(file.Fd(), &st) != 0) return FileStamp();
-    return StampOfStat(st);
-}
+FileStamp StampOf(const File& file) { return file.IsOpen() ? platform::StampOfDescriptor(file.Fd()) : FileStamp(); }
 
 bool Exists(const QString& path) {
     struct stat st;

@@ -4,6 +4,7 @@
 // recovery described in BookmarkFolders.h.
 #include "bookmarks/store/TBookmarkRecord.h"
 #include "platform/folderlock.h"
+#include "platform/paths.h"
 
 #include <QHash>
 #include <QString>
@@ -124,14 +125,8 @@ QString FindFileAZ(const QString& dir, const QString& name, const NameIndex* ind
 // True when two file or folder names are equal once A-Z are turned into a-z.
 bool SameNameAZ(const QString& a, const QString& b);
 
-// What tells one state of a file from another: which file it is (device and inode, so a
-// replacement by rename shows), its size and its change and modification times.
-struct FileStamp {
-    bool present = false;
-    uint64_t device = 0, inode = 0;
-    int64_t size = 0, modified = 0, changed = 0; // times in nanoseconds
-    bool operator==(const FileStamp&) const = default;
-};
+// What tells one state of a file from another (platform::FileStamp).
+using FileStamp = platform::FileStamp;
 // The stamp of the file at path (not present when there is none) or of an open file.
 FileStamp StampOf(const QString& path);
 FileStamp StampOf(const File& file);
